@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Jotterly. Without a display of
+# its own it runs on a private Xvfb with a tray host (DISPLAY is printed so
+# that screenshots can be taken).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  . scripts/xsession.sh
+  xdir=$(mktemp -d)
+  trap 'stop_private_x; rm -rf "$xdir"' EXIT
+  start_private_x "$xdir"
+  echo "Running on private display $DISPLAY"
+  build/src/app/jotterly "$@"
+else
+  exec build/src/app/jotterly "$@"
+fi

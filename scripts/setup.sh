@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs whatever the build, the program and the tests need and is not yet
+# on this Debian machine. Quiet when everything is there already.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
+  libquazip1-qt6-dev libopencc-dev opencc libicu-dev
+  libx11-dev libxcb1-dev libxcb-keysyms1-dev
+  libbenchmark-dev
+  xvfb xauth xdotool x11-utils xclip imagemagick trayer
+  fonts-wqy-microhei
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null

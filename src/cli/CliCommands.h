@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// Each command takes its own arguments (without the command name) and
+// returns the process exit status.
+struct TCliStreams {
+    QTextStream &Out;
+    QTextStream &Err;
+    QTextStream &In;
+};
+
+int RunPagesCommand(const QStringList &args, TCliStreams &io);
+int RunEvalCommand(const QStringList &args, TCliStreams &io);
+int RunCalcCommand(const QStringList &args, TCliStreams &io);
+int RunTextCommand(const QStringList &args, TCliStreams &io);

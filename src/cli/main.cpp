@@ -1,0 +1,47 @@
+#include "CliCommands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+const char *const Usage =
+    "usage: jotterly-cli COMMAND [ARGS]\n"
+    "  pages [DIR]                  list the pages of a page directory\n"
+    "  eval [--locale NAME] [EXPR]  evaluate expressions\n"
+    "  calc [--locale NAME] [LINE]  apply the calculator command to lines\n"
+    "  text [--locale NAME] INDEX   apply a text command to standard input\n";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QTextStream in(stdin);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+    in.setEncoding(QStringConverter::Utf8);
+    TCliStreams io{out, err, in};
+
+    const std::map<QString, std::function<int(const QStringList &, TCliStreams &)>> commands = {
+        {QStringLiteral("pages"), RunPagesCommand},
+        {QStringLiteral("eval"), RunEvalCommand},
+        {QStringLiteral("calc"), RunCalcCommand},
+        {QStringLiteral("text"), RunTextCommand},
+    };
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || !commands.count(args.first())) {
+        err << Usage;
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    const int status = commands.at(name)(args, io);
+    out.flush();
+    err.flush();
+    return status;
+}

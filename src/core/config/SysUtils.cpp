@@ -1,0 +1,98 @@
+#include "SysUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+QString IncludeTrailingSeparator(const QString &dir)
+{
+    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')))
+        return dir;
+    return dir + QLatin1Char('/');
+}
+
+QString AppDir()
+{
+    static const QString dir = [] {
+        QString exeDir = QCoreApplication::applicationDirPath();
+        if (!exeDir.isEmpty() && ::access(QFile::encodeName(exeDir).constData(), W_OK) == 0)
+            return IncludeTrailingSeparator(exeDir);
+        // Installed read-only: keep data, recycle bin and settings together
+        // in the user's own data directory instead.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(data);
+        return IncludeTrailingSeparator(data);
+    }();
+    return dir;
+}
+
+QString AppSubDir(const QString &name)
+{
+    return IncludeTrailingSeparator(AppDir() + name.trimmed());
+}
+
+bool TryStrToInt(const QString &text, int &value)
+{
+    value = 0;
+    int i = 0;
+    const int n = text.size();
+    while (i < n && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < n && text.at(i) == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i < n && (text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text.at(i) == QLatin1Char('0')
+               && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= n)
+        return false;
+    // Decimal must fit a signed 32-bit value; hexadecimal may use all 32 bits.
+    const quint64 limit = base == 16 ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
+    quint64 acc = 0;
+    for (; i < n; ++i) {
+        int digit;
+        const ushort c = text.at(i).unicode();
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        acc = acc * base + digit;
+        if (acc > limit)
+            return false;
+    }
+    const qint64 signedValue = base == 16 ? static_cast<qint64>(static_cast<qint32>(static_cast<quint32>(acc)))
+                                          : static_cast<qint64>(acc);
+    value = static_cast<int>(negative ? -signedValue : signedValue);
+    return true;
+}
+
+bool IsInteger(const QString &text)
+{
+    int value;
+    return TryStrToInt(text, value);
+}
+
+QString FormatSizeKB(const QString &suffix, qint64 bytes)
+{
+    const qint64 kb = bytes <= 0 ? 0 : (bytes + 1023) / 1024;
+    return QLocale::system().toString(kb) + suffix;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Small helpers every part of the program uses.
+
+// Directory the program keeps its files in, ending in a separator: the
+// executable's directory, or the per-user data location when that directory
+// is not writable (an installation owned by root).
+QString AppDir();
+// AppDir() + Name (trimmed), ending in a separator.
+QString AppSubDir(const QString &name);
+// Joins a directory and a name, adding a separator only when needed.
+QString IncludeTrailingSeparator(const QString &dir);
+
+// The whole text is a 32-bit integer: leading blanks, an optional sign, then
+// decimal digits, or hexadecimal digits after "$", "x" or "0x".
+bool TryStrToInt(const QString &text, int &value);
+bool IsInteger(const QString &text);
+
+// Bytes as whole kilobytes, rounded up, with the locale's group separators.
+QString FormatSizeKB(const QString &suffix, qint64 bytes);

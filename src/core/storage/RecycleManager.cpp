@@ -1,0 +1,308 @@
+#include "RecycleManager.h"
+
+#include "Exception.h"
+#include "FileIO.h"
+#include "config/IniDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <QtDebug>
+
+namespace {
+
+const QString RecycleSection = QStringLiteral("Recycle");
+
+QString BracedGuidName()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper() + QStringLiteral(".txt");
+}
+
+bool Exists(const QString &path)
+{
+    QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+void ReportIndexError(const char *what)
+{
+    qWarning().noquote() << QStringLiteral("Jotterly recycle index save failed: ") + QString::fromUtf8(what);
+}
+
+} // namespace
+
+TRecycleManager::TRecycleManager(const QString &appDir, const TClock &clock)
+    : FAppDir(IncludeTrailingSeparator(appDir)), FClock(clock)
+{
+    try {
+        LoadIndex();
+        if (ScanOrphanFiles())
+            SaveIndex();
+    } catch (const std::exception &e) {
+        ReportIndexError(e.what());
+    }
+}
+
+TRecycleManager::~TRecycleManager()
+{
+    try {
+        SaveIndex();
+    } catch (const std::exception &e) {
+        ReportIndexError(e.what());
+    }
+}
+
+QString TRecycleManager::GetRecycleDir() const
+{
+    return IncludeTrailingSeparator((FAppDir + QStringLiteral("Data.recycle")).trimmed());
+}
+
+QString TRecycleManager::GetIndexFileName() const
+{
+    return GetRecycleDir() + QStringLiteral("index.ini");
+}
+
+QString TRecycleManager::FormatTime(const QDateTime &time) const
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool TRecycleManager::ResolveItemFile(const QString &fileName, QString &fullPath) const
+{
+    fullPath.clear();
+    if (fileName.isEmpty() || QFileInfo(fileName).fileName() != fileName || fileName.contains(QLatin1Char('\\')))
+        return false;
+    const QString dir = IncludeTrailingSeparator(QDir::cleanPath(QFileInfo(GetRecycleDir()).absoluteFilePath()));
+    const QString path = QDir::cleanPath(QFileInfo(dir + fileName).absoluteFilePath());
+    if (!path.startsWith(dir, Qt::CaseInsensitive) || path.size() == dir.size())
+        return false;
+    fullPath = path;
+    return true;
+}
+
+QString TRecycleManager::ReadPageTitle(const QString &fileName)
+{
+    QByteArray bytes;
+    if (!ReadFileBytes(fileName, bytes))
+        return QString();
+    const QString text = DecodeText(bytes);
+    // The second line, ended by CR LF, CR or LF.
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            start = (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ? i + 2
+                                                                                                         : i + 1;
+            break;
+        }
+    }
+    if (start < 0 || start >= text.size())
+        return QString();
+    qsizetype end = start;
+    while (end < text.size() && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
+        ++end;
+    return text.mid(start, end - start);
+}
+
+QString TRecycleManager::MakeRecycleFileName(const QString &sourceFileName) const
+{
+    const QString dir = GetRecycleDir();
+    ForceDirectories(dir);
+    QString dest = dir + QFileInfo(sourceFileName).fileName();
+    while (Exists(dest))
+        dest = dir + BracedGuidName();
+    return dest;
+}
+
+QString TRecycleManager::MakeRestoreFileName(const QString &dataPath, const QString &recycledFileName)
+{
+    const QString dir = IncludeTrailingSeparator(dataPath.trimmed());
+    ForceDirectories(dir);
+    QString dest = dir + QFileInfo(recycledFileName).fileName();
+    while (Exists(dest))
+        dest = dir + BracedGuidName();
+    return dest;
+}
+
+void TRecycleManager::LoadIndex()
+{
+    FItems.clear();
+    const QString indexFile = GetIndexFileName();
+    if (!QFileInfo(indexFile).isFile())
+        return;
+    const TIniDocument ini(indexFile);
+    const int count = qBound(0, ini.ReadInteger(RecycleSection, QStringLiteral("Count"), 0), 100000);
+    for (int i = 0; i < count; ++i) {
+        const QString section = QStringLiteral("Item%1").arg(i);
+        TRecycleItem item;
+        item.RecycleId = ini.ReadString(section, QStringLiteral("RecycleId"), QString());
+        item.FileName = ini.ReadString(section, QStringLiteral("FileName"), QString());
+        item.PageTitle = ini.ReadString(section, QStringLiteral("Title"), QString());
+        item.DeletedAt = ini.ReadString(section, QStringLiteral("DeletedAt"), QString());
+        item.OriginalIndex = ini.ReadInteger(section, QStringLiteral("OriginalIndex"), -1);
+        QString path;
+        if (ResolveItemFile(item.FileName, path) && QFileInfo(path).isFile())
+            FItems.push_back(item);
+    }
+}
+
+void TRecycleManager::SaveIndex()
+{
+    ForceDirectories(GetRecycleDir());
+    TIniDocument ini;
+    ini.WriteInteger(RecycleSection, QStringLiteral("Count"), Count());
+    for (int i = 0; i < Count(); ++i) {
+        const QString section = QStringLiteral("Item%1").arg(i);
+        const TRecycleItem &item = FItems[i];
+        ini.WriteString(section, QStringLiteral("RecycleId"), item.RecycleId);
+        ini.WriteString(section, QStringLiteral("FileName"), item.FileName);
+        ini.WriteString(section, QStringLiteral("Title"), item.PageTitle);
+        ini.WriteString(section, QStringLiteral("DeletedAt"), item.DeletedAt);
+        ini.WriteInteger(section, QStringLiteral("OriginalIndex"), item.OriginalIndex);
+    }
+    ini.SaveToFile(GetIndexFileName());
+}
+
+bool TRecycleManager::ScanOrphanFiles()
+{
+    const QString dir = GetRecycleDir();
+    ForceDirectories(dir);
+    bool added = false;
+    for (const QString &name : ListTextFiles(dir)) {
+        bool known = false;
+        for (const TRecycleItem &item : FItems)
+            if (item.FileName.compare(name, Qt::CaseInsensitive) == 0) {
+                known = true;
+                break;
+            }
+        if (known)
+            continue;
+        TRecycleItem item;
+        item.RecycleId = QFileInfo(name).completeBaseName();
+        item.FileName = name;
+        item.PageTitle = ReadPageTitle(dir + name);
+        item.DeletedAt = FormatTime(QFileInfo(dir + name).lastModified());
+        item.OriginalIndex = -1;
+        FItems.push_back(item);
+        added = true;
+    }
+    return added;
+}
+
+bool TRecycleManager::AddFromPageFile(const QString &sourceFileName, int originalIndex)
+{
+    if (!QFileInfo(sourceFileName).isFile())
+        return false;
+    QString dest;
+    try {
+        dest = MakeRecycleFileName(sourceFileName);
+    } catch (const EOSError &) {
+        return false;
+    }
+    TRecycleItem item;
+    item.FileName = QFileInfo(dest).fileName();
+    item.RecycleId = QFileInfo(dest).completeBaseName();
+    item.PageTitle = ReadPageTitle(sourceFileName);
+    item.DeletedAt = FormatTime(FClock.Now());
+    item.OriginalIndex = originalIndex;
+    if (!RenameFile(sourceFileName, dest))
+        return false;
+    FItems.insert(FItems.begin(), item);
+    SaveIndex();
+    return true;
+}
+
+bool TRecycleManager::Restore(int index, const QString &dataPath, QString &restoredFileName)
+{
+    restoredFileName.clear();
+    QString source;
+    if (!InRange(index) || !ResolveItemFile(FItems[index].FileName, source))
+        return false;
+    if (!QFileInfo(source).isFile()) {
+        FItems.erase(FItems.begin() + index);
+        SaveIndex();
+        return false;
+    }
+    QString dest;
+    try {
+        dest = MakeRestoreFileName(dataPath, source);
+    } catch (const EOSError &) {
+        return false;
+    }
+    if (!RenameFile(source, dest))
+        return false;
+    restoredFileName = dest;
+    FItems.erase(FItems.begin() + index);
+    SaveIndex();
+    return true;
+}
+
+bool TRecycleManager::RevertNewestItem(const QString &originalFileName, int originalIndex)
+{
+    if (FItems.empty() || originalFileName.isEmpty())
+        return false;
+    const TRecycleItem &item = FItems.front();
+    QString source;
+    if (item.OriginalIndex != originalIndex || !ResolveItemFile(item.FileName, source)
+        || !QFileInfo(source).isFile() || Exists(originalFileName))
+        return false;
+    try {
+        ForceDirectories(QFileInfo(originalFileName).absolutePath());
+    } catch (const EOSError &) {
+        return false;
+    }
+    if (!RenameFile(source, originalFileName))
+        return false;
+    FItems.erase(FItems.begin());
+    SaveIndex();
+    return true;
+}
+
+bool TRecycleManager::DeleteItemFile(const TRecycleItem &item) const
+{
+    QString path;
+    if (!ResolveItemFile(item.FileName, path))
+        return false;
+    if (!Exists(path))
+        return true;
+    return QFile::remove(path);
+}
+
+bool TRecycleManager::Delete(int index)
+{
+    if (!InRange(index) || !DeleteItemFile(FItems[index]))
+        return false;
+    FItems.erase(FItems.begin() + index);
+    SaveIndex();
+    return true;
+}
+
+bool TRecycleManager::Clear()
+{
+    bool all = true;
+    for (int i = Count() - 1; i >= 0; --i) {
+        if (DeleteItemFile(FItems[i]))
+            FItems.erase(FItems.begin() + i);
+        else
+            all = false;
+    }
+    SaveIndex();
+    return all;
+}
+
+bool TRecycleManager::GetItem(int index, TRecycleItem &item) const
+{
+    if (!InRange(index))
+        return false;
+    item = FItems[index];
+    return true;
+}
+
+QString TRecycleManager::GetItemFileName(int index) const
+{
+    QString path;
+    if (!InRange(index) || !ResolveItemFile(FItems[index].FileName, path))
+        return QString();
+    return path;
+}

@@ -1,0 +1,66 @@
+#include "SingleInstance.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+namespace {
+const QByteArray ShowRequest = QByteArrayLiteral("show\n");
+constexpr int ConnectTimeoutMs = 1000;
+} // namespace
+
+TSingleInstance::TSingleInstance(const QString &serverName, QObject *parent)
+    : QObject(parent), FServerName(serverName)
+{
+}
+
+TSingleInstance::~TSingleInstance() = default;
+
+QString TSingleInstance::DefaultServerName()
+{
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("DISPLAY");
+    display.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("Jotterly-%1-%2").arg(::getuid()).arg(display);
+}
+
+bool TSingleInstance::HandOverToRunningInstance(bool askToShow)
+{
+    QLocalSocket socket;
+    socket.connectToServer(FServerName);
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return false;
+    if (askToShow) {
+        socket.write(ShowRequest);
+        socket.waitForBytesWritten(ConnectTimeoutMs);
+    }
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool TSingleInstance::Listen()
+{
+    FServer = new QLocalServer(this);
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(FServer, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
+    if (FServer->listen(FServerName))
+        return true;
+    // Nobody answered on it (checked before), so the socket is stale.
+    QLocalServer::removeServer(FServerName);
+    return FServer->listen(FServerName);
+}
+
+void TSingleInstance::OnNewConnection()
+{
+    while (QLocalSocket *socket = FServer->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            while (socket->canReadLine()) {
+                if (socket->readLine() == ShowRequest)
+                    emit ShowRequested();
+            }
+        });
+    }
+}
