@@ -1,4 +1,68 @@
+#include "common/TestFiles.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
-class Testtst_CliPages : public QObject { Q_OBJECT private slots: void placeholder() {} };
-QTEST_GUILESS_MAIN(Testtst_CliPages)
+
+class TestCliPages : public QObject {
+    Q_OBJECT
+private slots:
+    void listsMixedDirectoryInProgramOrderWithoutWriting();
+    void missingDirectoryListsNothing();
+};
+
+namespace {
+
+QByteArray RunCli(const QStringList &args, int *status = nullptr)
+{
+    QProcess p;
+    p.start(JOTTERLY_CLI, args);
+    p.waitForFinished(30000);
+    if (status)
+        *status = p.exitCode();
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+void TestCliPages::listsMixedDirectoryInProgramOrderWithoutWriting()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    // Order numbers 3 (UTF-16, 4 lines), 1 (older 3-line header), 1 again
+    // (UTF-8 with BOM: its number is not read, so its key is its position),
+    // 0 (GB18030 without BOM) and an unreadable entry.
+    WriteBytes(d + "a.txt", Utf16LE("3\r\n四行\r\n1\r\n\r\ntext"));
+    WriteBytes(d + "b.txt", Utf16LE("1\r\n三行\r\n\r\ntext"));
+    WriteBytes(d + "c.txt", QByteArray("\xEF\xBB\xBF") + QString("1\r\nutf8\r\n0\r\n\r\n").toUtf8());
+    WriteBytes(d + "d.txt", QByteArray("0\r\n\xB9\xBA\xCE\xEF\r\n0\r\n\r\n"));
+    WriteBytes(d + "e.txt", QByteArray());
+    const QStringList before = Entries(d);
+    QMap<QString, QByteArray> bytes;
+    for (const QString &name : before)
+        bytes[name] = ReadBytes(d + name);
+
+    int status = -1;
+    const QString out = QString::fromUtf8(RunCli({"pages", d}, &status));
+    QCOMPARE(status, 0);
+    // Keys: a=3, b=1, c=2 (position), d=0, e=4 (position).
+    QCOMPARE(out, QString("0\td\t0\t购物\n"
+                          "1\tb\t0\t三行\n"
+                          "2\tc\t0\tutf8\n"
+                          "3\ta\t1\t四行\n"
+                          "4\te\t0\t\n"));
+    QCOMPARE(Entries(d), before);
+    for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
+        QCOMPARE(ReadBytes(d + it.key()), it.value());
+}
+
+void TestCliPages::missingDirectoryListsNothing()
+{
+    QTemporaryDir dir;
+    int status = -1;
+    QCOMPARE(RunCli({"pages", dir.filePath("none")}, &status), QByteArray());
+    QCOMPARE(status, 0);
+}
+
+QTEST_GUILESS_MAIN(TestCliPages)
 #include "tst_CliPages.moc"

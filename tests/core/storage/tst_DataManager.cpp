@@ -1,4 +1,383 @@
+#include "Exception.h"
+#include "common/TestFiles.h"
+#include "storage/DataManager.h"
+#include "storage/FileIO.h"
+#include "storage/RecycleManager.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
-class Testtst_DataManager : public QObject { Q_OBJECT private slots: void placeholder() {} };
-QTEST_GUILESS_MAIN(Testtst_DataManager)
+
+#include <memory>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QByteArray PageBytes(int order, const QString &title, const QString &text, bool readOnly = false)
+{
+    return Utf16LE(QString::number(order) + CRLF + title + CRLF + (readOnly ? "1" : "0") + CRLF + CRLF + text);
+}
+
+// A program directory with its page store and recycle bin.
+struct TStore {
+    QTemporaryDir Dir;
+    TManualClock Clock;
+    std::unique_ptr<TRecycleManager> Recycle;
+    std::unique_ptr<TDataManager> Data;
+
+    QString DataDir() const { return Dir.filePath("Data/"); }
+    QString Page(const QString &name) const { return DataDir() + name; }
+    void Put(const QString &name, const QByteArray &bytes) const { WriteBytes(Page(name), bytes); }
+    TDataManager &Open()
+    {
+        Data.reset();
+        Recycle.reset();
+        Recycle = std::make_unique<TRecycleManager>(Dir.path(), Clock);
+        Data = std::make_unique<TDataManager>(Recycle.get(), DataDir());
+        return *Data;
+    }
+    QStringList Titles() const
+    {
+        TPageItems items;
+        Data->GetPageList(items);
+        QStringList titles;
+        for (const TPageItem &item : items)
+            titles << item.PageTitle;
+        return titles;
+    }
+    // Line 1 of every listed file, in page order.
+    QStringList OrderLines() const
+    {
+        QStringList lines;
+        for (int i = 0; i < Data->GetPageCount(); ++i)
+            lines << DecodeText(ReadBytes(Data->GetPageFileName(i))).section(QRegularExpression("\r\n|\r|\n"), 0, 0);
+        return lines;
+    }
+    // Makes the next write of this page fail: a directory stands where its
+    // temporary file must go.
+    void BlockWrites(int pageIndex) const { QDir().mkpath(Data->GetPageFileName(pageIndex) + ".tmp"); }
+};
+
+} // namespace
+
+class TestDataManager : public QObject {
+    Q_OBJECT
+private slots:
+    void missingDirectoryThenFirstPage();
+    void pageFileFormat();
+    void scanOrder_data();
+    void scanOrder();
+    void parse_data();
+    void parse();
+    void anyFileContentLoads();
+    void renameKeepsEverythingElse();
+    void renameRefusesOneLineFile();
+    void titleLineBreaksCannotShiftHeader();
+    void movePage();
+    void removeToRecycleAndRestore();
+    void removeForGoodParksUnderFreeName();
+    void failedRenumberingRollsBack_data();
+    void failedRenumberingRollsBack();
+    void failedAddLeavesNoPage();
+    void readOnlyFlagFromFileNotEditor();
+};
+
+void TestDataManager::missingDirectoryThenFirstPage()
+{
+    TStore s;
+    TDataManager &d = s.Open();
+    QCOMPARE(d.GetPageCount(), 0);
+    QVERIFY(!QFileInfo::exists(s.DataDir()));
+    QCOMPARE(d.AddPage("第一页"), 0);
+    const QString id = d.GetPageId(0);
+    QCOMPARE(id.size(), 38);
+    QVERIFY(id.startsWith('{') && id.endsWith('}'));
+    QCOMPARE(id, id.toUpper());
+    QCOMPARE(ReadBytes(s.Page(id + ".txt")), PageBytes(0, "第一页", ""));
+    QCOMPARE(d.GetPageId(1), QString());
+    QCOMPARE(d.GetPageId(-1), QString());
+}
+
+void TestDataManager::pageFileFormat()
+{
+    TStore s;
+    TDataManager &d = s.Open();
+    for (const char *t : {"a", "b", "c"})
+        d.AddPage(t);
+    d.UpdatePage(2, "购物", "牛奶\r\n面包", false);
+    const QByteArray expected = QByteArray("\xFF\xFE") + Utf16LE("2\r\n购物\r\n0\r\n\r\n牛奶\r\n面包", false);
+    QCOMPARE(ReadBytes(d.GetPageFileName(2)), expected);
+    d.UpdatePage(1, "ro", "text\n", true);
+    QCOMPARE(ReadBytes(d.GetPageFileName(1)), PageBytes(1, "ro", "text\n", true));
+    d.UpdatePage(3, "out of range", "", false);  // ignored
+    QCOMPARE(d.GetPageCount(), 3);
+    QCOMPARE(Entries(s.DataDir()).size(), 3);
+}
+
+void TestDataManager::scanOrder_data()
+{
+    // Files are created in name order a, b, c…; each row gives their line 1.
+    QTest::addColumn<QStringList>("orderLines");
+    QTest::addColumn<QString>("expectedOrder");  // names, in page order
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("numbers 2 0 1 are followed, nothing written") << QStringList{"2", "0", "1"} << "bca" << false;
+    QTest::newRow("gaps 5 7 9 are renumbered") << QStringList{"9", "5", "7"} << "bca" << true;
+    QTest::newRow("a word takes its position as key") << QStringList{"5", "hello", "0"} << "cba" << true;
+    QTest::newRow("ties resolved by the exchange sort") << QStringList{"1", "1", "0"} << "cba" << true;
+    QTest::newRow("negative and hexadecimal numbers") << QStringList{"$10", "-3", "0"} << "bca" << true;
+}
+
+void TestDataManager::scanOrder()
+{
+    QFETCH(QStringList, orderLines);
+    QFETCH(QString, expectedOrder);
+    QFETCH(bool, rewritten);
+    TStore s;
+    QMap<QString, QByteArray> original;
+    for (int i = 0; i < orderLines.size(); ++i) {
+        const QString name = QString(QChar('a' + i)) + ".txt";
+        const QByteArray bytes = Utf16LE(orderLines[i] + "\r\ntitle " + QChar('a' + i) + "\r\n0\r\n\r\nbody");
+        s.Put(name, bytes);
+        original[name] = bytes;
+    }
+    TDataManager &d = s.Open();
+    QString order;
+    for (int i = 0; i < d.GetPageCount(); ++i)
+        order += d.GetPageId(i);
+    QCOMPARE(order, expectedOrder);
+    bool changed = false;
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        changed |= ReadBytes(s.Page(it.key())) != it.value();
+    QCOMPARE(changed, rewritten);
+    QCOMPARE(s.OrderLines(), (QStringList{"0", "1", "2"}));
+    for (int i = 0; i < d.GetPageCount(); ++i)
+        QCOMPARE(s.Titles().at(i), "title " + d.GetPageId(i));
+    QCOMPARE(TDataManager::ScanPageFiles(s.DataDir()).size(), 3);
+}
+
+void TestDataManager::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("four-line header") << PageBytes(0, "购物", "牛奶\r\n") << "购物" << false << "牛奶\r\n";
+    QTest::newRow("older three-line header") << Utf16LE("3\r\n旧页\r\n\r\nabc") << "旧页" << false << "abc";
+    QTest::newRow("flag with blanks") << Utf16LE("0\r\nt\r\n1 \r\n\r\nx") << "t" << true << "x";
+    QTest::newRow("lone CR and LF breaks") << Utf16LE("0\rt\n0\r\rline1\nline2") << "t" << false << "line1\nline2";
+    QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF") + QString("0\r\n标题\r\n0\r\n\r\n正文").toUtf8()
+                                    << "标题" << false << "正文";
+    QTest::newRow("gb18030 without bom") << QByteArray("0\r\n\xB9\xBA\xCE\xEF\r\n0\r\n\r\nabc") << "购物" << false
+                                         << "abc";
+    QTest::newRow("empty file") << QByteArray() << "" << false << "";
+    QTest::newRow("title only") << Utf16LE("0\r\nonly") << "only" << false << "";
+    QTest::newRow("no separator line") << Utf16LE("0\r\nt\r\n1") << "t" << true << "";
+}
+
+void TestDataManager::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, title);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath("p.txt"), bytes);
+    TPageItem item;
+    QVERIFY(TDataManager::ReadPageFromFile(dir.filePath("p.txt"), 4, item));
+    QCOMPARE(item.PageIndex, 4);
+    QCOMPARE(item.PageTitle, title);
+    QCOMPARE(item.ReadOnly, readOnly);
+    QCOMPARE(item.PageText, text);
+    QVERIFY(!TDataManager::ReadPageFromFile(dir.filePath("missing.txt"), 0, item));
+    QCOMPARE(item.PageIndex, -1);
+}
+
+void TestDataManager::anyFileContentLoads()
+{
+    // Odd, broken and huge files load without a crash and cost no other page.
+    TStore s;
+    QRandomGenerator rng(42);
+    QByteArray binary(4096, Qt::Uninitialized);
+    for (char &c : binary)
+        c = char(rng.bounded(256));
+    s.Put("1-binary.txt", binary);
+    s.Put("2-odd.txt", QByteArray("\xFF\xFE" "0\0\r\0\n\0x", 9));
+    s.Put("3-bad-utf16.txt", QByteArray("\xFF\xFE\x00\xD8\x00\xD8", 6));
+    s.Put("4-huge-line.txt", QByteArray(1 << 20, '7'));
+    s.Put("5-empty.txt", QByteArray());
+    s.Put("6-good.txt", PageBytes(5, "good", "keep me"));
+    TDataManager &d = s.Open();
+    QCOMPARE(d.GetPageCount(), 6);
+    TPageItems items;
+    d.GetPageList(items);
+    QCOMPARE(int(items.size()), 6);
+    const auto good = std::find_if(items.begin(), items.end(), [](const TPageItem &i) { return i.PageTitle == "good"; });
+    QVERIFY(good != items.end());
+    QCOMPARE(good->PageText, QString("keep me"));
+    // The empty file got the page skeleton during renumbering.
+    for (const TPageItem &item : items)
+        if (item.FileName.endsWith("5-empty.txt"))
+            QCOMPARE(ReadBytes(item.FileName), Utf16LE(QString::number(item.PageIndex) + "\r\n\r\n0\r\n\r\n"));
+    QCOMPARE(s.OrderLines().size(), 6);
+}
+
+void TestDataManager::renameKeepsEverythingElse()
+{
+    TStore s;
+    s.Put("a.txt", Utf16LE("0\r\nold\n1\r\rtext\r\nmore"));
+    TDataManager &d = s.Open();
+    QVERIFY(d.RenamePage(0, "新标题"));
+    QCOMPARE(ReadBytes(s.Page("a.txt")), Utf16LE("0\r\n新标题\n1\r\rtext\r\nmore"));
+    QVERIFY(!d.RenamePage(1, "x"));
+}
+
+void TestDataManager::renameRefusesOneLineFile()
+{
+    TStore s;
+    s.Put("a.txt", Utf16LE("0"));
+    TDataManager &d = s.Open();
+    const QByteArray before = ReadBytes(s.Page("a.txt"));
+    QVERIFY(!d.RenamePage(0, "x"));
+    QCOMPARE(ReadBytes(s.Page("a.txt")), before);
+}
+
+void TestDataManager::titleLineBreaksCannotShiftHeader()
+{
+    // A title is one line of the file; a break inside it would turn the
+    // read-only flag into page text.
+    TStore s;
+    TDataManager &d = s.Open();
+    d.AddPage("a\r\nb");
+    d.UpdatePage(0, "c\nd", "text", true);
+    TPageItem item;
+    QVERIFY(TDataManager::ReadPageFromFile(d.GetPageFileName(0), 0, item));
+    QCOMPARE(item.PageTitle, QString("c d"));
+    QCOMPARE(item.PageText, QString("text"));
+    QVERIFY(item.ReadOnly);
+    QVERIFY(d.RenamePage(0, "e\rf"));
+    QVERIFY(TDataManager::ReadPageFromFile(d.GetPageFileName(0), 0, item));
+    QCOMPARE(item.PageTitle, QString("e f"));
+    QVERIFY(item.ReadOnly);
+}
+
+void TestDataManager::movePage()
+{
+    TStore s;
+    TDataManager &d = s.Open();
+    for (const char *t : {"A", "B", "C"})
+        d.AddPage(t);
+    d.MovePage(2, 0);
+    QCOMPARE(s.Titles(), (QStringList{"C", "A", "B"}));
+    QCOMPARE(s.OrderLines(), (QStringList{"0", "1", "2"}));
+    d.MovePage(0, 5);  // out of range: nothing
+    d.MovePage(1, 1);
+    QCOMPARE(s.Titles(), (QStringList{"C", "A", "B"}));
+    // The order survives a restart.
+    s.Open();
+    QCOMPARE(s.Titles(), (QStringList{"C", "A", "B"}));
+}
+
+void TestDataManager::removeToRecycleAndRestore()
+{
+    TStore s;
+    TDataManager &d = s.Open();
+    for (const char *t : {"A", "B", "C"})
+        d.AddPage(t);
+    const QString fileB = d.GetPageFileName(1);
+    d.RemovePage(1, true);
+    QCOMPARE(s.Titles(), (QStringList{"A", "C"}));
+    QCOMPARE(s.OrderLines(), (QStringList{"0", "1"}));
+    QVERIFY(!QFileInfo::exists(fileB));
+    QCOMPARE(s.Recycle->Count(), 1);
+    TRecycleItem item;
+    QVERIFY(s.Recycle->GetItem(0, item));
+    QCOMPARE(item.OriginalIndex, 1);
+    QCOMPARE(item.PageTitle, QString("B"));
+
+    TPageItem restored;
+    QVERIFY(d.RestorePageFromRecycle(0, restored));
+    QCOMPARE(restored.PageIndex, 2);
+    QCOMPARE(restored.PageTitle, QString("B"));
+    QCOMPARE(s.Titles(), (QStringList{"A", "C", "B"}));
+    QCOMPARE(s.OrderLines(), (QStringList{"0", "1", "2"}));
+    QCOMPARE(s.Recycle->Count(), 0);
+    QVERIFY(!d.RestorePageFromRecycle(0, restored));
+    QCOMPARE(restored.PageIndex, -1);
+}
+
+void TestDataManager::removeForGoodParksUnderFreeName()
+{
+    TStore s;
+    TDataManager &d = s.Open();
+    d.AddPage("A");
+    d.AddPage("B");
+    const QString f = d.GetPageFileName(0);
+    WriteBytes(f + ".deleting", "someone else's");
+    d.RemovePage(0, false);
+    QCOMPARE(s.Titles(), QStringList{"B"});
+    QVERIFY(!QFileInfo::exists(f));
+    QVERIFY(!QFileInfo::exists(f + ".deleting1"));
+    QCOMPARE(ReadBytes(f + ".deleting"), QByteArray("someone else's"));
+    QCOMPARE(s.Recycle->Count(), 0);
+    d.RemovePage(7, false);  // out of range: nothing
+    QCOMPARE(d.GetPageCount(), 1);
+}
+
+void TestDataManager::failedRenumberingRollsBack_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("remove to recycle bin") << "recycle";
+    QTest::newRow("remove for good") << "delete";
+    QTest::newRow("move") << "move";
+}
+
+void TestDataManager::failedRenumberingRollsBack()
+{
+    QFETCH(QString, operation);
+    TStore s;
+    TDataManager &d = s.Open();
+    for (const char *t : {"A", "B", "C"})
+        d.AddPage(t);
+    QMap<QString, QByteArray> before;
+    for (int i = 0; i < 3; ++i)
+        before[d.GetPageFileName(i)] = ReadBytes(d.GetPageFileName(i));
+    s.BlockWrites(2);  // renumbering must rewrite page C and fails there
+
+    if (operation == "move")
+        QVERIFY_THROWS_EXCEPTION(EOSError, d.MovePage(0, 2));
+    else
+        QVERIFY_THROWS_EXCEPTION(EOSError, d.RemovePage(0, operation == "recycle"));
+
+    QCOMPARE(s.Titles(), (QStringList{"A", "B", "C"}));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(ReadBytes(it.key()), it.value());
+    QCOMPARE(s.Recycle->Count(), 0);
+    const QStringList left = Entries(s.DataDir()).filter(QRegularExpression("deleting"));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
+}
+
+void TestDataManager::failedAddLeavesNoPage()
+{
+    TStore s;
+    WriteBytes(s.Dir.filePath("Data"), "a file where the page directory should be");
+    TDataManager &d = s.Open();
+    QVERIFY_THROWS_EXCEPTION(EOSError, d.AddPage("x"));
+    QCOMPARE(d.GetPageCount(), 0);
+}
+
+void TestDataManager::readOnlyFlagFromFileNotEditor()
+{
+    TStore s;
+    TDataManager &d = s.Open();
+    d.AddPage("t");
+    d.UpdatePage(0, "t", "saved text", false);
+    d.SetPageReadOnly(0, true);
+    QCOMPARE(ReadBytes(d.GetPageFileName(0)), PageBytes(0, "t", "saved text", true));
+    QVERIFY(d.GetPageReadOnly(0));
+    d.SetPageReadOnly(0, false);
+    QVERIFY(!d.GetPageReadOnly(0));
+}
+
+QTEST_GUILESS_MAIN(TestDataManager)
 #include "tst_DataManager.moc"
