@@ -1,4 +1,105 @@
-#include <QtTest>
-class Testtst_Startup : public QObject { Q_OBJECT private slots: void placeholder() {} };
-QTEST_GUILESS_MAIN(Testtst_Startup)
+#include "common/ProgramRunner.h"
+
+#include <csignal>
+
+// The life of the process: single instance, "/min", hand-over and ending by
+// signal. Needs a real X server with a tray host (the test command starts
+// both).
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void startShowsWindowUnlessMin_data();
+    void startShowsWindowUnlessMin();
+    void secondStartHandsOver_data();
+    void secondStartHandsOver();
+    void staleSocketDoesNotBlockStart();
+    void terminationSignalEndsCleanly();
+};
+
+void TestStartup::init()
+{
+    if (!TProgramRunner::HaveDisplay())
+        QSKIP("needs an X server (run through scripts/test.sh)");
+}
+
+void TestStartup::startShowsWindowUnlessMin_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("no argument") << QStringList{} << true;
+    QTest::newRow("/min hides in the tray") << QStringList{"/min"} << false;
+    QTest::newRow("switch is case-sensitive") << QStringList{"/MIN"} << true;
+    QTest::newRow("only the first argument counts") << QStringList{"x", "/min"} << true;
+}
+
+void TestStartup::startShowsWindowUnlessMin()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, shown);
+    TProgramRunner run;
+    QProcess *first = run.Start(args);
+    if (shown) {
+        QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(first->processId()), 1, 10000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+        QCOMPARE(TProgramRunner::VisibleWindows(first->processId()), 0);
+    }
+    QCOMPARE(first->state(), QProcess::Running);
+    // Starting the program writes nothing beside it while there are no pages.
+    QVERIFY(!QFileInfo::exists(run.FilePath("Data")));
+}
+
+void TestStartup::secondStartHandsOver_data()
+{
+    QTest::addColumn<QStringList>("secondArgs");
+    QTest::addColumn<bool>("firstShown");
+    QTest::newRow("plain second start shows the first window") << QStringList{} << true;
+    QTest::newRow("second start with /min changes nothing") << QStringList{"/min"} << false;
+    QTest::newRow("/MIN is no switch: shows") << QStringList{"/MIN"} << true;
+}
+
+void TestStartup::secondStartHandsOver()
+{
+    QFETCH(QStringList, secondArgs);
+    QFETCH(bool, firstShown);
+    TProgramRunner run;
+    QProcess *first = run.Start({"/min"});
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    QCOMPARE(TProgramRunner::VisibleWindows(first->processId()), 0);
+
+    QProcess *second = run.Start(secondArgs);
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    if (firstShown)
+        QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(first->processId()), 1, 10000);
+    else
+        QCOMPARE(TProgramRunner::VisibleWindows(first->processId()), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestStartup::staleSocketDoesNotBlockStart()
+{
+    TProgramRunner run;
+    QProcess *killed = run.Start({"/min"});
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    killed->kill();  // leaves its socket file behind
+    killed->waitForFinished(5000);
+    QProcess *fresh = run.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(fresh->processId()), 1, 10000);
+}
+
+void TestStartup::terminationSignalEndsCleanly()
+{
+    TProgramRunner run;
+    QProcess *p = run.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId()), 1, 10000);
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
 #include "tst_Startup.moc"

@@ -1,0 +1,81 @@
+#pragma once
+
+// Runs the real jotterly program from a temporary program directory (a copy
+// of the executable, so "Data" and "Config.ini" land there) on the X server
+// the test command provides, and looks at its windows with xdotool.
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+class TProgramRunner {
+public:
+    TProgramRunner()
+    {
+        FExe = FDir.filePath("jotterly");
+        QFile::copy(QStringLiteral(JOTTERLY_EXE), FExe);
+        QFile::setPermissions(FExe, QFile::permissions(FExe) | QFile::ExeOwner);
+        QDir().mkpath(FDir.filePath("tmp"));
+        // A socket directory of its own, so parallel tests never meet.
+        FEnv = QProcessEnvironment::systemEnvironment();
+        FEnv.insert(QStringLiteral("TMPDIR"), FDir.filePath("tmp"));
+        FEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    ~TProgramRunner()
+    {
+        for (QProcess *p : FProcesses) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            delete p;
+        }
+    }
+
+    static bool HaveDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
+    QString Dir() const { return FDir.path(); }
+    QString FilePath(const QString &name) const { return FDir.filePath(name); }
+
+    QProcess *Start(const QStringList &args = {})
+    {
+        auto *p = new QProcess;
+        p->setProcessEnvironment(FEnv);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(FExe, args);
+        p->waitForStarted();
+        FProcesses.append(p);
+        return p;
+    }
+    // The running copy accepts second starts (it listens on its socket).
+    bool IsListening() const
+    {
+        QLocalSocket socket;
+        socket.connectToServer(FDir.filePath(QStringLiteral("tmp/Jotterly-%1-%2")
+                                                 .arg(::getuid())
+                                                 .arg(qEnvironmentVariable("DISPLAY"))));
+        return socket.waitForConnected(1000);
+    }
+
+    // Visible top-level windows of a process whose title is "Jotterly".
+    static int VisibleWindows(qint64 pid)
+    {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--pid"), QString::number(pid),
+                                            QStringLiteral("--name"), QStringLiteral("^Jotterly$")});
+        x.waitForFinished(5000);
+        return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+    }
+
+private:
+    QTemporaryDir FDir;
+    QString FExe;
+    QProcessEnvironment FEnv;
+    QList<QProcess *> FProcesses;
+};
