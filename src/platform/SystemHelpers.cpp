@@ -93,7 +93,7 @@ bool SetRunOnStartup(bool enable, bool currentUser, const QString &valueName, co
     const QString path = AutostartEntryPath(currentUser, valueName);
     try {
         if (!enable) {
-            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
                 return false;
             return true;
         }
