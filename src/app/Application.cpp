@@ -112,7 +112,6 @@ void TApplication::SaveAtSessionEnd()
 
 void TApplication::SystemColorSchemeChanged()
 {
-    // Only a theme that follows the desktop changes with it.
-    if (AppConfig && AppConfig->Theme() == atSystem && AppConfig->UpdateColorTheme())
-        ApplyAppTheme(AppConfig->ColorTheme());
+    if (AppConfig)
+        FollowSystemColorScheme(*AppConfig);
 }

@@ -1,5 +1,7 @@
 #include "AppTheme.h"
 
+#include "config/AppConfigMgr.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -137,6 +139,14 @@ void ApplyAppTheme(TAppTheme theme)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     activeStyleName() = wanted;
     QApplication::setPalette(wanted == DarkStyleName ? DarkPalette() : LightPalette());
+}
+
+bool FollowSystemColorScheme(TAppConfigMgr &config)
+{
+    if (config.Theme() != atSystem || !config.UpdateColorTheme())
+        return false;
+    ApplyAppTheme(config.ColorTheme());
+    return true;
 }
 
 QString ActiveStyleName()

@@ -4,6 +4,8 @@
 #include "config/EffectiveTheme.h"
 
 #include <QColor>
+
+class TAppConfigMgr;
 #include <QPalette>
 #include <QString>
 
@@ -15,6 +17,9 @@ extern const QString DarkStyleName;   // "Windows11 Modern Dark"
 // Makes the look of the effective theme the application's look; nothing
 // happens when that look is already active.
 void ApplyAppTheme(TAppTheme theme);
+// After the desktop's light/dark preference changed: a theme that follows
+// the desktop takes the new colours and look. True when anything changed.
+bool FollowSystemColorScheme(TAppConfigMgr &config);
 // Name of the active look; empty before the first ApplyAppTheme.
 QString ActiveStyleName();
 bool IsDarkStyleActive();

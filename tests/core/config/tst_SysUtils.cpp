@@ -66,7 +66,7 @@ void TestSysUtils::formatSizeKB()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, shown);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The separator is the user's locale's; the rows are written with ",".
     const QString group = QLocale::system().groupSeparator();
     QString expected = shown;
     expected.replace(QLatin1Char(','), group);

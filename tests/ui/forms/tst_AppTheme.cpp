@@ -1,4 +1,5 @@
 #include "AppTheme.h"
+#include "config/AppConfigMgr.h"
 
 #include <QtTest>
 #include <QApplication>
@@ -14,6 +15,7 @@ private slots:
     void styleColours_data();
     void styleColours();
     void colourConversion();
+    void followsTheDesktop();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -110,6 +112,30 @@ void TestAppTheme::colourConversion()
     QCOMPARE(FromQColor(QColor(0x40, 0x30, 0x20)), TColor(0x203040));
     QCOMPARE(StyleColor(clGrayText), DarkPalette().color(QPalette::Disabled, QPalette::Text));
     QVERIFY(StyleColor(clWindow) != LightPalette().color(QPalette::Base));
+}
+
+void TestAppTheme::followsTheDesktop()
+{
+    QTemporaryDir dir;
+    FSystemDark = false;
+    ApplyAppTheme(atLight);
+    TAppConfigMgr config(dir.filePath("Config.ini"));
+    QCOMPARE(config.Theme(), atSystem);
+    QVERIFY(!FollowSystemColorScheme(config));  // nothing changed yet
+    FSystemDark = true;
+    QVERIFY(FollowSystemColorScheme(config));
+    QVERIFY(IsDarkStyleActive());
+    QCOMPARE(config.ColorTheme(), atDark);
+    QCOMPARE(config.TextFont().Color, TColor(0xE8E8E8));
+
+    // A fixed theme stays as it is whatever the desktop does.
+    config.SetTheme(atLight);
+    ApplyAppTheme(atLight);
+    FSystemDark = false;
+    QVERIFY(!FollowSystemColorScheme(config));
+    FSystemDark = true;
+    QVERIFY(!FollowSystemColorScheme(config));
+    QVERIFY(!IsDarkStyleActive());
 }
 
 QTEST_MAIN(TestAppTheme)
