@@ -1,9 +1,13 @@
 #include "Application.h"
 
+#include "AppTheme.h"
 #include "Exception.h"
 #include "MainForm.h"
+#include "config/AppConfigMgr.h"
+#include "config/EffectiveTheme.h"
 #include "platform/SessionSignals.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemColorScheme.h"
 #include "storage/DataManager.h"
 #include "storage/RecycleManager.h"
 
@@ -28,13 +32,28 @@ TApplication::~TApplication()
     FSessionSignals.reset();
     FDataManager.reset();
     FRecycleManager.reset();
+    // Last of all the settings: destroying them writes "Config.ini".
+    AppConfig = nullptr;
+    FAppConfig.reset();
+    SetSystemDarkQuery({});
+    FColorScheme.reset();
 }
 
 int TApplication::Run(const QStringList &arguments)
 {
     const bool startMinimized = arguments.size() > 1 && arguments.at(1) == QLatin1String("/min");
 
-    // The running copy owns the files: a second one touches nothing.
+    // Installed before this copy can be found by others, so that whoever
+    // sees it running can also end it with a clean save. A request that
+    // arrives during start-up waits for the event loop.
+    FSessionSignals = std::make_unique<TSessionSignals>();
+    connect(FSessionSignals.get(), &TSessionSignals::TerminationRequested, this, [this] {
+        SaveAtSessionEnd();
+        QApplication::quit();
+    });
+
+    // The running copy owns the files: a second one touches nothing, not
+    // even "Config.ini".
     FInstance = std::make_unique<TSingleInstance>();
     if (FInstance->HandOverToRunningInstance(!startMinimized))
         return 0;
@@ -45,17 +64,21 @@ int TApplication::Run(const QStringList &arguments)
     QApplication::setApplicationDisplayName(QStringLiteral("Jotterly"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The settings come first; the look they choose is in place before any
+    // window exists.
+    FColorScheme = std::make_unique<TSystemColorScheme>();
+    SetSystemDarkQuery([scheme = FColorScheme.get()] { return scheme->PrefersDark(); });
+    FAppConfig = std::make_unique<TAppConfigMgr>();
+    AppConfig = FAppConfig.get();
+    ApplyAppTheme(AppConfig->Theme());
+    connect(FColorScheme.get(), &TSystemColorScheme::Changed, this, &TApplication::SystemColorSchemeChanged);
+
     FRecycleManager = std::make_unique<TRecycleManager>();
     FDataManager = std::make_unique<TDataManager>(FRecycleManager.get());
 
     FMainForm = std::make_unique<TMainForm>(*FDataManager);
     connect(FInstance.get(), &TSingleInstance::ShowRequested, FMainForm.get(), &TMainForm::ShowMainForm);
 
-    FSessionSignals = std::make_unique<TSessionSignals>();
-    connect(FSessionSignals.get(), &TSessionSignals::TerminationRequested, this, [this] {
-        SaveAtSessionEnd();
-        QApplication::quit();
-    });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SaveAtSessionEnd(); });
 
     // Never tray-only: without a tray the window is the only way in.
@@ -69,9 +92,26 @@ int TApplication::Run(const QStringList &arguments)
 
 void TApplication::SaveAtSessionEnd()
 {
-    try {
-        FMainForm->SaveData();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Jotterly save data failed: ") + QString::fromUtf8(e.what());
+    if (FMainForm) {
+        try {
+            FMainForm->SaveData();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Jotterly save data failed: ") + QString::fromUtf8(e.what());
+        }
     }
+    // Written at once: nothing after this may run when the session ends.
+    if (FAppConfig) {
+        try {
+            FAppConfig->Save();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Jotterly configuration save failed: ")
+                                        + QString::fromUtf8(e.what());
+        }
+    }
+}
+
+void TApplication::SystemColorSchemeChanged()
+{
+    if (AppConfig)
+        FollowSystemColorScheme(*AppConfig);
 }

@@ -4,11 +4,13 @@
 #include <memory>
 
 class QSessionManager;
+class TAppConfigMgr;
 class TDataManager;
 class TMainForm;
 class TRecycleManager;
 class TSessionSignals;
 class TSingleInstance;
+class TSystemColorScheme;
 
 // The process-wide objects, in the order they come into being, and the
 // paths by which the process ends.
@@ -24,8 +26,11 @@ public:
 
 private:
     void SaveAtSessionEnd();
+    void SystemColorSchemeChanged();
 
     std::unique_ptr<TSingleInstance> FInstance;
+    std::unique_ptr<TSystemColorScheme> FColorScheme;
+    std::unique_ptr<TAppConfigMgr> FAppConfig;
     std::unique_ptr<TRecycleManager> FRecycleManager;
     std::unique_ptr<TDataManager> FDataManager;
     std::unique_ptr<TSessionSignals> FSessionSignals;

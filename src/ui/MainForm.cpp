@@ -2,13 +2,16 @@
 
 #include "AppIcon.h"
 #include "Exception.h"
+#include "config/AppConfigMgr.h"
+#include "forms/BaseForm.h"
+#include "forms/MessageForm.h"
+#include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
@@ -16,6 +19,8 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Jotterly"));
     setWindowIcon(AppIcon());
+    TBaseForm::ApplyFormFont(this);
+    HideTaskbarButton();
     resize(720, 480);
     CreateMenus();
     CreateTrayIcon();
@@ -105,7 +110,7 @@ void TMainForm::ExitActionExecute()
     try {
         SaveData();
     } catch (const EJotterlyException &e) {
-        QMessageBox::critical(this, QStringLiteral("Jotterly"), e.Message());
+        ShowMsgBox(this, e.Message(), mtError, {mbOK}, 0);
         return;
     }
     QApplication::quit();
@@ -113,9 +118,11 @@ void TMainForm::ExitActionExecute()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    // Closing hides the window and the program lives on in the tray. Without
-    // a tray there would be no way back to it, so closing exits then.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    // With MinOnClose closing hides the window and the program lives on in
+    // the tray. Without a tray there would be no way back to it, so closing
+    // exits then.
+    const bool minimizeOnClose = !AppConfig || AppConfig->MinOnClose();
+    if (!minimizeOnClose || !QSystemTrayIcon::isSystemTrayAvailable()) {
         event->ignore();
         ExitActionExecute();
         return;

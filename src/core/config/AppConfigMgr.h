@@ -1,0 +1,174 @@
+#pragma once
+
+#include "AppTypes.h"
+#include "BaseConfigMgr.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+// Every user setting of the program, with its default, read from and written
+// to "Config.ini" (section "Config"). The editor's font colour and background
+// are kept once for the light and once for the dark colour theme.
+class TAppConfigMgr : public TBaseConfigMgr {
+public:
+    // Loads the file at once; a missing or unreadable file leaves the
+    // defaults.
+    explicit TAppConfigMgr(QString configFileName = DefaultConfigFileName());
+    // Saves; a failure goes to stderr only.
+    ~TAppConfigMgr() override;
+
+    static QString DefaultConfigFileName();
+    const QString &GetConfigFileName() const { return FConfigFileName; }
+
+    void Load();
+    // Raises EOSError when the file cannot be replaced.
+    void Save();
+
+    // Follows a change of the effective theme: the font colour in use is
+    // kept for the old theme and the new theme's one is taken. True when
+    // the effective theme changed.
+    bool UpdateColorTheme();
+    TColor ThemedColor(TColor light, TColor dark) const;
+
+    QString GetPageHotKeyId(int digit) const;
+    // Binds the page to this digit only; a digit outside 0..9 is ignored.
+    void SetPageHotKeyId(int digit, const QString &pageId);
+    void ClearPageHotKeyByPageId(const QString &pageId);
+
+    // One snippet <-> one item of the snippet list.
+    static QString SnippetToItem(const QString &text);
+    static QString ItemToSnippet(const QString &item);
+    // The stored form of the snippet list: "U8:" and the hex of its UTF-8
+    // comma text; values without the prefix are hex of GB18030 text.
+    static QString EncodeSnippetList(const QStringList &items);
+    static QStringList DecodeSnippetList(const QString &value);
+
+    bool RunOnStartup() const { return FRunOnStartup; }
+    void SetRunOnStartup(bool v) { FRunOnStartup = v; }
+    bool MinOnClose() const { return FMinOnClose; }
+    void SetMinOnClose(bool v) { FMinOnClose = v; }
+    bool ScreenSnap() const { return FScreenSnap; }
+    void SetScreenSnap(bool v) { FScreenSnap = v; }
+    TDblClickTitleActionType DblClickTitleActionType() const { return FDblClickTitleActionType; }
+    void SetDblClickTitleActionType(TDblClickTitleActionType v) { FDblClickTitleActionType = v; }
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool v) { FWordWrap = v; }
+    bool StayOnTop() const { return FStayOnTop; }
+    void SetStayOnTop(bool v) { FStayOnTop = v; }
+    bool WindowTransparent() const { return FWindowTransparent; }
+    void SetWindowTransparent(bool v) { FWindowTransparent = v; }
+    int WindowOpacity() const { return FWindowOpacity; }
+    void SetWindowOpacity(int v) { FWindowOpacity = v; }
+    // The editor font; its colour is the one of the effective theme.
+    TTextFont &TextFont() { return FTextFont; }
+    const TTextFont &TextFont() const { return FTextFont; }
+    // The editor background of the effective theme.
+    TColor BgColor() const { return ThemedColor(FBgColor, FDarkBgColor); }
+    void SetBgColor(TColor v) { SetThemedColor(FBgColor, FDarkBgColor, v); }
+    TAppTheme Theme() const { return FTheme; }
+    // Values outside 0..2 are ignored.
+    void SetTheme(int v);
+    TAppTheme ColorTheme() const { return FColorTheme; }
+    bool PromptMinToTray() const { return FPromptMinToTray; }
+    void SetPromptMinToTray(bool v) { FPromptMinToTray = v; }
+    TRect WinBounds() const { return FWinBounds; }
+    void SetWinBounds(const TRect &v) { FWinBounds = v; }
+    TRect MonitorBounds() const { return FMonitorBounds; }
+    void SetMonitorBounds(const TRect &v) { FMonitorBounds = v; }
+    bool WinMaximized() const { return FWinMaximized; }
+    void SetWinMaximized(bool v) { FWinMaximized = v; }
+    int PageIndex() const { return FPageIndex; }
+    void SetPageIndex(int v) { FPageIndex = v; }
+    TTabBarDisplayMode TabBarDisplayMode() const { return FTabBarDisplayMode; }
+    void SetTabBarDisplayMode(TTabBarDisplayMode v) { FTabBarDisplayMode = v; }
+    int VertTabBarWidth() const { return FVertTabBarWidth; }
+    void SetVertTabBarWidth(int v) { FVertTabBarWidth = v; }
+    TVirtualKey HotKeyBase() const { return FHotKeyBase; }
+    void SetHotKeyBase(TVirtualKey v) { FHotKeyBase = v; }
+    THotKeyModifiers HotKeyModifiers() const { return FHotKeyModifiers; }
+    void SetHotKeyModifiers(THotKeyModifiers v) { FHotKeyModifiers = v; }
+    QString InsertLineText() const { return FInsertLineText; }
+    void SetInsertLineText(const QString &v) { FInsertLineText = v; }
+    QString InsertDateText() const { return FInsertDateText; }
+    void SetInsertDateText(const QString &v) { FInsertDateText = v; }
+    QString InsertLineDateText() const { return FInsertLineDateText; }
+    void SetInsertLineDateText(const QString &v) { FInsertLineDateText = v; }
+    const QStringList &InsertCustomList() const { return FInsertCustomList; }
+    void SetInsertCustomList(const QStringList &v) { FInsertCustomList = v; }
+    bool HotCornerAutoShow() const { return FHotCornerAutoShow; }
+    void SetHotCornerAutoShow(bool v) { FHotCornerAutoShow = v; }
+    bool HotCornerAutoHide() const { return FHotCornerAutoHide; }
+    void SetHotCornerAutoHide(bool v) { FHotCornerAutoHide = v; }
+    THotCornerPositions HotCornerPositions() const { return FHotCornerPositions; }
+    void SetHotCornerPositions(THotCornerPositions v) { FHotCornerPositions = v; }
+    bool ClipStackTripleCopyEnabled() const { return FClipStackTripleCopyEnabled; }
+    void SetClipStackTripleCopyEnabled(bool v) { FClipStackTripleCopyEnabled = v; }
+    QString ClipStackPageTitle() const { return FClipStackPageTitle; }
+    void SetClipStackPageTitle(const QString &v) { FClipStackPageTitle = v; }
+    int ClipStackMaxItems() const { return FClipStackMaxItems; }
+    void SetClipStackMaxItems(int v) { FClipStackMaxItems = v; }
+    TQuickCopyMode QuickCopyMode() const { return FQuickCopyMode; }
+    void SetQuickCopyMode(TQuickCopyMode v) { FQuickCopyMode = v; }
+    bool ShowLineNumbers() const { return FShowLineNumbers; }
+    void SetShowLineNumbers(bool v) { FShowLineNumbers = v; }
+    TCheckUpgradeInterval CheckUpgradeInterval() const { return FCheckUpgradeInterval; }
+    void SetCheckUpgradeInterval(TCheckUpgradeInterval v) { FCheckUpgradeInterval = v; }
+    int LastUpgradeCheckDate() const { return FLastUpgradeCheckDate; }
+    void SetLastUpgradeCheckDate(int v) { FLastUpgradeCheckDate = v; }
+
+    static const QString SectionName;
+    static const QString DefaultClipStackPageTitle;
+
+private:
+    void ApplyDefaults();
+    void ReadValues();
+    void WriteValues();
+    void SetThemedColor(TColor &light, TColor &dark, TColor value);
+
+    QString FConfigFileName;
+
+    bool FRunOnStartup;
+    bool FMinOnClose;
+    bool FScreenSnap;
+    TDblClickTitleActionType FDblClickTitleActionType;
+    bool FWordWrap;
+    bool FStayOnTop;
+    bool FWindowTransparent;
+    int FWindowOpacity;
+    TTextFont FTextFont;
+    TColor FBgColor;
+    TAppTheme FTheme;
+    TAppTheme FColorTheme;
+    TColor FLightFontColor;
+    TColor FDarkFontColor;
+    TColor FDarkBgColor;
+    bool FPromptMinToTray;
+    TRect FWinBounds;
+    TRect FMonitorBounds;
+    bool FWinMaximized;
+    int FPageIndex;
+    TTabBarDisplayMode FTabBarDisplayMode;
+    int FVertTabBarWidth;
+    TVirtualKey FHotKeyBase;
+    THotKeyModifiers FHotKeyModifiers;
+    QString FInsertLineText;
+    QString FInsertDateText;
+    QString FInsertLineDateText;
+    QStringList FInsertCustomList;
+    bool FHotCornerAutoShow;
+    bool FHotCornerAutoHide;
+    THotCornerPositions FHotCornerPositions;
+    std::array<QString, 10> FPageHotKeyIds;
+    bool FClipStackTripleCopyEnabled;
+    QString FClipStackPageTitle;
+    int FClipStackMaxItems;
+    TQuickCopyMode FQuickCopyMode;
+    bool FShowLineNumbers;
+    TCheckUpgradeInterval FCheckUpgradeInterval;
+    int FLastUpgradeCheckDate;
+};
+
+// The settings of the running program: set by the application while its
+// settings object exists, null before and after.
+extern TAppConfigMgr *AppConfig;

@@ -1,0 +1,151 @@
+#include "SystemHelpers.h"
+
+#include "Exception.h"
+#include "storage/FileIO.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// Quoting of one Exec argument for a desktop entry: double quotes, with the
+// reserved characters escaped, so no character of the path can change the
+// command. "%" starts a field code there and is doubled.
+QString quoteExecArgument(const QString &arg)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : arg) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            out += QLatin1Char('%');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+// A desktop entry value holds no line breaks and escapes its backslashes.
+QString escapeEntryValue(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString systemConfigDir()
+{
+    const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    for (const QString &dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir))
+            return dir;
+    return QStringLiteral("/etc/xdg");
+}
+
+QString userConfigDir()
+{
+    const QString dir = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(dir))
+        return dir;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+// The entry's file name: the value name in lower case, with nothing that
+// could leave the autostart directory.
+QString entryFileName(const QString &valueName)
+{
+    QString name = valueName.isEmpty() ? QCoreApplication::applicationName() : valueName;
+    name = name.toLower();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("jotterly");
+    return name + QStringLiteral(".desktop");
+}
+
+} // namespace
+
+QString AutostartEntryPath(bool currentUser, const QString &valueName)
+{
+    const QString base = currentUser ? userConfigDir() : systemConfigDir();
+    return base + QStringLiteral("/autostart/") + entryFileName(valueName);
+}
+
+bool SetRunOnStartup(bool enable, bool currentUser, const QString &valueName, const QString &params)
+{
+    const QString path = AutostartEntryPath(currentUser, valueName);
+    try {
+        if (!enable) {
+            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
+                return false;
+            return true;
+        }
+        QString command = quoteExecArgument(QCoreApplication::applicationFilePath());
+        if (!params.isEmpty())
+            command += QLatin1Char(' ') + params;
+        const QString name = valueName.isEmpty() ? QCoreApplication::applicationName() : valueName;
+        const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                             "Type=Application\n"
+                                             "Name=%1\n"
+                                             "Exec=%2\n"
+                                             "Terminal=false\n"
+                                             "X-GNOME-Autostart-enabled=true\n")
+                                  .arg(escapeEntryValue(name), escapeEntryValue(command));
+        WriteFileReplacing(path, entry.toUtf8());
+        return true;
+    } catch (const EJotterlyException &) {
+        return false;
+    }
+}
+
+bool OpenUrl(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const QUrl url = QUrl::fromUserInput(trimmed);
+    if (!url.isValid())
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+bool OpenMail(const QString &address)
+{
+    QString text = address.trimmed();
+    if (!text.startsWith(QLatin1String("mailto:")))
+        text = QStringLiteral("mailto:") + text;
+    return OpenUrl(text);
+}
+
+bool ShellOpenFile(const QString &file, const QString &params, const QString &dir, TShowMode showMode)
+{
+    Q_UNUSED(showMode);
+    if (file.isEmpty())
+        return false;
+    if (params.isEmpty()) {
+        QString path = file;
+        if (QDir::isRelativePath(path) && !dir.isEmpty())
+            path = QDir(dir).filePath(path);
+        if (!QFileInfo::exists(path))
+            return false;
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    }
+    return QProcess::startDetached(file, QProcess::splitCommand(params), dir);
+}

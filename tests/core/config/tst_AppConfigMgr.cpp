@@ -1,0 +1,404 @@
+#include "config/AppConfigMgr.h"
+#include "config/CommaText.h"
+#include "config/EffectiveTheme.h"
+#include "config/IniDocument.h"
+#include "config/PropertyList.h"
+#include "storage/FileIO.h"
+
+#include <QtTest>
+
+// Every key of "Config.ini" in the order the program reads and writes them.
+static const QStringList AllKeys = [] {
+    QStringList keys{"RunOnStartup", "MinOnClose", "ScreenSnap", "DblClickTitleActionType", "WordWrap",
+                     "StayOnTop", "WindowTransparent", "WindowOpacity", "FontName", "FontSize", "FontStyle",
+                     "FontColor", "DarkFontColor", "FontCharset", "BgColor", "DarkBgColor", "Theme",
+                     "PromptMinToTray", "WinLeft", "WinTop", "WinRight", "WinBottom", "MonitorLeft", "MonitorTop",
+                     "MonitorRight", "MonitorBottom", "WinMaximized", "PageIndex", "TabBarDisplayMode",
+                     "VertTabBarWidth", "HotKeyBase", "HotKeyModifiers", "InsertLineText", "InsertDateText",
+                     "InsertLineDateText", "InsertCustomList", "HotCornerAutoShow", "HotCornerAutoHide",
+                     "HotCornerPositions"};
+    for (int d = 0; d < 10; ++d)
+        keys << QStringLiteral("PageHotKey%1").arg(d);
+    keys << "ClipStackDoubleCopyEnabled" << "ClipStackPageTitle" << "ClipStackMaxItems" << "QuickCopyMode"
+         << "ShowLineNumbers" << "CheckUpgradeInterval" << "LastUpgradeCheckDate";
+    return keys;
+}();
+
+class TestAppConfigMgr : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void defaultsWithoutFile_data();
+    void defaultsWithoutFile();
+    void defaultsAsProperties();
+    void fileHoldsEveryKeyInNameOrder();
+    void readAndWrittenBack_data();
+    void readAndWrittenBack();
+    void clampedOnWriteOnly();
+    void unknownKeysAndSectionsSurvive();
+    void snippetItems_data();
+    void snippetItems();
+    void snippetListEncoding();
+    void snippetListDecoding_data();
+    void snippetListDecoding();
+    void pageHotKeySlots();
+    void themeColourRule();
+    void darkFontColourSavedInDarkSlot();
+    void themeSetterIgnoresBadValues();
+    void bgColourFollowsTheme();
+    void failedSaveAtDestructionGoesToStderr();
+
+private:
+    bool FSystemDark = false;
+    QTemporaryDir FDir;
+    QString configPath() const { return FDir.filePath("Config.ini"); }
+    void writeConfig(const QByteArray &bytes);
+    TIniDocument savedDocument();
+};
+
+void TestAppConfigMgr::init()
+{
+    FSystemDark = false;
+    SetSystemDarkQuery([this] { return FSystemDark; });
+    QFile::remove(configPath());
+}
+
+void TestAppConfigMgr::writeConfig(const QByteArray &bytes)
+{
+    QFile f(configPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+TIniDocument TestAppConfigMgr::savedDocument()
+{
+    return TIniDocument(configPath());
+}
+
+void TestAppConfigMgr::defaultsWithoutFile_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    const QList<QPair<const char *, const char *>> rows{
+        {"RunOnStartup", "True"}, {"MinOnClose", "True"}, {"ScreenSnap", "False"},
+        {"DblClickTitleActionType", "1"}, {"WordWrap", "True"}, {"StayOnTop", "False"},
+        {"WindowTransparent", "False"}, {"WindowOpacity", "60"}, {"FontName", "微软雅黑"}, {"FontSize", "12"},
+        {"FontStyle", "0"}, {"FontColor", "0"}, {"DarkFontColor", "15263976"}, {"FontCharset", "134"},
+        {"BgColor", "-16777211"}, {"DarkBgColor", "2105376"}, {"Theme", "2"}, {"PromptMinToTray", "True"},
+        {"WinLeft", "0"}, {"MonitorBottom", "0"}, {"WinMaximized", "False"}, {"PageIndex", "0"},
+        {"TabBarDisplayMode", "0"}, {"VertTabBarWidth", "260"}, {"HotKeyBase", "59"}, {"HotKeyModifiers", "4"},
+        {"InsertLineText", "crlf() + chars('-', 80) + crlf()"}, {"InsertDateText", "date() + ' ' + time()"},
+        {"InsertLineDateText",
+         "crlf() + chars('-', 29) + ' ' + date() + ' ' + time() + ' ' + chars('-', 30) + crlf()"},
+        {"InsertCustomList", "U8:"}, {"HotCornerAutoShow", "False"}, {"HotCornerAutoHide", "False"},
+        {"HotCornerPositions", "0"}, {"PageHotKey0", ""}, {"PageHotKey9", ""},
+        {"ClipStackDoubleCopyEnabled", "False"}, {"ClipStackPageTitle", "剪贴板"}, {"ClipStackMaxItems", "30"},
+        {"QuickCopyMode", "0"}, {"ShowLineNumbers", "False"}, {"CheckUpgradeInterval", "2"},
+        {"LastUpgradeCheckDate", "0"}};
+    for (const auto &row : rows)
+        QTest::newRow(row.first) << QString::fromUtf8(row.first) << QString::fromUtf8(row.second);
+}
+
+void TestAppConfigMgr::defaultsWithoutFile()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    {
+        TAppConfigMgr cfg(configPath());
+    }
+    const TIniDocument doc = savedDocument();
+    QVERIFY2(doc.ValueExists("Config", key), qPrintable(key));
+    QCOMPARE(doc.ReadString("Config", key, "<missing>"), value);
+}
+
+void TestAppConfigMgr::defaultsAsProperties()
+{
+    TAppConfigMgr cfg(configPath());
+    QCOMPARE(cfg.HotKeyBase(), vkZ);
+    QCOMPARE(cfg.HotKeyModifiers(), THotKeyModifiers(moAlt));
+    QVERIFY(cfg.WordWrap());
+    QCOMPARE(cfg.WindowOpacity(), 60);
+    QCOMPARE(cfg.TextFont().Name, QString::fromUtf8("微软雅黑"));
+    QCOMPARE(cfg.TextFont().Size, 12);
+    QCOMPARE(cfg.Theme(), atSystem);
+    QCOMPARE(cfg.ColorTheme(), atLight);
+    QVERIFY(cfg.InsertCustomList().isEmpty());
+    QCOMPARE(cfg.GetConfigFileName(), configPath());
+    QVERIFY(!QFileInfo::exists(configPath()));  // loading writes nothing
+}
+
+void TestAppConfigMgr::fileHoldsEveryKeyInNameOrder()
+{
+    TAppConfigMgr cfg(configPath());
+    cfg.Save();
+    const QByteArray bytes = [this] {
+        QFile f(configPath());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF[Config]\r\n"));
+    QVERIFY(!bytes.contains("\n\n") && !QByteArray(bytes).replace("\r\n", "").contains('\r'));
+    QVERIFY(bytes.endsWith("\r\n\r\n"));
+    QStringList expected = AllKeys;
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &a, const QString &b) { return TPropertyList::CompareNames(a, b) < 0; });
+    QCOMPARE(savedDocument().KeyNames("Config"), expected);
+    QCOMPARE(savedDocument().SectionNames(), QStringList{"Config"});
+}
+
+void TestAppConfigMgr::readAndWrittenBack_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("written");
+    auto row = [](const char *name, const char *key, const char *stored, const char *written) {
+        QTest::newRow(name) << QString::fromUtf8(key) << QString::fromUtf8(stored) << QString::fromUtf8(written);
+    };
+    row("opacity below range", "WindowOpacity", "5", "20");
+    row("opacity above range", "WindowOpacity", "250", "100");
+    row("opacity kept", "WindowOpacity", "75", "75");
+    row("clip items zero", "ClipStackMaxItems", "0", "1");
+    row("clip items above range", "ClipStackMaxItems", "1000", "200");
+    row("tab width below 120", "VertTabBarWidth", "50", "120");
+    row("tab width no upper bound", "VertTabBarWidth", "5000", "5000");
+    row("theme out of range", "Theme", "7", "2");
+    row("theme negative", "Theme", "-1", "2");
+    row("theme dark kept", "Theme", "1", "1");
+    row("upgrade interval negative", "CheckUpgradeInterval", "-1", "2");
+    row("upgrade interval daily kept", "CheckUpgradeInterval", "1", "1");
+    row("quick copy out of range", "QuickCopyMode", "5", "0");
+    row("quick copy all kept", "QuickCopyMode", "4", "4");
+    row("tab mode vertical", "TabBarDisplayMode", "1", "1");
+    row("tab mode 2 gives horizontal", "TabBarDisplayMode", "2", "0");
+    row("tab mode low byte is 1", "TabBarDisplayMode", "257", "1");
+    row("title action unchecked", "DblClickTitleActionType", "9", "9");
+    row("title action low byte", "DblClickTitleActionType", "258", "2");
+    row("hotkey base low byte", "HotKeyBase", "300", "44");
+    row("hotkey modifiers low byte", "HotKeyModifiers", "-1", "255");
+    row("corner set low byte", "HotCornerPositions", "271", "15");
+    row("clip title blanks", "ClipStackPageTitle", "   ", "剪贴板");
+    row("clip title kept", "ClipStackPageTitle", "收集", "收集");
+    row("boolean as number", "WordWrap", "0", "False");
+    row("boolean word lower case", "StayOnTop", "true", "True");
+    row("boolean yes gives default", "MinOnClose", "yes", "True");
+    row("integer junk gives default", "FontSize", "big", "12");
+    row("integer hex", "FontSize", "$10", "16");
+    row("integer overflow gives default", "PageIndex", "4294967296", "0");
+    row("negative page index kept", "PageIndex", "-3", "-3");
+    row("colour as stored", "DarkBgColor", "-16777201", "-16777201");
+    row("page hotkey kept", "PageHotKey3", "{ABC}", "{ABC}");
+    row("snippets odd hex", "InsertCustomList", "U8:ABC", "U8:");
+    row("expression kept", "InsertDateText", "date()", "date()");
+}
+
+void TestAppConfigMgr::readAndWrittenBack()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, written);
+    writeConfig("[Config]\r\n" + key.toUtf8() + "=" + stored.toUtf8() + "\r\n");
+    {
+        TAppConfigMgr cfg(configPath());
+    }
+    QCOMPARE(savedDocument().ReadString("Config", key, "<missing>"), written);
+}
+
+void TestAppConfigMgr::clampedOnWriteOnly()
+{
+    TAppConfigMgr cfg(configPath());
+    cfg.SetWindowOpacity(3);
+    cfg.SetClipStackMaxItems(999);
+    cfg.Save();
+    QCOMPARE(cfg.WindowOpacity(), 3);
+    QCOMPARE(cfg.ClipStackMaxItems(), 999);
+    QCOMPARE(savedDocument().ReadString("Config", "WindowOpacity", ""), QString("20"));
+    QCOMPARE(savedDocument().ReadString("Config", "ClipStackMaxItems", ""), QString("200"));
+}
+
+void TestAppConfigMgr::unknownKeysAndSectionsSurvive()
+{
+    writeConfig("\xEF\xBB\xBF[Mine]\nnote=hand written\n[CONFIG]\nrunonstartup=0\nMyKey=kept\n[Empty]\n");
+    {
+        TAppConfigMgr cfg(configPath());
+        QVERIFY(!cfg.RunOnStartup());
+    }
+    const TIniDocument doc = savedDocument();
+    QCOMPARE(doc.SectionNames(), (QStringList{"Empty", "CONFIG", "Mine"}));
+    QCOMPARE(doc.ReadString("Config", "MyKey", ""), QString("kept"));
+    QCOMPARE(doc.ReadString("Mine", "note", ""), QString("hand written"));
+    QVERIFY(doc.KeyNames("Config").contains("runonstartup"));
+    QVERIFY(!doc.KeyNames("Config").contains("RunOnStartup"));
+    QCOMPARE(doc.ReadString("Config", "RunOnStartup", ""), QString("False"));
+}
+
+void TestAppConfigMgr::snippetItems_data()
+{
+    QTest::addColumn<QString>("snippet");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("two lines, blank in the first") << "a b\r\nc" << "\"a b\",c" << "a b\r\nc";
+    QTest::newRow("lone LF and CR") << "x\ny\rz" << "x,y,z" << "x\r\ny\r\nz";
+    QTest::newRow("trailing break dropped") << "x\r\n" << "x" << "x";
+    QTest::newRow("empty line inside") << "a\r\n\r\nb" << "a,,b" << "a\r\n\r\nb";
+    QTest::newRow("quotes and blank") << "f(\"a\", 1)" << "\"f(\"\"a\"\", 1)\"" << "f(\"a\", 1)";
+    QTest::newRow("empty snippet") << "" << "" << "";
+}
+
+void TestAppConfigMgr::snippetItems()
+{
+    QFETCH(QString, snippet);
+    QFETCH(QString, item);
+    QFETCH(QString, back);
+    QCOMPARE(TAppConfigMgr::SnippetToItem(snippet), item);
+    QCOMPARE(TAppConfigMgr::ItemToSnippet(item), back);
+}
+
+void TestAppConfigMgr::snippetListEncoding()
+{
+    QCOMPARE(TAppConfigMgr::EncodeSnippetList({}), QString("U8:"));
+    const QString item = TAppConfigMgr::SnippetToItem("a b\r\nc");
+    const QString encoded = TAppConfigMgr::EncodeSnippetList({item});
+    // The item is quoted once more in the list's comma text.
+    QCOMPARE(encoded, "U8:" + QString::fromLatin1(QByteArray("\"\"\"a b\"\",c\"").toHex().toUpper()));
+
+    const QStringList list{item, QString::fromUtf8("中文，片段"), "", "=;[]"};
+    {
+        TAppConfigMgr cfg(configPath());
+        cfg.SetInsertCustomList(list);
+    }
+    const QString stored = savedDocument().ReadString("Config", "InsertCustomList", "");
+    QVERIFY(stored.startsWith("U8:"));
+    QCOMPARE(TAppConfigMgr::DecodeSnippetList(stored), list);
+    TAppConfigMgr again(configPath());
+    QCOMPARE(again.InsertCustomList(), list);
+}
+
+void TestAppConfigMgr::snippetListDecoding_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("lower-case hex") << "U8:" + QString::fromLatin1(QByteArray("a,b").toHex()) << QStringList{"a", "b"};
+    QTest::newRow("odd digit count") << "U8:616" << QStringList{};
+    QTest::newRow("not hex") << "U8:6G" << QStringList{};
+    QTest::newRow("empty value") << "" << QStringList{};
+    QTest::newRow("old ANSI form")
+        << QString::fromLatin1(EncodeAnsi(QString::fromUtf8("你好,世界")).toHex()) << QStringList{"你好", "世界"};
+    QTest::newRow("prefix in lower case is old form") << "u8:61" << QStringList{};
+}
+
+void TestAppConfigMgr::snippetListDecoding()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, items);
+    QCOMPARE(TAppConfigMgr::DecodeSnippetList(value), items);
+}
+
+void TestAppConfigMgr::pageHotKeySlots()
+{
+    const QString id = "{1111AAAA-0000-0000-0000-000000000000}";
+    {
+        TAppConfigMgr cfg(configPath());
+        cfg.SetPageHotKeyId(1, id);
+        cfg.SetPageHotKeyId(3, id.toLower());
+        QCOMPARE(cfg.GetPageHotKeyId(1), QString());
+        QCOMPARE(cfg.GetPageHotKeyId(3), id.toLower());
+        cfg.SetPageHotKeyId(10, "other");
+        cfg.SetPageHotKeyId(-1, "other");
+        QCOMPARE(cfg.GetPageHotKeyId(10), QString());
+        for (int d = 0; d < 10; ++d)
+            QVERIFY(cfg.GetPageHotKeyId(d) != "other");
+        cfg.SetPageHotKeyId(0, "{B}");
+        cfg.SetPageHotKeyId(9, "{C}");
+        cfg.ClearPageHotKeyByPageId("{b}");
+        QCOMPARE(cfg.GetPageHotKeyId(0), QString());
+        QCOMPARE(cfg.GetPageHotKeyId(9), QString("{C}"));
+    }
+    TAppConfigMgr again(configPath());
+    QCOMPARE(again.GetPageHotKeyId(3), id.toLower());
+    QCOMPARE(again.GetPageHotKeyId(9), QString("{C}"));
+}
+
+void TestAppConfigMgr::themeColourRule()
+{
+    TAppConfigMgr cfg(configPath());
+    cfg.SetTheme(atLight);
+    cfg.TextFont().Color = 0x112233;
+    cfg.SetTheme(atDark);
+    QCOMPARE(cfg.ColorTheme(), atDark);
+    QCOMPARE(cfg.TextFont().Color, TColor(0xE8E8E8));
+    cfg.TextFont().Color = 0x445566;
+    cfg.SetTheme(atLight);
+    QCOMPARE(cfg.TextFont().Color, TColor(0x112233));
+    cfg.SetTheme(atDark);
+    QCOMPARE(cfg.TextFont().Color, TColor(0x445566));
+
+    // Following the desktop: nothing changes until the desktop does.
+    cfg.SetTheme(atSystem);
+    QCOMPARE(cfg.ColorTheme(), atLight);
+    QVERIFY(!cfg.UpdateColorTheme());
+    FSystemDark = true;
+    QVERIFY(cfg.UpdateColorTheme());
+    QCOMPARE(cfg.ColorTheme(), atDark);
+    QCOMPARE(cfg.TextFont().Color, TColor(0x445566));
+    QVERIFY(!cfg.UpdateColorTheme());
+}
+
+void TestAppConfigMgr::darkFontColourSavedInDarkSlot()
+{
+    writeConfig("[Config]\r\nTheme=1\r\nFontColor=255\r\n");
+    {
+        TAppConfigMgr cfg(configPath());
+        QCOMPARE(cfg.ColorTheme(), atDark);
+        QCOMPARE(cfg.TextFont().Color, TColor(0xE8E8E8));
+        cfg.TextFont().Color = 0x00FF00;
+    }
+    QCOMPARE(savedDocument().ReadString("Config", "DarkFontColor", ""), QString::number(0x00FF00));
+    QCOMPARE(savedDocument().ReadString("Config", "FontColor", ""), QString("255"));
+
+    // Following a dark desktop picks the dark slot when loading.
+    FSystemDark = true;
+    writeConfig("[Config]\r\nTheme=2\r\nDarkFontColor=77\r\n");
+    TAppConfigMgr cfg(configPath());
+    QCOMPARE(cfg.ColorTheme(), atDark);
+    QCOMPARE(cfg.TextFont().Color, TColor(77));
+}
+
+void TestAppConfigMgr::themeSetterIgnoresBadValues()
+{
+    TAppConfigMgr cfg(configPath());
+    cfg.SetTheme(atDark);
+    cfg.SetTheme(3);
+    cfg.SetTheme(-1);
+    QCOMPARE(cfg.Theme(), atDark);
+}
+
+void TestAppConfigMgr::bgColourFollowsTheme()
+{
+    TAppConfigMgr cfg(configPath());
+    cfg.SetTheme(atLight);
+    QCOMPARE(cfg.BgColor(), clWindow);
+    cfg.SetBgColor(0x0000FF);
+    cfg.SetTheme(atDark);
+    QCOMPARE(cfg.BgColor(), TColor(0x202020));
+    cfg.SetBgColor(0x101010);
+    cfg.SetTheme(atLight);
+    QCOMPARE(cfg.BgColor(), TColor(0x0000FF));
+    cfg.Save();
+    QCOMPARE(savedDocument().ReadString("Config", "BgColor", ""), QString::number(0x0000FF));
+    QCOMPARE(savedDocument().ReadString("Config", "DarkBgColor", ""), QString::number(0x101010));
+}
+
+void TestAppConfigMgr::failedSaveAtDestructionGoesToStderr()
+{
+    QVERIFY(QDir(FDir.path()).mkpath("Config.ini.tmp/x"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Jotterly configuration save failed: .+"));
+    {
+        TAppConfigMgr cfg(configPath());
+        QVERIFY_THROWS_EXCEPTION(EOSError, cfg.Save());
+    }
+    QVERIFY(!QFileInfo::exists(configPath()));
+    QVERIFY(QDir(FDir.filePath("Config.ini.tmp")).removeRecursively());
+}
+
+QTEST_GUILESS_MAIN(TestAppConfigMgr)
+#include "tst_AppConfigMgr.moc"

@@ -1,0 +1,97 @@
+#include "platform/WindowServices.h"
+
+#include <QtTest>
+#include <QWidget>
+#include <QWindow>
+
+// Runs against a real X server: the window manager's view of a window is
+// what these services change.
+class TestWindowServices : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void stayOnTopKeepsPlaceAndVisibility();
+    void stayOnTopOnUnshownWindow();
+    void forceForegroundWindow();
+    void cursorPosition();
+
+private:
+    static QString xprop(WId window, const QString &property);
+};
+
+void TestWindowServices::initTestCase()
+{
+    if (QGuiApplication::platformName() != "xcb")
+        QSKIP("needs an X server (run through scripts/test.sh)");
+}
+
+QString TestWindowServices::xprop(WId window, const QString &property)
+{
+    QProcess p;
+    p.start("xprop", {"-id", QString::number(window), property});
+    if (!p.waitForFinished(5000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void TestWindowServices::stayOnTopKeepsPlaceAndVisibility()
+{
+    QWidget w;
+    w.setGeometry(120, 140, 300, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect before = w.geometry();
+    const WId id = w.winId();
+    SetWindowStayOnTop(&w, true);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.winId(), id);  // not re-created
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(w.geometry(), before);
+    SetWindowStayOnTop(&w, false);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(w.geometry(), before);
+}
+
+void TestWindowServices::stayOnTopOnUnshownWindow()
+{
+    QWidget w;
+    SetWindowStayOnTop(&w, true);
+    QVERIFY(!w.isVisible());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Without a window manager nobody acts on requests, but a window mapped
+    // with the flag carries the state from the start.
+    QTRY_VERIFY_WITH_TIMEOUT(xprop(w.winId(), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"), 5000);
+}
+
+void TestWindowServices::forceForegroundWindow()
+{
+    QVERIFY(!ForceForegroundWindow(nullptr, false));
+    QWidget hidden;
+    QVERIFY(!ForceForegroundWindow(&hidden, false));
+
+    QWidget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.showMinimized();
+    QVERIFY(ForceForegroundWindow(&w, true));
+    QVERIFY(!w.isMinimized());
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(ForceForegroundWindow(&w, false));
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+void TestWindowServices::cursorPosition()
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("xdotool is not installed");
+    QProcess::execute("xdotool", {"mousemove", "123", "77"});
+    QTRY_COMPARE(GetCursorPos(), QPoint(123, 77));
+    QProcess::execute("xdotool", {"mousemove", "5", "6"});
+    QTRY_COMPARE(GetCursorPos(), QPoint(5, 6));
+}
+
+QTEST_MAIN(TestWindowServices)
+#include "tst_WindowServices.moc"
