@@ -39,11 +39,9 @@ QString DateTimeText(double value, TExprFuncType funcType)
                              .arg(p.Year, 4, 10, QLatin1Char('0'))
                              .arg(p.Month, 2, 10, QLatin1Char('0'))
                              .arg(p.Day, 2, 10, QLatin1Char('0'));
-    const QString time = QStringLiteral("%1%4%2%4%3")
-                             .arg(p.Hour, 2, 10, QLatin1Char('0'))
-                             .arg(p.Minute, 2, 10, QLatin1Char('0'))
-                             .arg(p.Second, 2, 10, QLatin1Char('0'))
-                             .arg(s.TimeSeparator);
+    const QString time = QStringLiteral("%1").arg(p.Hour, 2, 10, QLatin1Char('0')) + s.TimeSeparator
+        + QStringLiteral("%1").arg(p.Minute, 2, 10, QLatin1Char('0')) + s.TimeSeparator
+        + QStringLiteral("%1").arg(p.Second, 2, 10, QLatin1Char('0'));
     if (funcType == efDate)
         return date;
     if (funcType == efTime)

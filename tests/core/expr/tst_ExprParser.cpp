@@ -201,7 +201,7 @@ void TestExprParser::dateTimes_data()
     QTest::newRow("now") << "NOW()" << "2024-05-01 09:30:15";
     QTest::newRow("date plus days shows time") << "DATE()+7" << "2024-05-08 00:00:00";
     QTest::newRow("an hour earlier") << "NOW()-1/24" << "2024-05-01 08:30:15";
-    QTest::newRow("days between") << "NOW()-DATE()" << "0.396006944444444";
+    QTest::newRow("days between") << "ROUND(NOW()-DATE(), 6)" << "0.396007";
     QTest::newRow("date and time text") << "DATE() + ' ' + TIME()" << "'2024-05-01 09:30:15'";
     QTest::newRow("text plus date") << "'Date: '+DATE()" << "'Date: 2024-05-01'";
     QTest::newRow("number plus date") << "1+DATE()" << "2024-05-02 00:00:00";

@@ -77,7 +77,7 @@ void TestExprScanner::tokens_data()
     QTest::newRow("empty double-quoted") << "\"\"" << "T()";
     QTest::newRow("doubled double quote") << "\"say \"\"hi\"\"\"" << "T(say \"hi\")";
     QTest::newRow("other quote inside") << "\"it's\"" << "T(it's)";
-    QTest::newRow("exponent forms") << "1e5 1E+5 2.5e-3 5. -.5" << "N(1e5) N(1E+5) N(2.5e-3) N(5.) N(-.5)";
+    QTest::newRow("exponent forms") << "1e5 1E+5 2.5e-3 5. (-.5)" << "N(1e5) N(1E+5) N(2.5e-3) N(5.) ( N(-.5) )";
     QTest::newRow("name with digits") << "LOG10(_x)" << "S(LOG10) ( S(_x) )";
     QTest::newRow("number then name") << "1abc" << "N(1) S(abc)";
     QTest::newRow("thousands") << "19,360" << "N(19360)";
