@@ -5,6 +5,7 @@
 #include "ExprFunctions.h"
 
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -451,6 +452,27 @@ bool TExprParser::CanEndExpression(QChar c)
         || (u >= 'A' && u <= 'Z') || u == '_';
 }
 
+namespace {
+
+// Whether c can be part of some token or of the blanks between tokens.
+bool CanAppearInToken(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u <= 32)
+        return true;
+    if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))
+        return true;
+    switch (u) {
+    case '_': case '.': case ',': case '(': case ')': case '+': case '-': case '*': case '/': case '%':
+    case '=': case '<': case '>': case '\'': case '"':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 int TExprParser::LastStandaloneEquals(const QString &text)
 {
     for (int i = int(text.size()); i >= 1; --i)
@@ -510,11 +532,40 @@ void TExprParser::ExecuteBestEffort(const QString &exprText, int &exprStart, int
     }
 
     // The longest computable part of the line; the leftmost among equals.
+    // A character that belongs to no token (outside a string) makes every
+    // candidate reaching it fail, so candidates stop before the next one;
+    // the result is the same, but lines of prose cost far fewer attempts.
+    std::vector<int> limit(size_t(n) + 2, n);
+    {
+        int nextBad = n + 1, nextQuote = n + 1;
+        for (int k = n; k >= 1; --k) {
+            const QChar c = exprText[k - 1];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+                nextQuote = k;
+            else if (!CanAppearInToken(c))
+                nextBad = k;
+            limit[size_t(k)] = nextBad < nextQuote ? nextBad - 1 : n;
+        }
+    }
     int bestStart = 0, bestLength = 0;
     for (int i = 1; i <= n; ++i) {
         if (!CanStartExpression(exprText[i - 1]))
             continue;
-        for (int j = n; j >= i && j - i + 1 > bestLength; --j) {
+        int last = limit[size_t(i)];
+        // A part that begins with a whole name other than a function, True,
+        // False or NOT cannot be computed; only parts inside the name can.
+        const QChar first = exprText[i - 1];
+        if (first.unicode() == '_' || (first.unicode() < 128 && first.isLetter())) {
+            int k = i;
+            while (k < n && (exprText[k].unicode() == '_' || (exprText[k].unicode() < 128 && exprText[k].isLetterOrNumber())))
+                ++k;
+            const QString name = exprText.mid(i - 1, k - i + 1);
+            if (!TExprFunctions::FunctionExists(name) && name.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0
+                && name.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0
+                && name.compare(QLatin1String("NOT"), Qt::CaseInsensitive) != 0)
+                last = std::min(last, k - 1);
+        }
+        for (int j = last; j >= i && j - i + 1 > bestLength; --j) {
             if (CanEndExpression(exprText[j - 1]) && TryExecute(exprText.mid(i - 1, j - i + 1))) {
                 bestStart = i;
                 bestLength = j - i + 1;

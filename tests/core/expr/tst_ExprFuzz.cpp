@@ -14,6 +14,7 @@ class TestExprFuzz : public QObject {
 private slots:
     void generatedAndMutated();
     void extractionOnNoisyLines();
+    void extractionMatchesPlainSearch();
 
 private:
     QString RandomExpression(int depth);
@@ -155,6 +156,49 @@ void TestExprFuzz::extractionOnNoisyLines()
             line += QLatin1Char('=');
         const TCalculatorAction a = ProcessCalculatorText(p, line);
         QVERIFY(a.Kind != TCalculatorAction::caError || !a.ErrorMessage.isEmpty());
+    }
+}
+
+// The longest computable part, found by trying every candidate; the
+// evaluator's search skips candidates that cannot succeed and must find the
+// same part.
+void TestExprFuzz::extractionMatchesPlainSearch()
+{
+    TExprParser p, reference;
+    const QStringList words = {"总计", "abc", "x", "sum", "True", "round", "ROUND(", "MAX(1,", "'q'", "\"", "1",
+                               "2.5", "-3", "19,360", "+", "*", "/", "=", " ", " ", "(", ")", "元", "&", "Not", "e"};
+    for (int i = 0; i < 300; ++i) {
+        QString line;
+        const int count = 1 + Pick(10);
+        for (int k = 0; k < count; ++k)
+            line += words[Pick(int(words.size()))];
+        int start = 0, length = 0;
+        bool extracted = false;
+        try {
+            p.ExecuteBestEffort(line, start, length, extracted);
+        } catch (const EJotterlyException &) {
+            start = -1;
+        }
+        if (start < 0 || !extracted)
+            continue;
+        int bestStart = 0, bestLength = 0;
+        const int n = int(line.size());
+        for (int a = 1; a <= n; ++a) {
+            if (!TExprParser::CanStartExpression(line[a - 1]))
+                continue;
+            for (int b = n; b >= a && b - a + 1 > bestLength; --b) {
+                if (!TExprParser::CanEndExpression(line[b - 1]))
+                    continue;
+                try {
+                    reference.Execute(line.mid(a - 1, b - a + 1));
+                    bestStart = a;
+                    bestLength = b - a + 1;
+                    break;
+                } catch (const EExprException &) {
+                }
+            }
+        }
+        QVERIFY2(start == bestStart && length == bestLength, qPrintable(line));
     }
 }
 
