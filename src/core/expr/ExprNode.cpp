@@ -323,6 +323,8 @@ void TExprNode::SetDateTimeValue(double value)
 
 void TExprNode::SetStringValue(const QString &value)
 {
+    if (FExprNodes)
+        FExprNodes->ChargeText(value.size());
     FDataType = dtString;
     FString = value;
 }
@@ -586,8 +588,16 @@ void TExprNode::EvaluateOperator(TExprNode *resultNode, TExprOperator op, TExprN
     RaiseExprError(ecTypeMismatch, QStringLiteral("类型不匹配。"));
 }
 
+void TExprNodes::ChargeText(qint64 length)
+{
+    FTextCharged += length;
+    if (FTextCharged > MaxTextBudget)
+        RaiseDomainError();
+}
+
 void TExprNodes::Clear()
 {
+    FTextCharged = 0;
     FNodes.clear();
     FRoot = nullptr;
 }

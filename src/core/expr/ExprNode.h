@@ -85,11 +85,16 @@ public:
     TExprNode *Root() const { return FRoot; }
     void SetRoot(TExprNode *root) { FRoot = root; }
     TExprParser *Parser() const { return FExprParser; }
+    // Counts the characters of every text value made during one evaluation
+    // and refuses more than the budget, so that no expression can exhaust
+    // memory by piling up long texts.
+    void ChargeText(qint64 length);
 
 private:
     TExprParser *FExprParser;
     std::vector<std::unique_ptr<TExprNode>> FNodes;
     TExprNode *FRoot = nullptr;
+    qint64 FTextCharged = 0;
 };
 
 // Helpers shared with the built-in functions.
@@ -102,6 +107,8 @@ QString FloatToGeneralText(double value);
 QString DateTimeText(double value, TExprFuncType funcType);
 // Longest text the evaluator builds; longer results are refused.
 constexpr qint64 MaxTextLength = 16777216;
+// Characters of text all nodes of one evaluation may hold together.
+constexpr qint64 MaxTextBudget = 4 * MaxTextLength;
 [[noreturn]] void RaiseDomainError();
 void CheckFiniteResult(double result, bool inputsFinite);
 } // namespace ExprNodeUtils

@@ -155,12 +155,10 @@ TExprNode *TExprParser::ParseFactor()
     case etSymbol: {
         TExprToken next;
         QString nextText;
-        if (TExprFunctions::FunctionExists(FScanner.TokenString())) {
-            FScanner.PeekNextToken(next, nextText);
-            if (next == etLParen) {
-                node = ParseFunctionCall();
-                break;
-            }
+        FScanner.PeekNextToken(next, nextText);
+        if (next == etLParen && TExprFunctions::FunctionExists(FScanner.TokenString())) {
+            node = ParseFunctionCall();
+            break;
         }
         if (FScanner.TokenSymbolIs(QStringLiteral("True")) || FScanner.TokenSymbolIs(QStringLiteral("False"))) {
             node = FExprNodes.NewNode(nkConstant, dtBoolean, eoUnknown, nullptr, nullptr);

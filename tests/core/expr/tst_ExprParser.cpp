@@ -130,6 +130,7 @@ void TestExprParser::errors_data()
     QTest::newRow("operator at the end") << "1+" << 4008 << "表达式错误: 此处 '1+' 有语法错误。";
     QTest::newRow("not not") << "NOT NOT True" << 4008 << "表达式错误: 此处 'NOT' 有语法错误。";
     QTest::newRow("unknown name") << "abc" << 4008 << "表达式错误: 此处 'abc' 有语法错误。";
+    QTest::newRow("token after a name is scanned first") << "abc &" << 4001 << "表达式错误: 表达式中出现不正确的字符 '&'。";
     QTest::newRow("empty text") << "" << 4008 << "表达式错误: 此处 '' 有语法错误。";
     QTest::newRow("closing parenthesis first") << ")" << 4008 << "表达式错误: 此处 ')' 有语法错误。";
     QTest::newRow("text plus number") << "1 + 'a'" << 4009 << mismatch;
@@ -155,6 +156,9 @@ void TestExprParser::errors_data()
     QTest::newRow("literal exponent out of range") << "1E1024" << 4011 << "表达式错误: 十进制指数超出范围。";
     QTest::newRow("digit limit") << "1E1000*1E100" << 4011 << "表达式错误: 十进制运算超过 1024 位精度限制。";
     QTest::newRow("token error passes through") << "1 & 2" << 4001 << "表达式错误: 表达式中出现不正确的字符 '&'。";
+    QTest::newRow("texts of one evaluation bounded")
+        << "FORMAT('%s%s%s%s%s', CHARS('ab', 8388608), CHARS('ab', 8388608), CHARS('ab', 8388608), "
+           "CHARS('ab', 8388608), CHARS('ab', 8388608))" << 4011 << domain;
     QTest::newRow("text concatenation bounded") << "CHARS('ab', 8388608) + 'x'" << 4011 << domain;
 }
 
