@@ -1,0 +1,251 @@
+#include "ExprScanner.h"
+
+#include "ExprException.h"
+
+namespace {
+
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+bool IsNameChar(QChar c) { return IsAsciiLetter(c) || IsDigit(c) || c == QLatin1Char('_'); }
+bool IsExponentMark(QChar c) { return c == QLatin1Char('E') || c == QLatin1Char('e'); }
+
+} // namespace
+
+bool IsNumberText(const QString &text)
+{
+    int mantissa = 0, exponent = 0;
+    bool seenDot = false, seenE = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (IsDigit(c)) {
+            (seenE ? exponent : mantissa)++;
+        } else if (c == QLatin1Char('+') || c == QLatin1Char('-')) {
+            if (i != 0 && !IsExponentMark(text[i - 1]))
+                return false;
+        } else if (c == QLatin1Char('.')) {
+            if (seenDot || seenE)
+                return false;
+            seenDot = true;
+        } else if (IsExponentMark(c)) {
+            if (seenE || mantissa == 0)
+                return false;
+            seenE = true;
+        }
+    }
+    return mantissa > 0 && (!seenE || exponent > 0);
+}
+
+bool IsPlainIntegerText(const QString &text)
+{
+    int i = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (i >= text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (!IsDigit(text[i]))
+            return false;
+    return true;
+}
+
+int ScanNumberChars(const QString &text, int position, int end)
+{
+    while (position < end) {
+        const QChar c = text[position];
+        if (IsDigit(c) || c == QLatin1Char('.') || IsExponentMark(c)) {
+            ++position;
+        } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && position > 0
+                   && IsExponentMark(text[position - 1])) {
+            ++position;
+        } else {
+            break;
+        }
+    }
+    return position;
+}
+
+bool IsThreeDigitGroup(const QString &text, int position, int end)
+{
+    if (position + 3 > end)
+        return false;
+    for (int i = position; i < position + 3; ++i)
+        if (!IsDigit(text[i]))
+            return false;
+    return position + 3 >= end || !IsDigit(text[position + 3]);
+}
+
+void TExprScanner::SetSourceText(const QString &text)
+{
+    FSourceText = text;
+    const int nul = text.indexOf(QChar(0));
+    FEnd = nul < 0 ? int(text.size()) : nul;
+    FSourcePtr = 0;
+    FTokenPtr = 0;
+    FToken = etUnknown;
+    FPrevToken = etUnknown;
+    FTokenString.clear();
+}
+
+QChar TExprScanner::At(int position) const
+{
+    return position < FEnd ? FSourceText[position] : QChar(0);
+}
+
+int TExprScanner::SkipBlanks(int position) const
+{
+    while (position < FEnd && FSourceText[position].unicode() >= 1 && FSourceText[position].unicode() <= 32)
+        ++position;
+    return position;
+}
+
+void TExprScanner::GetNextToken()
+{
+    FPrevToken = FToken;
+    FTokenString.clear();
+    FTokenPtr = SkipBlanks(FSourcePtr);
+    FSourcePtr = ScanToken(FTokenPtr, FToken, FTokenString);
+}
+
+void TExprScanner::PeekNextToken(TExprToken &token, QString &tokenString)
+{
+    tokenString.clear();
+    ScanToken(SkipBlanks(FSourcePtr), token, tokenString);
+}
+
+bool TExprScanner::TokenSymbolIs(const QString &s) const
+{
+    return FToken == etSymbol && FTokenString.compare(s, Qt::CaseInsensitive) == 0
+        && FTokenString.size() == s.size();
+}
+
+QString TExprScanner::GetTokenDisplayStr() const
+{
+    QString text = FSourceText.mid(FTokenPtr, FSourcePtr - FTokenPtr);
+    if (text.isEmpty())
+        text = FSourceText;
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+int TExprScanner::ScanToken(int position, TExprToken &token, QString &tokenText) const
+{
+    const QChar c = At(position);
+    const char16_t u = c.unicode();
+    switch (u) {
+    case 0:
+        token = etEnd;
+        return position;
+    case '\'':
+    case '"':
+        token = etString;
+        return ScanString(position, tokenText);
+    case '%': token = etMod; return position + 1;
+    case '(': token = etLParen; return position + 1;
+    case ')': token = etRParen; return position + 1;
+    case '*': token = etMul; return position + 1;
+    case '+': token = etAdd; return position + 1;
+    case ',': token = etComma; return position + 1;
+    case '/': token = etDiv; return position + 1;
+    case '=': token = etEQ; return position + 1;
+    case '<':
+        if (At(position + 1) == QLatin1Char('=')) {
+            token = etLE;
+            return position + 2;
+        }
+        if (At(position + 1) == QLatin1Char('>')) {
+            token = etNE;
+            return position + 2;
+        }
+        token = etLT;
+        return position + 1;
+    case '>':
+        if (At(position + 1) == QLatin1Char('=')) {
+            token = etGE;
+            return position + 2;
+        }
+        token = etGT;
+        return position + 1;
+    case '-':
+        // After an operand a minus is subtraction; anywhere else it can only
+        // begin a negative number.
+        if (FPrevToken == etString || FPrevToken == etNumber || FPrevToken == etSymbol
+            || FPrevToken == etRParen) {
+            token = etSub;
+            return position + 1;
+        }
+        token = etNumber;
+        return ScanNumber(position, tokenText);
+    default:
+        break;
+    }
+    if (IsDigit(c)) {
+        token = etNumber;
+        return ScanNumber(position, tokenText);
+    }
+    if (IsAsciiLetter(c) || c == QLatin1Char('_')) {
+        int end = position + 1;
+        while (end < FEnd && IsNameChar(FSourceText[end]))
+            ++end;
+        token = etSymbol;
+        tokenText = FSourceText.mid(position, end - position);
+        return end;
+    }
+    QString shown(c);
+    if (c.isHighSurrogate() && position + 1 < FEnd && FSourceText[position + 1].isLowSurrogate())
+        shown += FSourceText[position + 1];
+    RaiseExprError(ecBadCharacter, QStringLiteral("表达式中出现不正确的字符 '%1'。").arg(shown));
+}
+
+int TExprScanner::ScanString(int position, QString &tokenText) const
+{
+    const QChar quote = FSourceText[position];
+    int i = position + 1;
+    tokenText.clear();
+    for (;;) {
+        if (i >= FEnd)
+            RaiseExprError(ecUnterminatedString, QStringLiteral("字符串缺少终结符。"));
+        const int next = FSourceText.indexOf(quote, i);
+        const int stop = next < 0 || next >= FEnd ? FEnd : next;
+        tokenText += QStringView(FSourceText).mid(i, stop - i);
+        if (stop >= FEnd)
+            RaiseExprError(ecUnterminatedString, QStringLiteral("字符串缺少终结符。"));
+        if (stop + 1 < FEnd && FSourceText[stop + 1] == quote) {
+            tokenText += quote;
+            i = stop + 2;
+            continue;
+        }
+        return stop + 1;
+    }
+}
+
+int TExprScanner::ScanNumber(int position, QString &tokenText) const
+{
+    const int end = ScanNumberChars(FSourceText, position + 1, FEnd);
+    tokenText = FSourceText.mid(position, end - position);
+    if (!IsNumberText(tokenText))
+        RaiseExprError(ecBadNumber, QStringLiteral("数字格式不正确：\"%1\"。").arg(tokenText));
+    return end;
+}
+
+bool TExprScanner::TryExtendThousandsLiteral(QString &literal)
+{
+    literal.clear();
+    if (!IsPlainIntegerText(FTokenString) || At(FSourcePtr) != QLatin1Char(','))
+        return false;
+    int p = FSourcePtr;
+    while (At(p) == QLatin1Char(',')) {
+        if (!IsThreeDigitGroup(FSourceText, p + 1, FEnd))
+            return false;
+        p += 4;
+    }
+    p = ScanNumberChars(FSourceText, p, FEnd);
+    const QString withCommas = FSourceText.mid(FTokenPtr, p - FTokenPtr);
+    QString plain = withCommas;
+    plain.remove(QLatin1Char(','));
+    if (!IsNumberText(plain))
+        RaiseExprError(ecBadNumber, QStringLiteral("数字格式不正确：\"%1\"。").arg(withCommas));
+    FSourcePtr = p;
+    literal = plain;
+    return true;
+}

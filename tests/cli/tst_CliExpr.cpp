@@ -1,0 +1,126 @@
+#include <QtTest>
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+TRun RunCli(const QStringList &args, const QByteArray &input = QByteArray())
+{
+    QProcess p;
+    p.start(QStringLiteral(JOTTERLY_CLI), args);
+    if (!input.isNull())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(20000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestCliExpr : public QObject {
+    Q_OBJECT
+private slots:
+    void eval_data();
+    void eval();
+    void evalFromStandardInput();
+    void evalLocale();
+    void calc_data();
+    void calc();
+    void calcFromStandardInput();
+    void missingLocaleName();
+};
+
+void TestCliExpr::eval_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<int>("status");
+    QTest::newRow("results one per line")
+        << QStringList{"eval", "87.00-85.96", "19,360+16,452", "'a'+'b'"} << "1.04\n35,812\n'ab'\n" << 0;
+    QTest::newRow("expression error with code")
+        << QStringList{"eval", "1+1", "1/0"} << "2\nerror 4011: 表达式错误: 除数不能为零。\n" << 1;
+    QTest::newRow("syntax error names the token")
+        << QStringList{"eval", "(1+2"} << "error 4006: 表达式错误: 此处 \"'(1+2'\" 应为 ')'。\n" << 1;
+    QTest::newRow("line breaks and backslashes escaped")
+        << QStringList{"eval", "'a\\b' + crlf() + CHAR(10)"} << "'a\\\\b\\r\\n\\n'\n" << 0;
+    QTest::newRow("platform failure")
+        << QStringList{"eval", "EXP(1000)"} << "error: 浮点运算溢出。\n" << 1;
+    QTest::newRow("leading minus is an expression") << QStringList{"eval", "-5*2"} << "-10\n" << 0;
+}
+
+void TestCliExpr::eval()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QFETCH(int, status);
+    const TRun r = RunCli(args);
+    QCOMPARE(r.Out, out);
+    QCOMPARE(r.Status, status);
+}
+
+void TestCliExpr::evalFromStandardInput()
+{
+    const TRun r = RunCli({"eval"}, "1+2\r\n10/3\n文本\n");
+    QCOMPARE(r.Out, QStringLiteral("3\n3.33333333333333\nerror 4001: 表达式错误: 表达式中出现不正确的字符 '文'。\n"));
+    QCOMPARE(r.Status, 1);
+}
+
+void TestCliExpr::evalLocale()
+{
+    const TRun de = RunCli({"eval", "--locale", "de_DE", "FORMAT('%.2f', 10/3)"});
+    QCOMPARE(de.Out, QStringLiteral("'3,33'\n"));
+    const TRun zh = RunCli({"eval", "--locale", "zh_CN", "FORMAT('%m', 5.0)"});
+    QCOMPARE(zh.Out, QStringLiteral("'¥5.00'\n"));
+}
+
+void TestCliExpr::calc_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("plain") << "1+2" << "1+2 = 3";
+    QTest::newRow("space kept single") << "1+2 " << "1+2 = 3";
+    QTest::newRow("trailing equals") << "1+2=" << "1+2= 3";
+    QTest::newRow("spaced equals") << "1+2 =" << "1+2 = 3";
+    QTest::newRow("continued") << "1+2=3+4" << "1+2=3+4=7";
+    QTest::newRow("already computed") << "1+2 = 3" << "1+2 = 3";
+    QTest::newRow("thousands") << "19,360+16,452" << "19,360+16,452 = 35,812";
+    QTest::newRow("text") << "'abc'+'def'" << "'abc'+'def' = 'abcdef'";
+    QTest::newRow("words") << "文本 123+456=" << "文本 123+456= 579";
+    QTest::newRow("repeating") << "10/3" << "10/3 = 3.33333333333333";
+    QTest::newRow("division by zero") << "1/0" << "error: 表达式错误: 除数不能为零。";
+    QTest::newRow("continued division by zero") << "1+2=1/0" << "error: 表达式错误: 除数不能为零。";
+    QTest::newRow("result after words left alone") << "文本 123+456= 579" << "文本 123+456= 579";
+    QTest::newRow("labelled result left alone") << "sum 1+2 = 3" << "sum 1+2 = 3";
+    QTest::newRow("value after name left alone") << "x=5" << "x=5";
+    QTest::newRow("blank left alone") << "   " << "   ";
+}
+
+void TestCliExpr::calc()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, out);
+    const TRun r = RunCli({"calc", line});
+    QCOMPARE(r.Out, out + QLatin1Char('\n'));
+    QCOMPARE(r.Status, out.startsWith(QLatin1String("error: ")) ? 1 : 0);
+}
+
+void TestCliExpr::calcFromStandardInput()
+{
+    const TRun r = RunCli({"calc", "--locale", "zh_CN"}, "1+2\nhello\n2*3=\n");
+    QCOMPARE(r.Out, QStringLiteral("1+2 = 3\nerror: 表达式错误: 此处 'hello' 有语法错误。\n2*3= 6\n"));
+    QCOMPARE(r.Status, 1);
+}
+
+void TestCliExpr::missingLocaleName()
+{
+    const TRun r = RunCli({"eval", "--locale"});
+    QCOMPARE(r.Status, 2);
+    QVERIFY(!r.Err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCliExpr)
+#include "tst_CliExpr.moc"

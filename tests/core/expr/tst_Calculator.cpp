@@ -1,0 +1,142 @@
+#include "expr/Calculator.h"
+#include "expr/ExprFormatSettings.h"
+#include "expr/ExprParser.h"
+
+#include <QtTest>
+
+class TestCalculator : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void lines_data();
+    void lines();
+    void selection_data();
+    void selection();
+    void carriesResult_data();
+    void carriesResult();
+    void sharedParser();
+};
+
+void TestCalculator::initTestCase()
+{
+    SetExprFormatSettings(TExprFormatSettings::FromLocale(QLocale(QStringLiteral("zh_CN"))));
+}
+
+// How a line reads after the command with the caret at its end: the
+// inserted text appended, the line unchanged, or the error shown.
+void TestCalculator::lines_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");   // "!" + message for an error
+    QTest::newRow("plain") << "1+2" << "1+2 = 3";
+    QTest::newRow("no extra space") << "1+2 " << "1+2 = 3";
+    QTest::newRow("trailing equals") << "1+2=" << "1+2= 3";
+    QTest::newRow("trailing spaced equals") << "1+2 =" << "1+2 = 3";
+    QTest::newRow("continued") << "1+2=3+4" << "1+2=3+4=7";
+    QTest::newRow("already computed") << "1+2 = 3" << "1+2 = 3";
+    QTest::newRow("thousands kept") << "19,360+16,452" << "19,360+16,452 = 35,812";
+    QTest::newRow("text quoted") << "'abc'+'def'" << "'abc'+'def' = 'abcdef'";
+    QTest::newRow("extracted from words") << "文本 123+456=" << "文本 123+456= 579";
+    QTest::newRow("repeating decimal") << "10/3" << "10/3 = 3.33333333333333";
+    QTest::newRow("comparison counts as computed") << "1+1=2" << "1+1=2";
+    QTest::newRow("continued after a value") << "2=1+1" << "2=1+1=2";
+    QTest::newRow("words only") << "hello" << "!表达式错误: 此处 'hello' 有语法错误。";
+    QTest::newRow("blank line") << "  \t" << "  \t";
+    QTest::newRow("empty line") << "" << "";
+    QTest::newRow("caret after line break") << "1+2\r\n" << "1+2\r\n = 3";
+    QTest::newRow("tab before caret") << "1+2\t" << "1+2\t = 3";
+    QTest::newRow("negative in words") << "abc -5" << "abc -5 = -5";
+    QTest::newRow("platform failure shown") << "EXP(1000)" << "!浮点运算溢出。";
+    QTest::newRow("typical sum") << "19,360+16,452*3-1/3" << "19,360+16,452*3-1/3 = 68715.6666666667";
+    // A well-formed expression that cannot be computed reports why instead
+    // of computing a fragment of it.
+    QTest::newRow("division by zero") << "1/0" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("continued division by zero") << "1+2=1/0" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("division by zero before equals") << "1/0=" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("division by zero after a name") << "x=1/0" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("literal out of range") << "1E5000" << "!表达式错误: 十进制指数超出范围。";
+    QTest::newRow("overflow") << "9223372036854775807+1" << "!表达式错误: 数学运算参数超出定义域。";
+    // A line that already carries a result is left alone, whatever it holds.
+    QTest::newRow("result after words") << "文本 123+456= 579" << "文本 123+456= 579";
+    QTest::newRow("result after a label") << "sum 1+2 = 3" << "sum 1+2 = 3";
+    QTest::newRow("assignment-like") << "x=5" << "x=5";
+    QTest::newRow("result then blanks") << "1+2 = 3  " << "1+2 = 3  ";
+    QTest::newRow("words with a syntax error elsewhere") << "total: 5*4" << "total: 5*4 = 20";
+}
+
+void TestCalculator::lines()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    TExprParser parser;
+    const TCalculatorAction a = ProcessCalculatorText(parser, before);
+    if (after.startsWith(QLatin1Char('!'))) {
+        QCOMPARE(a.Kind, TCalculatorAction::caError);
+        QCOMPARE(a.ErrorMessage, after.mid(1));
+        return;
+    }
+    if (after == before) {
+        QCOMPARE(a.Kind, TCalculatorAction::caNothing);
+        return;
+    }
+    QCOMPARE(a.Kind, TCalculatorAction::caInsert);
+    QCOMPARE(before + a.InsertText, after);
+}
+
+void TestCalculator::selection_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::newRow("extracted part selected") << "文本 123+456=" << true << 3 << 7;
+    QTest::newRow("extracted name value") << "abc -5" << true << 4 << 2;
+    QTest::newRow("whole line not selected") << "1+2" << false << 0 << 0;
+    QTest::newRow("continuation not selected") << "1+2=3+4" << false << 0 << 0;
+}
+
+void TestCalculator::selection()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, select);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    TExprParser parser;
+    const TCalculatorAction a = ProcessCalculatorText(parser, line);
+    QCOMPARE(a.Kind, TCalculatorAction::caInsert);
+    QCOMPARE(a.Select, select);
+    QCOMPARE(a.SelStart, start);
+    QCOMPARE(a.SelLength, length);
+}
+
+void TestCalculator::carriesResult_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("carries");
+    QTest::newRow("value after equals") << "1+2 = 3" << true;
+    QTest::newRow("negative value") << "5-8 = -3" << true;
+    QTest::newRow("operator after equals") << "1+2=3+4" << false;
+    QTest::newRow("parenthesis after equals") << "a=(1)" << false;
+    QTest::newRow("nothing after equals") << "1+2 = " << false;
+    QTest::newRow("less or equal") << "1 <= 2" << false;
+    QTest::newRow("double equals") << "a==b" << false;
+    QTest::newRow("no equals") << "1+2" << false;
+    QTest::newRow("text result") << "'a'+'b' = 'ab'" << true;
+}
+
+void TestCalculator::carriesResult()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, carries);
+    QCOMPARE(CarriesCalculatorResult(line), carries);
+}
+
+void TestCalculator::sharedParser()
+{
+    QCOMPARE(&CalculatorParser(), &CalculatorParser());
+    const TCalculatorAction a = ProcessCalculatorText(CalculatorParser(), QStringLiteral("2*3"));
+    QCOMPARE(a.InsertText, QStringLiteral(" = 6"));
+}
+
+QTEST_GUILESS_MAIN(TestCalculator)
+#include "tst_Calculator.moc"

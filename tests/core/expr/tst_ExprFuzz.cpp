@@ -1,0 +1,206 @@
+#include "expr/Calculator.h"
+#include "expr/ExprException.h"
+#include "expr/ExprParser.h"
+
+#include <QtTest>
+
+#include <random>
+
+// Feeds generated and mutated expressions to the evaluator. Each call must
+// end in a value or in one of the evaluator's own exceptions, quickly; a
+// crash, a hang or any other exception fails the test.
+class TestExprFuzz : public QObject {
+    Q_OBJECT
+private slots:
+    void generatedAndMutated();
+    void extractionOnNoisyLines();
+    void extractionMatchesPlainSearch();
+
+private:
+    QString RandomExpression(int depth);
+    QString Mutate(QString text);
+    std::mt19937 FRng{20240501};
+    int Pick(int n) { return int(FRng() % unsigned(n)); }
+};
+
+namespace {
+
+const char *const Atoms[] = {
+    "0", "1", "-1", "2", "7", "0.1", "1.5", "-.5", "1E308", "1E-308", "1E1023", "-1E-1023", "9223372036854775807",
+    "-9223372036854775808", "19,360", "1,234.5", "'abc'", "''", "\"q\"\"q\"", "True", "False", "PI()", "DATE()",
+    "NOW()", "TIME()", "CRLF()", "GUID()", "RANDOM()", "SQRT(1E400)",
+};
+const char *const Operators[] = {"+", "-", "*", "/", "%", "=", "<>", "<", ">", "<=", ">=", " AND ", " OR "};
+const char *const Functions[] = {
+    "UPPER", "LOWER", "SUBSTR", "TRIM", "ASCII", "CHAR", "LEFT", "RIGHT", "LEN", "CHARS", "ABS", "ROUND",
+    "POWER", "SQRT", "FLOOR", "TRUNC", "MIN", "MAX", "SIN", "COS", "TAN", "LN", "LOG10", "EXP", "RANDOM",
+    "FORMAT", "FORMATDATETIME",
+};
+const char *const Noise[] = {"(", ")", ",", "'", "\"", "=", "-", ".", "E", "e", "%", "&", " ", "文", "\t", "NOT "};
+
+// Every exception the evaluator may let out.
+bool Evaluate(TExprParser &p, const QString &text, QString &failure)
+{
+    try {
+        p.Execute(text);
+        p.GetResultForDisplay();
+        p.GetResultAsString();
+    } catch (const EExprException &e) {
+        if (e.ErrorCode() < 4000 || e.ErrorCode() > 4011 || e.ErrorCode() == 4002
+            || !e.Message().startsWith(QStringLiteral("表达式错误: ")))
+            failure = QStringLiteral("bad expression error %1 %2").arg(e.ErrorCode()).arg(e.Message());
+    } catch (const EExprPlatformError &) {
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    return failure.isEmpty();
+}
+
+} // namespace
+
+QString TestExprFuzz::RandomExpression(int depth)
+{
+    const int kind = depth <= 0 ? 0 : Pick(4);
+    switch (kind) {
+    case 0:
+        return QString::fromUtf8(Atoms[Pick(int(std::size(Atoms)))]);
+    case 1:
+        return RandomExpression(depth - 1) + QString::fromLatin1(Operators[Pick(int(std::size(Operators)))])
+            + RandomExpression(depth - 1);
+    case 2:
+        return QLatin1Char('(') + RandomExpression(depth - 1) + QLatin1Char(')');
+    default: {
+        QString call = QString::fromLatin1(Functions[Pick(int(std::size(Functions)))]) + QLatin1Char('(');
+        const int args = Pick(4);
+        for (int i = 0; i < args; ++i) {
+            if (i)
+                call += QLatin1Char(',');
+            call += i == 0 && Pick(3) == 0 ? QStringLiteral("'%d %s %.3f %x yyyy-mm-dd'") : RandomExpression(depth - 1);
+        }
+        return call + QLatin1Char(')');
+    }
+    }
+}
+
+QString TestExprFuzz::Mutate(QString text)
+{
+    const int edits = 1 + Pick(3);
+    for (int i = 0; i < edits; ++i) {
+        const int pos = text.isEmpty() ? 0 : Pick(int(text.size()) + 1);
+        switch (Pick(5)) {
+        case 0:
+            text.insert(pos, QString::fromUtf8(Noise[Pick(int(std::size(Noise)))]));
+            break;
+        case 1:
+            if (!text.isEmpty())
+                text.remove(std::min(pos, int(text.size()) - 1), 1 + Pick(3));
+            break;
+        case 2:
+            text.insert(pos, QString(1 + Pick(1200), QLatin1Char('9')));
+            break;
+        case 3:
+            text.insert(pos, QString(Pick(400), QLatin1Char('(')));
+            break;
+        default:
+            text.insert(pos, QStringLiteral("E") + QString::number(Pick(5000) - 2500));
+            break;
+        }
+    }
+    return text;
+}
+
+void TestExprFuzz::generatedAndMutated()
+{
+    TExprParser p;
+    QString failure;
+    for (int i = 0; i < 4000; ++i) {
+        const QString expr = RandomExpression(1 + Pick(5));
+        QVERIFY2(Evaluate(p, expr, failure), qPrintable(expr + QStringLiteral(": ") + failure));
+        const QString mutated = Mutate(expr);
+        QVERIFY2(Evaluate(p, mutated, failure), qPrintable(mutated.left(200) + QStringLiteral(": ") + failure));
+    }
+    // Fixed hard cases: deep nesting, long chains, huge literals, quotes.
+    const QStringList hard = {
+        QString(5000, QLatin1Char('(')),
+        QString(3000, QLatin1Char('(')) + QLatin1Char('1') + QString(3000, QLatin1Char(')')),
+        QStringLiteral("-1") + QString(20000, QLatin1Char('-')),
+        QStringLiteral("NOT ").repeated(1000) + QStringLiteral("True"),
+        QStringLiteral("ABS(").repeated(2000) + QLatin1Char('1'),
+        QString(2065, QLatin1Char('9')) + QStringLiteral("/7"),
+        QString(100000, QLatin1Char('1')),
+        QStringLiteral("1/7").repeated(1) + QStringLiteral("/7").repeated(600),
+        QStringLiteral("POWER(1.0000001, 9223372036854775807)"),
+        QStringLiteral("POWER(7/3, 1000)"),
+        QStringLiteral("'") + QString(10000, QLatin1Char('x')),
+        QStringLiteral("CHARS('ab', 8388608)+CHARS('ab', 8388608)"),
+        QStringLiteral("FORMAT('%*d', 999999999, 1)"),
+        QStringLiteral("FORMAT('%.*f', 999999999, 1.5)"),
+        QStringLiteral("FORMATDATETIME('dddddd', 1E300)"),
+        QStringLiteral("1,000,000,000,000,000,000,000,000,000.5E-2000"),
+        QStringLiteral("ROUND(1/3, 1023)*ROUND(1/7, 1023)"),
+    };
+    for (const QString &expr : hard)
+        QVERIFY2(Evaluate(p, expr, failure), qPrintable(expr.left(80) + QStringLiteral(": ") + failure));
+}
+
+void TestExprFuzz::extractionOnNoisyLines()
+{
+    // The calculator's decision on lines of words and fragments never lets
+    // an exception out.
+    TExprParser p;
+    for (int i = 0; i < 150; ++i) {
+        QString line = QStringLiteral("总计 ") + RandomExpression(2) + QStringLiteral(" 元 ");
+        if (Pick(2))
+            line = Mutate(line).left(60);
+        if (Pick(3) == 0)
+            line += QLatin1Char('=');
+        const TCalculatorAction a = ProcessCalculatorText(p, line);
+        QVERIFY(a.Kind != TCalculatorAction::caError || !a.ErrorMessage.isEmpty());
+    }
+}
+
+// The longest computable part, found by trying every candidate; the
+// evaluator's search skips candidates that cannot succeed and must find the
+// same part.
+void TestExprFuzz::extractionMatchesPlainSearch()
+{
+    TExprParser p, reference;
+    const QStringList words = {"总计", "abc", "x", "sum", "True", "round", "ROUND(", "MAX(1,", "'q'", "\"", "1",
+                               "2.5", "-3", "19,360", "+", "*", "/", "=", " ", " ", "(", ")", "元", "&", "Not", "e"};
+    for (int i = 0; i < 300; ++i) {
+        QString line;
+        const int count = 1 + Pick(10);
+        for (int k = 0; k < count; ++k)
+            line += words[Pick(int(words.size()))];
+        int start = 0, length = 0;
+        bool extracted = false;
+        try {
+            p.ExecuteBestEffort(line, start, length, extracted);
+        } catch (const EJotterlyException &) {
+            start = -1;
+        }
+        if (start < 0 || !extracted)
+            continue;
+        int bestStart = 0, bestLength = 0;
+        const int n = int(line.size());
+        for (int a = 1; a <= n; ++a) {
+            if (!TExprParser::CanStartExpression(line[a - 1]))
+                continue;
+            for (int b = n; b >= a && b - a + 1 > bestLength; --b) {
+                if (!TExprParser::CanEndExpression(line[b - 1]))
+                    continue;
+                try {
+                    reference.Execute(line.mid(a - 1, b - a + 1));
+                    bestStart = a;
+                    bestLength = b - a + 1;
+                    break;
+                } catch (const EExprException &) {
+                }
+            }
+        }
+        QVERIFY2(start == bestStart && length == bestLength, qPrintable(line));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestExprFuzz)
+#include "tst_ExprFuzz.moc"

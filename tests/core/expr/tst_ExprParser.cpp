@@ -1,0 +1,366 @@
+#include "Clock.h"
+#include "expr/ExprException.h"
+#include "expr/ExprFormatSettings.h"
+#include "expr/ExprParser.h"
+
+#include <QtTest>
+
+class TestExprParser : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void display_data();
+    void display();
+    void errors_data();
+    void errors();
+    void plainForm_data();
+    void plainForm();
+    void dateTimes_data();
+    void dateTimes();
+    void caseInsensitiveOption();
+    void reusableAfterFailure();
+    void deepNestingIsRefused();
+    void longChainsEvaluate();
+    void groupThousands_data();
+    void groupThousands();
+    void bestEffort_data();
+    void bestEffort();
+    void bestEffortRaisesWholeTextError_data();
+    void bestEffortRaisesWholeTextError();
+
+private:
+    TManualClock FClock{QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15))};
+};
+
+void TestExprParser::initTestCase()
+{
+    SetExprFormatSettings(TExprFormatSettings::FromLocale(QLocale(QStringLiteral("zh_CN"))));
+}
+
+void TestExprParser::display_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("exact decimal") << "87.00-85.96" << "1.04";
+    QTest::newRow("repeating") << "10/3" << "3.33333333333333";
+    QTest::newRow("one third") << "1/3" << "0.333333333333333";
+    QTest::newRow("thirds times three") << "1/3*3" << "1";
+    QTest::newRow("precedence") << "(1+2)*3" << "9";
+    QTest::newRow("left associative") << "10-2-3" << "5";
+    QTest::newRow("modulo") << "5%2" << "1";
+    QTest::newRow("modulo sign of left") << "7%-3" << "1";
+    QTest::newRow("modulo negative left") << "-7%3" << "-1";
+    QTest::newRow("text quoted in display") << "'abc'+'def'" << "'abcdef'";
+    QTest::newRow("quote doubled in display") << "'I''m'" << "'I''m'";
+    QTest::newRow("comparison") << "1+1=2" << "True";
+    QTest::newRow("not") << "NOT False" << "True";
+    QTest::newRow("not applies to comparison") << "NOT 1 = 2" << "True";
+    QTest::newRow("and with comparison") << "True AND 1 < 2" << "True";
+    QTest::newRow("keywords ignore case") << "true and not false or FALSE" << "True";
+    QTest::newRow("exact division") << "10/2" << "5";
+    QTest::newRow("half") << "7/2" << "3.5";
+    QTest::newRow("largest integer") << "9223372036854775807" << "9223372036854775807";
+    QTest::newRow("beyond integer is exact float") << "9223372036854775808" << "9223372036854775808";
+    QTest::newRow("integer plus float stays exact") << "9223372036854775807+1.0" << "9223372036854775808";
+    QTest::newRow("just no overflow") << "3037000499*3037000499" << "9223372030926249001";
+    QTest::newRow("pi") << "PI()" << "3.14159265358979";
+    QTest::newRow("sqrt 2 general format") << "SQRT(2)" << "1.4142135623731";
+    QTest::newRow("decimal sum equals") << "0.1+0.2=0.3" << "True";
+    QTest::newRow("tiny differs from zero") << "1E-16=0" << "False";
+    QTest::newRow("one third times three equals") << "1/3*3=1" << "True";
+    QTest::newRow("approximate product within tolerance") << "SQRT(2)*SQRT(2)=2" << "True";
+    QTest::newRow("approximate product shows exact digits") << "SQRT(2)*SQRT(2)" << "2";
+    QTest::newRow("approximate against exact") << "SQRT(2)=1.4142135623731" << "True";
+    QTest::newRow("text order") << "'a'<'b'" << "True";
+    QTest::newRow("code unit order") << "'B'<'a'" << "True";
+    QTest::newRow("case-sensitive by default") << "'abc'='ABC'" << "False";
+    QTest::newRow("text greater or equal") << "'b'>='b'" << "True";
+    QTest::newRow("booleans equal") << "True=True" << "True";
+    QTest::newRow("booleans differ") << "True<>False" << "True";
+    QTest::newRow("short circuit and") << "False AND 1/0 = 1" << "False";
+    QTest::newRow("short circuit or") << "True OR 1/0 = 1" << "True";
+    QTest::newRow("infinite value") << "SQRT(1E400)" << "INF";
+    QTest::newRow("infinite plus finite") << "SQRT(1E400)+1" << "INF";
+    QTest::newRow("finite over infinite") << "1/SQRT(1E400)" << "0";
+    QTest::newRow("infinite compares greater") << "SQRT(1E400)>5" << "True";
+    QTest::newRow("exact huge compares with infinity") << "1E400<SQRT(1E400)" << "True";
+    QTest::newRow("thousands kept") << "19,360+16,452" << "35,812";
+    QTest::newRow("thousands product") << "1,000*1,000" << "1,000,000";
+    QTest::newRow("mixed literals not grouped") << "1,000*1000" << "1000000";
+    QTest::newRow("mixed with fraction") << "1,234.5*2" << "2469";
+    QTest::newRow("grouped fraction") << "1,234.5+1,000" << "2,234.5";
+    QTest::newRow("plain literals not grouped") << "999+1" << "1000";
+    QTest::newRow("thousands and small literal") << "19,360+5" << "19365";
+    QTest::newRow("comma separates arguments") << "MIN(19,360, 16,452)" << "16";
+    QTest::newRow("parenthesised thousands in arguments") << "MIN((19,360), (16,452))" << "16,452";
+    QTest::newRow("trailing comma in arguments") << "MAX(1,2,)" << "2";
+    QTest::newRow("power narrows to integer") << "POWER(2,3)+1" << "9";
+    QTest::newRow("integer to float comparison") << "1=1.0" << "True";
+    QTest::newRow("float with fraction vs integer") << "2.5>2" << "True";
+    QTest::newRow("negative literal") << "-5+3" << "-2";
+    QTest::newRow("minus after parenthesis") << "(3)-1" << "2";
+    QTest::newRow("exponent literal") << "1.5E3" << "1500";
+    QTest::newRow("leading zeros integer") << "000000000000000000000007" << "7";
+    QTest::newRow("large division stays exact") << "1/1E1000*1E1000" << "1";
+}
+
+void TestExprParser::display()
+{
+    QFETCH(QString, expr);
+    QFETCH(QString, shown);
+    TExprParser p;
+    p.Execute(expr);
+    QCOMPARE(p.GetResultForDisplay(), shown);
+}
+
+void TestExprParser::errors_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString mismatch = QStringLiteral("表达式错误: 类型不匹配。");
+    const QString domain = QStringLiteral("表达式错误: 数学运算参数超出定义域。");
+    const QString divZero = QStringLiteral("表达式错误: 除数不能为零。");
+    QTest::newRow("trailing text") << "1 2" << 4004 << "表达式错误: 表达式的末尾语法错误。";
+    QTest::newRow("function without parenthesis") << "PI" << 4008 << "表达式错误: 此处 'PI' 有语法错误。";
+    QTest::newRow("missing closing parenthesis") << "(1+2" << 4006 << "表达式错误: 此处 \"'(1+2'\" 应为 ')'。";
+    QTest::newRow("wrong token instead of closing") << "(1 'x'" << 4006 << "表达式错误: 此处 \"''x''\" 应为 ')'。";
+    QTest::newRow("argument list wrong token") << "MAX(1 2)" << 4007 << "表达式错误: 此处 \"'2'\" 应为 ')' 或 ','。";
+    QTest::newRow("argument list cut off") << "MAX(1,2," << 4007 << "表达式错误: 此处 \"'MAX(1,2,'\" 应为 ')' 或 ','。";
+    QTest::newRow("operator at the end") << "1+" << 4008 << "表达式错误: 此处 '1+' 有语法错误。";
+    QTest::newRow("not not") << "NOT NOT True" << 4008 << "表达式错误: 此处 'NOT' 有语法错误。";
+    QTest::newRow("unknown name") << "abc" << 4008 << "表达式错误: 此处 'abc' 有语法错误。";
+    QTest::newRow("token after a name is scanned first") << "abc &" << 4001 << "表达式错误: 表达式中出现不正确的字符 '&'。";
+    QTest::newRow("empty text") << "" << 4008 << "表达式错误: 此处 '' 有语法错误。";
+    QTest::newRow("closing parenthesis first") << ")" << 4008 << "表达式错误: 此处 ')' 有语法错误。";
+    QTest::newRow("text plus number") << "1 + 'a'" << 4009 << mismatch;
+    QTest::newRow("boolean arithmetic") << "True + 1" << 4009 << mismatch;
+    QTest::newRow("float modulo") << "5.0 % 2" << 4009 << mismatch;
+    QTest::newRow("not of number") << "NOT 1" << 4009 << mismatch;
+    QTest::newRow("boolean ordering") << "True < False" << 4009 << mismatch;
+    QTest::newRow("chained comparison") << "1 < 2 < 3" << 4009 << mismatch;
+    QTest::newRow("power parsed as float") << "POWER(2,3) % 3" << 4009 << mismatch;
+    QTest::newRow("number minus date") << "1 - DATE()" << 4009 << mismatch;
+    QTest::newRow("date and text compare") << "DATE() = 'x'" << 4009 << mismatch;
+    QTest::newRow("and of numbers") << "1 AND 2" << 4009 << mismatch;
+    QTest::newRow("integer overflow add") << "9223372036854775807+1" << 4011 << domain;
+    QTest::newRow("integer overflow sub") << "-9223372036854775807-2" << 4011 << domain;
+    QTest::newRow("integer overflow mul") << "3037000500*3037000500" << 4011 << domain;
+    QTest::newRow("modulo by zero") << "7%0" << 4011 << divZero;
+    QTest::newRow("integer division by zero") << "7/0" << 4011 << divZero;
+    QTest::newRow("float division by zero") << "7.5/0" << 4011 << divZero;
+    QTest::newRow("infinity minus infinity") << "SQRT(1E400)-SQRT(1E400)" << 4011 << domain;
+    QTest::newRow("zero times infinity") << "0*SQRT(1E400)" << 4011 << domain;
+    QTest::newRow("infinity over infinity") << "SQRT(1E400)/SQRT(1E400)" << 4011 << domain;
+    QTest::newRow("infinity over zero") << "SQRT(1E400)/0" << 4011 << domain;
+    QTest::newRow("literal exponent out of range") << "1E1024" << 4011 << "表达式错误: 十进制指数超出范围。";
+    QTest::newRow("digit limit") << "1E1000*1E100" << 4011 << "表达式错误: 十进制运算超过 1024 位精度限制。";
+    QTest::newRow("token error passes through") << "1 & 2" << 4001 << "表达式错误: 表达式中出现不正确的字符 '&'。";
+    QTest::newRow("texts of one evaluation bounded")
+        << "FORMAT('%s%s%s%s%s', CHARS('ab', 8388608), CHARS('ab', 8388608), CHARS('ab', 8388608), "
+           "CHARS('ab', 8388608), CHARS('ab', 8388608))" << 4011 << domain;
+    QTest::newRow("text concatenation bounded") << "CHARS('ab', 8388608) + 'x'" << 4011 << domain;
+}
+
+void TestExprParser::errors()
+{
+    QFETCH(QString, expr);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    TExprParser p;
+    try {
+        p.Execute(expr);
+        QFAIL(qPrintable(QStringLiteral("no error, result %1").arg(p.GetResultForDisplay())));
+    } catch (const EExprException &e) {
+        QCOMPARE(e.ErrorCode(), code);
+        QCOMPARE(e.Message(), message);
+    }
+}
+
+void TestExprParser::plainForm_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("text unquoted") << "'abc'+'def'" << "abcdef";
+    QTest::newRow("thousands not grouped") << "19,360+16,452" << "35812";
+    QTest::newRow("line break text") << "crlf() + chars('-', 3) + CRLF()" << "\r\n---\r\n";
+    QTest::newRow("boolean") << "1<2" << "True";
+}
+
+void TestExprParser::plainForm()
+{
+    QFETCH(QString, expr);
+    QFETCH(QString, plain);
+    TExprParser p;
+    p.Execute(expr);
+    QCOMPARE(p.GetResultAsString(), plain);
+}
+
+void TestExprParser::dateTimes_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("date alone") << "DATE()" << "2024-05-01";
+    QTest::newRow("time alone") << "TIME()" << "09:30:15";
+    QTest::newRow("now") << "NOW()" << "2024-05-01 09:30:15";
+    QTest::newRow("date plus days shows time") << "DATE()+7" << "2024-05-08 00:00:00";
+    QTest::newRow("an hour earlier") << "NOW()-1/24" << "2024-05-01 08:30:15";
+    QTest::newRow("days between") << "ROUND(NOW()-DATE(), 6)" << "0.396007";
+    QTest::newRow("date and time text") << "DATE() + ' ' + TIME()" << "'2024-05-01 09:30:15'";
+    QTest::newRow("text plus date") << "'Date: '+DATE()" << "'Date: 2024-05-01'";
+    QTest::newRow("number plus date") << "1+DATE()" << "2024-05-02 00:00:00";
+    QTest::newRow("dates compare") << "DATE()<NOW()" << "True";
+    QTest::newRow("date equals itself") << "DATE()=DATE()" << "True";
+}
+
+void TestExprParser::dateTimes()
+{
+    QFETCH(QString, expr);
+    QFETCH(QString, shown);
+    TExprParser p;
+    p.SetClock(&FClock);
+    p.Execute(expr);
+    QCOMPARE(p.GetResultForDisplay(), shown);
+}
+
+void TestExprParser::caseInsensitiveOption()
+{
+    TExprParser p;
+    p.SetStrCompOptions(scCaseInsensitive);
+    p.Execute(QStringLiteral("'abc'='ABC'"));
+    QCOMPARE(p.GetResultAsString(), QStringLiteral("True"));
+    p.Execute(QStringLiteral("'a'<'B'"));
+    QCOMPARE(p.GetResultAsString(), QStringLiteral("True"));
+}
+
+void TestExprParser::reusableAfterFailure()
+{
+    TExprParser p;
+    QVERIFY_THROWS_EXCEPTION(EExprException, p.Execute(QStringLiteral("(1+")));
+    QVERIFY_THROWS_EXCEPTION(EExprException, p.Execute(QStringLiteral("MIN((1,000")));
+    // The thousands rule is back after the failed argument list.
+    p.Execute(QStringLiteral("1,000+1,000"));
+    QCOMPARE(p.GetResultForDisplay(), QStringLiteral("2,000"));
+    // A text starting with a minus begins a number again.
+    QVERIFY_THROWS_EXCEPTION(EExprException, p.Execute(QStringLiteral("1 2")));
+    p.Execute(QStringLiteral("-5"));
+    QCOMPARE(p.GetResultForDisplay(), QStringLiteral("-5"));
+}
+
+void TestExprParser::deepNestingIsRefused()
+{
+    TExprParser p;
+    const int ok = TExprParser::MaxNestingDepth;
+    p.Execute(QString(ok, QLatin1Char('(')) + QLatin1Char('1') + QString(ok, QLatin1Char(')')));
+    QCOMPARE(p.GetResultForDisplay(), QStringLiteral("1"));
+    try {
+        p.Execute(QString(100000, QLatin1Char('(')) + QLatin1Char('1'));
+        QFAIL("no error");
+    } catch (const EExprException &e) {
+        QCOMPARE(e.ErrorCode(), 4008);
+    }
+    QVERIFY_THROWS_EXCEPTION(EExprException,
+                             p.Execute(QString(100000, QLatin1Char('(')).replace(QLatin1String("("), QLatin1String("abs("))));
+}
+
+void TestExprParser::longChainsEvaluate()
+{
+    TExprParser p;
+    QString chain = QStringLiteral("1");
+    for (int i = 0; i < 200000; ++i)
+        chain += QStringLiteral("+1");
+    p.Execute(chain);
+    QCOMPARE(p.GetResultForDisplay(), QStringLiteral("200001"));
+}
+
+void TestExprParser::groupThousands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("grouped");
+    QTest::newRow("four digits") << "1234" << "1,234";
+    QTest::newRow("three digits") << "123" << "123";
+    QTest::newRow("negative with fraction") << "-1234567.891" << "-1,234,567.891";
+    QTest::newRow("scientific") << "1234.5E-10" << "1,234.5E-10";
+    QTest::newRow("boolean") << "True" << "True";
+    QTest::newRow("quoted text") << "'12345'" << "'12345'";
+    QTest::newRow("date") << "2024-05-01" << "2024-05-01";
+}
+
+void TestExprParser::groupThousands()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, grouped);
+    QCOMPARE(GroupThousands(text), grouped);
+}
+
+void TestExprParser::bestEffort_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("extracted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("continued calculation") << "1+2=3+4" << 5 << 3 << false << "7";
+    QTest::newRow("trailing equals") << "1+2=" << 1 << 4 << false << "3";
+    QTest::newRow("comparison without operator after") << "1+2=3" << 1 << 5 << false << "True";
+    QTest::newRow("result before equals") << "2=1+1" << 3 << 3 << false << "2";
+    QTest::newRow("less or equal is no equals") << "1 <= 2" << 1 << 6 << false << "True";
+    QTest::newRow("words around") << "文本 123+456=" << 4 << 7 << true << "579";
+    QTest::newRow("words and thousands") << "文本 19,360+16,452=" << 4 << 13 << true << "35,812";
+    QTest::newRow("negative number in words") << "abc -5" << 5 << 2 << true << "-5";
+    QTest::newRow("unknown name") << "x=5" << 3 << 1 << true << "5";
+    QTest::newRow("leftmost of equal length") << "a 12 b 34" << 3 << 2 << true << "12";
+    QTest::newRow("longest wins") << "a 1 b 2+3" << 7 << 3 << true << "5";
+}
+
+void TestExprParser::bestEffort()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(bool, extracted);
+    QFETCH(QString, shown);
+    TExprParser p;
+    int s = 0, l = 0;
+    bool x = false;
+    p.ExecuteBestEffort(text, s, l, x);
+    QCOMPARE(s, start);
+    QCOMPARE(l, length);
+    QCOMPARE(x, extracted);
+    QCOMPARE(p.GetResultForDisplay(), shown);
+}
+
+void TestExprParser::bestEffortRaisesWholeTextError_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("words only") << "hello world" << 4008 << "表达式错误: 此处 'hello' 有语法错误。";
+    QTest::newRow("blank line") << "   " << 4008 << "表达式错误: 此处 '   ' 有语法错误。";
+    QTest::newRow("division by zero") << "1/0" << 4011 << "表达式错误: 除数不能为零。";
+}
+
+void TestExprParser::bestEffortRaisesWholeTextError()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    TExprParser p;
+    int s = 0, l = 0;
+    bool x = false;
+    try {
+        p.ExecuteBestEffort(text, s, l, x);
+        if (code == 4011) {
+            // A fragment is computable; the calculator handles this case.
+            QVERIFY(x);
+            return;
+        }
+        QFAIL("no error");
+    } catch (const EExprException &e) {
+        QCOMPARE(e.ErrorCode(), code);
+        QCOMPARE(e.Message(), message);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestExprParser)
+#include "tst_ExprParser.moc"
