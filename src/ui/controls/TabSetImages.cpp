@@ -18,33 +18,39 @@ QPixmap NewImage(int w, int h)
 
 QPixmap Background()
 {
+    // A grey strip with a base line 5 pixels above the bottom; below the
+    // line the page colour, which the selected tab joins.
     QPixmap pm(150, 25);
     QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, 25);
+    QLinearGradient g(0, 0, 0, 20);
     g.setColorAt(0, QColor(0xF3, 0xF3, 0xF3));
-    g.setColorAt(1, QColor(0xEA, 0xEA, 0xEA));
-    p.fillRect(pm.rect(), g);
-    // A hairline under the strip separates it from the page below.
-    p.setPen(QColor(0xD4, 0xD4, 0xD4));
-    p.drawLine(0, 24, 149, 24);
+    g.setColorAt(1, QColor(0xE8, 0xE8, 0xE8));
+    p.fillRect(QRect(0, 0, 150, 20), g);
+    p.fillRect(QRect(0, 20, 150, 1), QColor(0xC8, 0xC8, 0xC8));
+    p.fillRect(QRect(0, 21, 150, 4), Qt::white);
     return pm;
 }
 
-// A tab: rounded top corners, open at the bottom.
+// A tab. Normal and hover tabs stand on the base line (their lower five
+// pixels stay clear); the selected tab reaches down into the page colour.
 QPixmap Tab(const QColor &fill, const QColor &border, bool selected)
 {
     QPixmap pm = NewImage(60, 23);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(0.5, 0.5, 59, 30), 4, 4);
-    p.setClipRect(QRect(0, 0, 60, selected ? 23 : 22));
+    if (selected) {
+        path.addRoundedRect(QRectF(0.5, 0.5, 59, 30), 4, 4);
+        p.setClipRect(QRect(0, 0, 60, 23));
+    } else {
+        path.addRoundedRect(QRectF(0.5, 1.5, 59, 18), 4, 4);
+    }
     p.fillPath(path, fill);
     p.setPen(QPen(border, 1));
     p.drawPath(path);
     if (selected) {
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(QRect(4, 1, 52, 2), Accent);
+        p.fillRect(QRect(3, 1, 54, 2), Accent);
     }
     return pm;
 }
