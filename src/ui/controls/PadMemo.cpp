@@ -8,8 +8,11 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 constexpr QChar CR(u'\r');
@@ -49,15 +52,17 @@ QString ToDocumentBreaks(const QString &text)
     result.reserve(text.size());
     const QChar *p = text.constData();
     const QChar *end = p + text.size();
+    const QChar *run = p;
     for (; p < end; ++p) {
         if (*p == CR) {
+            result.append(run, p - run);
             result.append(LF);
             if (p + 1 < end && p[1] == LF)
                 ++p;
-        } else {
-            result.append(*p);
+            run = p + 1;
         }
     }
+    result.append(run, end - run);
     return result;
 }
 
@@ -129,7 +134,27 @@ QString TPadMemo::Text() const
 
 void TPadMemo::SetText(const QString &text)
 {
-    setPlainText(PadText::ToDocumentBreaks(text));
+    // A fresh document is filled before any layout is attached to it, which
+    // loads a large page in about half the time the editor's own text setter
+    // takes.
+    auto *doc = new QTextDocument(this);
+    doc->setDefaultFont(font());
+    doc->setDocumentMargin(0);
+    doc->setUndoRedoEnabled(false);
+    doc->setPlainText(PadText::ToDocumentBreaks(text));
+    doc->setUndoRedoEnabled(true);
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    doc->setModified(false);
+    const bool readOnly = isReadOnly();
+    const Qt::TextInteractionFlags flags = textInteractionFlags();
+    // The editor frees only the document it made itself; earlier pages'
+    // documents are children of this memo and go here.
+    const QPointer<QTextDocument> old = document();
+    setDocument(doc);
+    if (old && old->parent() == this)
+        delete old.data();
+    setReadOnly(readOnly);
+    setTextInteractionFlags(flags);
     InitMargins();
 }
 

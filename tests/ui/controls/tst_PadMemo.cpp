@@ -495,6 +495,18 @@ void TestPadMemo::wordWrapSwitchesScrollBars()
     memo.SetMemoWordWrap(false);
     QVERIFY(!memo.MemoWordWrap());
     QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+
+    // Loading a page keeps the editor's settings.
+    memo.SetMemoWordWrap(true);
+    memo.SetReadOnly(true);
+    memo.SetText(QStringLiteral("x"));
+    memo.SetText(QStringLiteral("y"));
+    QVERIFY(memo.MemoWordWrap());
+    QVERIFY(memo.ReadOnly());
+    QCOMPARE(memo.document()->documentMargin(), 0.0);
+    QCOMPARE(memo.document()->defaultFont(), memo.font());
+    QVERIFY(memo.document()->defaultTextOption().wrapMode() != QTextOption::NoWrap);
+    QCOMPARE(memo.findChildren<QTextDocument *>().size(), 1);
 }
 
 QTEST_MAIN(TestPadMemo)
