@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTextDocument>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -47,6 +48,24 @@ void BM_LoadPage(benchmark::State &state)
         memo.repaint();
     }
     state.counters["chars"] = text.size();
+}
+
+// The UI thread's share when the document is built on a worker thread.
+void BM_AdoptBuiltPage(benchmark::State &state)
+{
+    const QString &text = Page();
+    TPadMemo memo;
+    memo.resize(900, 700);
+    memo.SetMemoWordWrap(true);
+    memo.SetShowLineNumbers(true);
+    memo.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = TPadMemo::BuildDocument(text, memo.font());
+        state.ResumeTiming();
+        memo.AdoptDocument(std::move(doc));
+        memo.repaint();
+    }
 }
 
 void BM_TypeAtEnd(benchmark::State &state)
@@ -104,6 +123,7 @@ void BM_RepaintWithLineNumbers(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_LoadPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AdoptBuiltPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TypeAtEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaretToMiddleAndSelStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaretLineDown)->Unit(benchmark::kMillisecond);

@@ -132,25 +132,40 @@ QString TPadMemo::Text() const
     return result;
 }
 
-void TPadMemo::SetText(const QString &text)
+std::unique_ptr<QTextDocument> TPadMemo::BuildDocument(const QString &text, const QFont &font, QThread *target)
 {
-    // A fresh document is filled before any layout is attached to it, which
-    // loads a large page in about half the time the editor's own text setter
-    // takes.
-    auto *doc = new QTextDocument(this);
-    doc->setDefaultFont(font());
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(font);
     doc->setDocumentMargin(0);
     doc->setUndoRedoEnabled(false);
     doc->setPlainText(PadText::ToDocumentBreaks(text));
     doc->setUndoRedoEnabled(true);
-    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
     doc->setModified(false);
+    if (target)
+        doc->moveToThread(target);
+    return doc;
+}
+
+void TPadMemo::SetText(const QString &text)
+{
+    AdoptDocument(BuildDocument(text, font()));
+}
+
+void TPadMemo::AdoptDocument(std::unique_ptr<QTextDocument> doc)
+{
+    // The document is filled before a layout is attached to it, which loads
+    // a large page in about half the time the editor's own text setter
+    // takes.
+    QTextDocument *d = doc.release();
+    d->setParent(this);
+    d->setDefaultFont(font());
+    d->setDocumentLayout(new QPlainTextDocumentLayout(d));
     const bool readOnly = isReadOnly();
     const Qt::TextInteractionFlags flags = textInteractionFlags();
     // The editor frees only the document it made itself; earlier pages'
     // documents are children of this memo and go here.
     const QPointer<QTextDocument> old = document();
-    setDocument(doc);
+    setDocument(d);
     if (old && old->parent() == this)
         delete old.data();
     setReadOnly(readOnly);

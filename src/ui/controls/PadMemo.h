@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <memory>
 
+class QTextDocument;
+class QThread;
 class TLineNumberGutter;
 class TGutterArea;
 
@@ -33,6 +35,12 @@ public:
     // Replaces the whole text. CR LF, a lone CR and a lone LF each make one
     // line break. The undo history is cleared and the modified flag reset.
     void SetText(const QString &text);
+    // SetText in two halves, for loading many pages: the document is built
+    // on any thread (moved to target when given) and adopted on the UI
+    // thread, which takes a small part of the time.
+    static std::unique_ptr<QTextDocument> BuildDocument(const QString &text, const QFont &font,
+                                                        QThread *target = nullptr);
+    void AdoptDocument(std::unique_ptr<QTextDocument> doc);
     // Length of Text() without building it.
     int GetTextLen() const;
     // Lines as a string list would hold them: none for an empty text, and a

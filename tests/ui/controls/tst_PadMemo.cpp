@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
+#include <thread>
 
 namespace {
 // Counts calculator runs instead of evaluating.
@@ -28,6 +29,7 @@ private slots:
     void init();
     void textModel_data();
     void textModel();
+    void documentBuiltOnWorkerThread();
     void offsetsRoundTrip_data();
     void offsetsRoundTrip();
     void offsetsFollowTyping();
@@ -84,6 +86,29 @@ void TestPadMemo::textModel()
     QCOMPARE(memo.Text(), text);
     QCOMPARE(memo.GetTextLen(), text.size());
     QVERIFY(!memo.Modified());
+}
+
+void TestPadMemo::documentBuiltOnWorkerThread()
+{
+    TPadMemo memo;
+    memo.SetText(QStringLiteral("old"));
+    memo.SetSelStart(3);
+    QTest::keyClicks(&memo, "x");
+    std::unique_ptr<QTextDocument> doc;
+    std::thread worker([&] {
+        doc = TPadMemo::BuildDocument(QStringLiteral("a\rb\nc"), memo.font(), memo.thread());
+    });
+    worker.join();
+    QCOMPARE(doc->thread(), memo.thread());
+    memo.AdoptDocument(std::move(doc));
+    QCOMPARE(memo.Text(), QStringLiteral("a\r\nb\r\nc"));
+    QVERIFY(!memo.Modified());
+    QVERIFY(!memo.document()->isUndoAvailable());
+    memo.SetSelStart(memo.GetTextLen());
+    QTest::keyClicks(&memo, "d");
+    QCOMPARE(memo.Text(), QStringLiteral("a\r\nb\r\ncd"));
+    memo.undo();
+    QCOMPARE(memo.Text(), QStringLiteral("a\r\nb\r\nc"));
 }
 
 void TestPadMemo::offsetsRoundTrip_data()
