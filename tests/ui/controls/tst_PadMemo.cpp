@@ -55,6 +55,7 @@ private slots:
     void rightClick();
     void gutterWidthAndMargins();
     void wordWrapSwitchesScrollBars();
+    void gutterNumbersLogicalLines();
 };
 
 void TestPadMemo::init()
@@ -532,6 +533,53 @@ void TestPadMemo::wordWrapSwitchesScrollBars()
     QCOMPARE(memo.document()->defaultFont(), memo.font());
     QVERIFY(memo.document()->defaultTextOption().wrapMode() != QTextOption::NoWrap);
     QCOMPARE(memo.findChildren<QTextDocument *>().size(), 1);
+}
+
+namespace {
+// Vertical runs of gutter pixel rows that carry ink (a drawn number).
+QList<QPair<int, int>> InkRuns(const QImage &image, const QColor &background)
+{
+    QList<QPair<int, int>> runs;
+    int start = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; y < image.height() && x < image.width() && !ink; ++x)
+            ink = image.pixelColor(x, y) != background;
+        if (ink && start < 0)
+            start = y;
+        if (!ink && start >= 0) {
+            runs.append({start, y});
+            start = -1;
+        }
+    }
+    return runs;
+}
+} // namespace
+
+void TestPadMemo::gutterNumbersLogicalLines()
+{
+    TPadMemo memo;
+    memo.resize(220, 300);
+    memo.SetMemoWordWrap(true);
+    memo.SetShowLineNumbers(true);
+    // The middle line wraps over several rows; the text ends with a break,
+    // which numbers the empty line after it.
+    memo.SetText(QStringLiteral("a\r\n") + QString(60, QLatin1Char('w')) + QStringLiteral("\rz\n"));
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    QWidget *area = nullptr;
+    for (QWidget *child : memo.findChildren<QWidget *>())
+        if (child->geometry() == memo.LineNumberGutter()->GutterRect() && child != memo.viewport())
+            area = child;
+    QVERIFY(area);
+    const QImage image = area->grab().toImage();
+    const QList<QPair<int, int>> runs = InkRuns(image, memo.LineNumberGutter()->GutterBackColor());
+    QCOMPARE(runs.size(), 4);
+    const int rowHeight = runs[1].first - runs[0].first;
+    QVERIFY(rowHeight > 0);
+    // Line 3 sits below all the rows of the wrapped line 2.
+    QVERIFY(runs[2].first - runs[1].first >= 2 * rowHeight);
+    QCOMPARE(runs[3].first - runs[2].first, rowHeight);
 }
 
 QTEST_MAIN(TestPadMemo)
