@@ -252,7 +252,18 @@ void TPadMemo::SetSel(int start, int length)
     c.setPosition(OffsetToPosition(start));
     if (stop != start)
         c.setPosition(OffsetToPosition(stop), QTextCursor::KeepAnchor);
+    // Setting the selection does not scroll (ScrollCaret does); the editor
+    // would otherwise bring the caret into view on its own.
+    const int h = horizontalScrollBar()->value();
+    const int v = verticalScrollBar()->value();
     setTextCursor(c);
+    horizontalScrollBar()->setValue(h);
+    verticalScrollBar()->setValue(v);
+}
+
+void TPadMemo::ScrollCaret()
+{
+    ensureCursorVisible();
 }
 
 QString TPadMemo::SelText() const

@@ -52,7 +52,10 @@ public:
     void SetSelStart(int value);     // collapses the selection there
     int SelLength() const;
     void SetSelLength(int value);    // from SelStart
+    // Selects without scrolling.
     void SetSel(int start, int length);
+    // Scrolls the caret into view.
+    void ScrollCaret();
     QString SelText() const;
 
     // Conversions between model offsets (CR LF text) and document positions.

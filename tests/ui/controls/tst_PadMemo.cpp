@@ -53,6 +53,7 @@ private slots:
     void lineTextToCaret_data();
     void lineTextToCaret();
     void rightClick();
+    void selectingDoesNotScroll();
     void gutterWidthAndMargins();
     void wordWrapSwitchesScrollBars();
     void gutterNumbersLogicalLines();
@@ -472,6 +473,22 @@ void TestPadMemo::rightClick()
     QTest::mouseClick(view, Qt::RightButton, {}, QPoint(10, view->height() - 5));
     QCOMPARE(memo.SelLength(), 0);
     QCOMPARE(memo.SelStart(), memo.GetTextLen());
+}
+
+void TestPadMemo::selectingDoesNotScroll()
+{
+    TPadMemo memo;
+    memo.resize(300, 200);
+    QStringList lines;
+    for (int i = 0; i < 500; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    memo.SetText(lines.join(QLatin1Char('\n')));
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    memo.SetSel(memo.GetTextLen() - 3, 2);
+    QCOMPARE(memo.verticalScrollBar()->value(), 0);
+    memo.ScrollCaret();
+    QVERIFY(memo.verticalScrollBar()->value() > 0);
 }
 
 void TestPadMemo::gutterWidthAndMargins()
