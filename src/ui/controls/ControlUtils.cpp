@@ -1,0 +1,43 @@
+#include "ControlUtils.h"
+
+#include <QFontMetrics>
+#include <QPalette>
+#include <QWidget>
+
+bool IsDarkPalette(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+bool IsDarkControl(const QWidget *widget)
+{
+    return widget && IsDarkPalette(widget->palette());
+}
+
+int ScaledPx(const QWidget *widget, int pixels96)
+{
+    const int dpi = widget ? widget->logicalDpiX() : 96;
+    return pixels96 * (dpi > 0 ? dpi : 96) / 96;
+}
+
+// Drops the last character, keeping surrogate pairs whole.
+static void ChopChar(QString &s)
+{
+    const int n = s.size() >= 2 && s.at(s.size() - 1).isLowSurrogate() && s.at(s.size() - 2).isHighSurrogate() ? 2 : 1;
+    s.chop(n);
+}
+
+QString TruncateText(const QString &text, const QFontMetrics &metrics, int maxWidth, const QString &suffix)
+{
+    QString base = text;
+    QString shown = text;
+    while (!shown.isEmpty() && metrics.horizontalAdvance(shown) > maxWidth) {
+        if (base.size() < 2) {
+            ChopChar(shown);
+        } else {
+            ChopChar(base);
+            shown = base + suffix;
+        }
+    }
+    return shown;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QFontMetrics;
+class QPalette;
+class QWidget;
+
+// Small helpers shared by the custom controls.
+
+// True when the palette is a dark one (its window colour is dark). The
+// controls ask this at paint time, so a palette switch repaints correctly.
+bool IsDarkPalette(const QPalette &palette);
+// The controls' own dark-theme test.
+bool IsDarkControl(const QWidget *widget);
+
+// A length given at 96 DPI, scaled to the widget's current pixel density.
+int ScaledPx(const QWidget *widget, int pixels96);
+
+// Shortens text until it fits maxWidth: the last character of the text is
+// dropped and suffix appended, one character at a time; a text shorter than
+// two characters loses characters without a suffix.
+QString TruncateText(const QString &text, const QFontMetrics &metrics, int maxWidth,
+                     const QString &suffix = QStringLiteral("..."));

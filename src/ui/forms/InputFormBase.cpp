@@ -1,0 +1,7 @@
+#include "InputFormBase.h"
+
+TInputFormBase::TInputFormBase(QWidget *owner)
+    : TBaseForm(owner)
+{
+    setWindowTitle(QStringLiteral("输入"));
+}
