@@ -22,8 +22,11 @@ public:
         }
         FIndexes.resize(lines.size());
         std::iota(FIndexes.begin(), FIndexes.end(), 0);
-        std::stable_sort(FIndexes.begin(), FIndexes.end(),
-                         [this](qsizetype a, qsizetype b) { return Compare(a, b) < 0; });
+        // Equal lines stay in their original order; the index breaks ties.
+        std::sort(FIndexes.begin(), FIndexes.end(), [this](qsizetype a, qsizetype b) {
+            const int order = Compare(a, b);
+            return order < 0 || (order == 0 && a < b);
+        });
     }
 
     const std::vector<qsizetype> &Indexes() const { return FIndexes; }

@@ -7,6 +7,7 @@
 #include "WidthConverter.h"
 
 #include <QCryptographicHash>
+#include <QStringEncoder>
 
 #include <new>
 
@@ -141,9 +142,30 @@ QString AddLineNumbers(const QString &text)
     return out;
 }
 
+// Hands the UTF-8 form of the text over block by block. A page-sized text
+// would otherwise be copied whole into a fresh buffer first; small blocks stay
+// in the cache. A surrogate pair is never split between blocks.
+template <typename Consume>
+void ForEachUtf8Block(QStringView text, Consume consume)
+{
+    constexpr qsizetype BlockChars = 16 * 1024;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    QByteArray buffer(encoder.requiredSpace(BlockChars), Qt::Uninitialized);
+    while (!text.isEmpty()) {
+        qsizetype take = qMin(BlockChars, text.size());
+        if (take < text.size() && text[take - 1].isHighSurrogate() && text[take].isLowSurrogate())
+            --take;
+        char *const end = encoder.appendToBuffer(buffer.data(), text.first(take));
+        consume(buffer.constData(), qsizetype(end - buffer.constData()));
+        text = text.sliced(take);
+    }
+}
+
 QString HexDigest(const QString &text, QCryptographicHash::Algorithm algorithm)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), algorithm).toHex());
+    QCryptographicHash hash(algorithm);
+    ForEachUtf8Block(text, [&](const char *data, qsizetype size) { hash.addData(QByteArrayView(data, size)); });
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QString Transform(const QString &text, int index, const QLocale &collationLocale)
@@ -361,16 +383,34 @@ QString UrlDecode(const QString &text)
 
 QString Base64Encode(const QString &text)
 {
-    const QByteArray encoded = text.toUtf8().toBase64();
     constexpr qsizetype LineLength = 76;
-    QByteArray wrapped;
-    wrapped.reserve(encoded.size() + encoded.size() / LineLength * 2);
-    for (qsizetype at = 0; at < encoded.size(); at += LineLength) {
-        if (at > 0)
-            wrapped.append("\r\n", 2);
-        wrapped.append(encoded.constData() + at, qMin(LineLength, encoded.size() - at));
-    }
-    return QString::fromLatin1(wrapped);
+    // Mixed Chinese and ASCII text comes to about two characters of Base64
+    // per character; growing beyond that reallocates in place.
+    QString out;
+    out.reserve(text.size() * 2);
+    qsizetype column = 0;
+    const auto write = [&](const QByteArray &encoded) {
+        for (qsizetype at = 0; at < encoded.size();) {
+            if (column == LineLength) {
+                out.append(QLatin1String("\r\n"));
+                column = 0;
+            }
+            const qsizetype take = qMin(LineLength - column, encoded.size() - at);
+            out.append(QLatin1String(encoded.constData() + at, take));
+            column += take;
+            at += take;
+        }
+    };
+    // Bytes are encoded in groups of three; up to two wait for the next block.
+    QByteArray pending;
+    ForEachUtf8Block(text, [&](const char *data, qsizetype size) {
+        pending.append(data, size);
+        const qsizetype whole = pending.size() - pending.size() % 3;
+        write(QByteArray::fromRawData(pending.constData(), whole).toBase64());
+        pending.remove(0, whole);
+    });
+    write(pending.toBase64());
+    return out;
 }
 
 QString Base64Decode(const QString &text)
