@@ -144,12 +144,14 @@ QString AddLineNumbers(const QString &text)
 
 // Hands the UTF-8 form of the text over block by block. A page-sized text
 // would otherwise be copied whole into a fresh buffer first; small blocks stay
-// in the cache. A surrogate pair is never split between blocks.
+// in the cache. A surrogate pair is never split between blocks. A lone
+// surrogate becomes U+FFFD (QString::toUtf8 would write "?", which would
+// pass for a real question mark in a URL or a digest).
 template <typename Consume>
 void ForEachUtf8Block(QStringView text, Consume consume)
 {
     constexpr qsizetype BlockChars = 16 * 1024;
-    QStringEncoder encoder(QStringEncoder::Utf8);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     QByteArray buffer(encoder.requiredSpace(BlockChars), Qt::Uninitialized);
     while (!text.isEmpty()) {
         qsizetype take = qMin(BlockChars, text.size());
@@ -348,9 +350,12 @@ QStringView RemoveLineNumber(QStringView line)
 
 QString UrlEncode(const QString &text)
 {
+    QByteArray utf8;
+    utf8.reserve(text.size());
+    ForEachUtf8Block(text, [&](const char *data, qsizetype size) { utf8.append(data, size); });
     // Qt leaves exactly the unreserved characters of RFC 3986 as they are
     // and writes upper-case hex digits.
-    return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+    return QString::fromLatin1(utf8.toPercentEncoding());
 }
 
 QString UrlDecode(const QString &text)

@@ -28,6 +28,8 @@ private slots:
     void base64WrapsAt76Characters();
     void digests_data();
     void digests();
+    void largeTextsGiveTheSameBytesAsOneBuffer_data();
+    void largeTextsGiveTheSameBytesAsOneBuffer();
     void indexOutsideTableLeavesTextAlone_data();
     void indexOutsideTableLeavesTextAlone();
 };
@@ -262,6 +264,8 @@ void TestTextProcessor::codingCommands_data()
     QTest::newRow("url encode: space and slash") << int(tckUrlEncode) << "a b/c" << "a%20b%2Fc";
     QTest::newRow("url encode: unreserved kept") << int(tckUrlEncode) << "Az09-._~" << "Az09-._~";
     QTest::newRow("url encode: CR LF, plus and percent") << int(tckUrlEncode) << "\r\n+%" << "%0D%0A%2B%25";
+    QTest::newRow("url encode: lone surrogate as U+FFFD")
+        << int(tckUrlEncode) << QString(QChar(0xD800)) + "?" << "%EF%BF%BD%3F";
     QTest::newRow("url encode: Chinese as three escapes") << int(tckUrlEncode) << QString::fromUtf8("你") << "%E4%BD%A0";
     QTest::newRow("url decode: plus, escape and multi-byte character")
         << int(tckUrlDecode) << "a+b%20c%E4%BD%A0" << QString::fromUtf8("a b c你");
@@ -362,6 +366,10 @@ void TestTextProcessor::digests_data()
         << "The quick brown fox jumps over the lazy dog" << "9e107d9d372bb6826bd81d3542a419d6"
         << "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12"
         << "d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592";
+    QTest::newRow("lone surrogate hashed as U+FFFD")
+        << QString(QChar(0xDC00)) << "9b759040321a408a5c7768b4511287a6"
+        << "9bdb77276c1852e1fb067820472812fcf6084024"
+        << "83d544ccc223c057d2bf80d3f2a32982c32c3c0db8e2674820da5064783fb097";
     QTest::newRow("UTF-8 bytes of Chinese") << QString::fromUtf8("你好") << "7eca689f0d3389d9dea66ae112e5cfd7"
                                             << "440ee0853ad1e99f962b63e459ef992d7c211722"
                                             << "670d9743542cae3ea7ebe36af56bd53648b0a1126162e78d81a32934a711302e";
@@ -376,6 +384,42 @@ void TestTextProcessor::digests()
     QCOMPARE(ProcessText(text, tckMd5), md5);
     QCOMPARE(ProcessText(text, tckSha1), sha1);
     QCOMPARE(ProcessText(text, tckSha256), sha256);
+}
+
+// Base64 and the digests read the UTF-8 form in blocks; whatever sits on a
+// block boundary must come out as if the whole text had been encoded at once.
+void TestTextProcessor::largeTextsGiveTheSameBytesAsOneBuffer_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString emoji = QString::fromUtf8("😀");
+    const auto around = [](int at, const QString &piece) {
+        return QString(at, u'a') + piece + QString::fromUtf8("中文z").repeated(7000);
+    };
+    for (int at : {16382, 16383, 16384})
+        QTest::newRow(qPrintable(QStringLiteral("surrogate pair at %1").arg(at))) << around(at, emoji);
+    QTest::newRow("lone high surrogate at a block end") << around(16383, QString(QChar(0xD800)));
+    QTest::newRow("lone low surrogate at a block start") << around(16384, QString(QChar(0xDC00)));
+    QTest::newRow("Chinese only, block sizes not multiples of three")
+        << QString::fromUtf8("中文，").repeated(30000) + QStringLiteral("x");
+    QTest::newRow("exactly two blocks of ASCII") << QString(32768, u'q');
+    QTest::newRow("lone high surrogate at the very end") << QString(20000, u'b') + QChar(0xD800);
+}
+
+void TestTextProcessor::largeTextsGiveTheSameBytesAsOneBuffer()
+{
+    QFETCH(QString, text);
+    // Lone surrogates are written as U+FFFD, as the stateless encoder does.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const QByteArray utf8 = encoder.encode(text);
+    QCOMPARE(ProcessText(text, tckSha256),
+             QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(ProcessText(text, tckMd5),
+             QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Md5).toHex()));
+    const QString base64 = QString::fromLatin1(utf8.toBase64());
+    QStringList lines;
+    for (qsizetype at = 0; at < base64.size(); at += 76)
+        lines << base64.mid(at, 76);
+    QCOMPARE(ProcessText(text, tckBase64Encode), lines.join(QStringLiteral("\r\n")));
 }
 
 void TestTextProcessor::indexOutsideTableLeavesTextAlone_data()
