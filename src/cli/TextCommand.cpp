@@ -51,6 +51,9 @@ int RunTextCommand(const QStringList &args, TCliStreams &io)
         return 2;
     }
 
+    // Standard input is UTF-8, whatever its first bytes look like (a leading
+    // UTF-8 byte order mark is dropped, as a file loaded into a page loses it).
+    io.In.setAutoDetectUnicode(false);
     const QString input = io.In.readAll();
     try {
         io.Out << ProcessText(input, index, locale);

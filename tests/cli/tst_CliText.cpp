@@ -65,6 +65,9 @@ void TestCliText::everyCommand_data()
     QTest::newRow("20 sha256") << 20 << QByteArray("abc")
                                << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     QTest::newRow("empty input") << 0 << QByteArray() << QByteArray();
+    QTest::newRow("input is UTF-8 even when it looks like UTF-16")
+        << 14 << QByteArray("\xff\xfe" "a") << QByteArray("%EF%BF%BD%EF%BF%BDa");
+    QTest::newRow("UTF-8 byte order mark is not text") << 14 << QByteArray("\xef\xbb\xbfx") << QByteArray("x");
 }
 
 void TestCliText::everyCommand()

@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <QStringView>
 
-#include <vector>
-
 // Orders and compares lines the way the user's language does, ignoring
 // letter case. Each line's collation key is computed once, so sorting a
 // whole page costs one pass through the collator plus byte comparisons.
