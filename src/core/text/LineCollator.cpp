@@ -1,6 +1,7 @@
 #include "LineCollator.h"
 
 #include <QCollatorSortKey>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -72,17 +73,30 @@ QList<QStringView> TLineCollator::Sorted(const QList<QStringView> &lines) const
 
 QList<QStringView> TLineCollator::WithoutDuplicates(const QList<QStringView> &lines) const
 {
-    const TOrder order(*this, lines);
-    // In the stable order every group of equal lines is one run that starts
+    // Identical lines are equal under any collation: drop them by hash first,
+    // so only distinct lines need a collation key.
+    QList<QStringView> distinct;
+    {
+        QSet<QStringView> seen;
+        seen.reserve(lines.size());
+        for (QStringView line : lines) {
+            if (!seen.contains(line)) {
+                seen.insert(line);
+                distinct.append(line);
+            }
+        }
+    }
+    const TOrder order(*this, distinct);
+    // In the sorted order every group of equal lines is one run that starts
     // with its earliest line.
-    std::vector<bool> keep(lines.size(), false);
+    std::vector<bool> keep(distinct.size(), false);
     const std::vector<qsizetype> &indexes = order.Indexes();
     for (size_t i = 0; i < indexes.size(); ++i)
         keep[indexes[i]] = i == 0 || order.Compare(indexes[i - 1], indexes[i]) != 0;
     QList<QStringView> unique;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < distinct.size(); ++i) {
         if (keep[i])
-            unique.append(lines[i]);
+            unique.append(distinct[i]);
     }
     return unique;
 }

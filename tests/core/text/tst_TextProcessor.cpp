@@ -139,6 +139,8 @@ void TestTextProcessor::lineCommands_data()
 
     QTest::newRow("dedupe: case ignored, first occurrence kept in place")
         << int(tckRemoveDuplicateLines) << "en_US" << "x\r\nX\r\ny\r\nx" << "x\r\ny";
+    QTest::newRow("dedupe: identical and case-variant repeats interleaved")
+        << int(tckRemoveDuplicateLines) << "en_US" << "B\nb\nB\na\nb\nA\na" << "B\na";
     QTest::newRow("dedupe: spaces count")
         << int(tckRemoveDuplicateLines) << "en_US" << "a b\na  b\na b\n a b" << "a b\na  b\n a b";
     QTest::newRow("dedupe: repeated empty lines")
