@@ -39,18 +39,19 @@ int HexValue(QChar c)
 
 void AppendCollapsedSpaces(QStringView line, QString &out)
 {
-    bool pendingSpace = false;
-    bool started = false;
-    for (QChar c : line) {
-        if (IsSpaceOrTab(c)) {
-            pendingSpace = started;
-            continue;
-        }
-        if (pendingSpace)
+    const qsizetype size = line.size();
+    qsizetype i = 0;
+    while (i < size && IsSpaceOrTab(line[i]))
+        ++i;
+    while (i < size) {
+        const qsizetype wordStart = i;
+        while (i < size && !IsSpaceOrTab(line[i]))
+            ++i;
+        out.append(line.mid(wordStart, i - wordStart));
+        while (i < size && IsSpaceOrTab(line[i]))
+            ++i;
+        if (i < size)
             out.append(u' ');
-        out.append(c);
-        pendingSpace = false;
-        started = true;
     }
 }
 
