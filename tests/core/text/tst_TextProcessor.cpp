@@ -145,6 +145,8 @@ void TestTextProcessor::lineCommands_data()
         << int(tckRemoveDuplicateLines) << "en_US" << "a b\na  b\na b\n a b" << "a b\na  b\n a b";
     QTest::newRow("dedupe: repeated empty lines")
         << int(tckRemoveDuplicateLines) << "en_US" << "a\n\nb\n\n" << "a\n\nb\n";
+    QTest::newRow("dedupe: an empty line is not a line of ignorable characters")
+        << int(tckRemoveDuplicateLines) << "en_US" << QString("\x01\n\n\x02") << QString("\x01\n");
     QTest::newRow("dedupe: accents are not case")
         << int(tckRemoveDuplicateLines) << "en_US" << QString::fromUtf8("e\nÉ\né\nE") << QString::fromUtf8("e\nÉ");
     QTest::newRow("dedupe: C locale still ignores case")
