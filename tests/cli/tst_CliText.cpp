@@ -1,0 +1,118 @@
+#include <QtTest>
+
+// Drives "jotterly-cli text" the way a script would: text on standard input,
+// the result alone on standard output.
+class TestCliText : public QObject {
+    Q_OBJECT
+private slots:
+    void everyCommand_data();
+    void everyCommand();
+    void localeChangesCollation();
+    void badArguments_data();
+    void badArguments();
+
+private:
+    struct TRun {
+        int ExitCode = -1;
+        QByteArray Out;
+        QByteArray Err;
+    };
+    static TRun Run(const QStringList &args, const QByteArray &input);
+};
+
+TestCliText::TRun TestCliText::Run(const QStringList &args, const QByteArray &input)
+{
+    QProcess process;
+    process.start(QStringLiteral(JOTTERLY_CLI), QStringList{QStringLiteral("text")} + args);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        return {};
+    TRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+void TestCliText::everyCommand_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("0 upper") << 0 << QByteArray("abc 中\r\n") << QByteArray("ABC 中\r\n");
+    QTest::newRow("1 lower") << 1 << QByteArray("ABC") << QByteArray("abc");
+    QTest::newRow("2 collapse") << 2 << QByteArray("  a \t b \n") << QByteArray("a b\n");
+    QTest::newRow("3 trim") << 3 << QByteArray(" a \r\n\tb\t") << QByteArray("a\r\nb");
+    QTest::newRow("4 remove blank") << 4 << QByteArray("a\r\n\r\n  \r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("5 merge blank") << 5 << QByteArray("a\r\n\r\n  \r\nb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("6 sort") << 6 << QByteArray("b\nA\na\nC\n") << QByteArray("A\na\nb\nC\n");
+    QTest::newRow("7 dedupe") << 7 << QByteArray("x\nX\ny\nx") << QByteArray("x\ny");
+    QTest::newRow("8 simplified") << 8 << QByteArray("電腦") << QByteArray("电脑");
+    QTest::newRow("9 traditional") << 9 << QByteArray("电脑") << QByteArray("電腦");
+    QTest::newRow("10 half width") << 10 << QByteArray("ＡＢＣ１２３") << QByteArray("ABC123");
+    QTest::newRow("11 full width") << 11 << QByteArray("ABC123") << QByteArray("ＡＢＣ１２３");
+    QTest::newRow("12 add numbers") << 12 << QByteArray("a\nb\n") << QByteArray("1. a\n2. b\n");
+    QTest::newRow("13 remove numbers") << 13 << QByteArray("  3) item\n12: x") << QByteArray("item\nx");
+    QTest::newRow("14 url encode") << 14 << QByteArray("a b/c") << QByteArray("a%20b%2Fc");
+    QTest::newRow("15 url decode") << 15 << QByteArray("a+b%20c%E4%BD%A0") << QByteArray("a b c你");
+    QTest::newRow("16 base64 encode") << 16 << QByteArray("foobar") << QByteArray("Zm9vYmFy");
+    QTest::newRow("17 base64 decode") << 17 << QByteArray("Zm9v\r\nYmFy") << QByteArray("foobar");
+    QTest::newRow("18 md5") << 18 << QByteArray("abc") << QByteArray("900150983cd24fb0d6963f7d28e17f72");
+    QTest::newRow("19 sha1") << 19 << QByteArray("abc") << QByteArray("a9993e364706816aba3e25717850c26c9cd0d89d");
+    QTest::newRow("20 sha256") << 20 << QByteArray("abc")
+                               << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    QTest::newRow("empty input") << 0 << QByteArray() << QByteArray();
+    QTest::newRow("input is UTF-8 even when it looks like UTF-16")
+        << 14 << QByteArray("\xff\xfe" "a") << QByteArray("%EF%BF%BD%EF%BF%BDa");
+    QTest::newRow("UTF-8 byte order mark is not text") << 14 << QByteArray("\xef\xbb\xbfx") << QByteArray("x");
+}
+
+void TestCliText::everyCommand()
+{
+    QFETCH(int, index);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const TRun run = Run({QStringLiteral("--locale"), QStringLiteral("en_US"), QString::number(index)}, input);
+    QCOMPARE(run.Err, QByteArray());
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Out, output);
+}
+
+void TestCliText::localeChangesCollation()
+{
+    const QByteArray input("波\n中\n啊\n");
+    const TRun chinese = Run({QStringLiteral("6"), QStringLiteral("--locale"), QStringLiteral("zh_CN")}, input);
+    QCOMPARE(chinese.ExitCode, 0);
+    QCOMPARE(chinese.Out, QByteArray("啊\n波\n中\n"));
+    const TRun c = Run({QStringLiteral("--locale"), QStringLiteral("C"), QStringLiteral("6")}, input);
+    QCOMPARE(c.ExitCode, 0);
+    // Code-unit order: U+4E2D, U+554A, U+6CE2.
+    QCOMPARE(c.Out, QByteArray("中\n啊\n波\n"));
+}
+
+void TestCliText::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no index") << QStringList{};
+    QTest::newRow("index past the table") << QStringList{"21"};
+    QTest::newRow("negative index") << QStringList{"-1"};
+    QTest::newRow("not a number") << QStringList{"upper"};
+    QTest::newRow("two indexes") << QStringList{"1", "2"};
+    QTest::newRow("locale without name") << QStringList{"1", "--locale"};
+    QTest::newRow("unknown locale") << QStringList{"--locale", "xx_nowhere", "6"};
+}
+
+void TestCliText::badArguments()
+{
+    QFETCH(QStringList, args);
+    const TRun run = Run(args, QByteArray("b\na\n"));
+    QCOMPARE(run.ExitCode, 2);
+    QCOMPARE(run.Out, QByteArray());
+    QVERIFY(!run.Err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCliText)
+#include "tst_CliText.moc"
