@@ -1,18 +1,61 @@
 #include "MainForm.h"
 
 #include "AppIcon.h"
+#include "AppTheme.h"
 #include "Exception.h"
 #include "config/AppConfigMgr.h"
+#include "controls/Layer.h"
+#include "controls/LayerList.h"
+#include "controls/PadMemo.h"
+#include "controls/PadTabSet.h"
+#include "controls/VertTabSetListBox.h"
 #include "forms/BaseForm.h"
+#include "forms/InputForm.h"
 #include "forms/MessageForm.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
+#include "text/TextCommand.h"
+#include "text/TextProcessor.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString NewPageTitleBase = QStringLiteral("新建页");
+const QString DefaultPageTitle = QStringLiteral("默认页");
+
+// Lengths of the window's layout at 96 DPI.
+constexpr int HorzTabPanelHeight = 25;
+constexpr int SplitterWidth = 4;
+constexpr int MinPanelWidth = 120;
+constexpr int InitialClientWidth = 758;
+constexpr int InitialClientHeight = 501;
+
+QFrame *NewBorderPanel(QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setFrameShape(QFrame::Box);
+    panel->setLineWidth(1);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    return panel;
+}
+
+} // namespace
 
 TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     : QMainWindow(parent), FDataManager(dataManager)
@@ -21,27 +64,345 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     setWindowIcon(AppIcon());
     TBaseForm::ApplyFormFont(this);
     HideTaskbarButton();
-    resize(720, 480);
+    setMinimumSize(TBaseForm::Scaled(this, 200), TBaseForm::Scaled(this, 150));
+    resize(TBaseForm::Scaled(this, InitialClientWidth), TBaseForm::Scaled(this, InitialClientHeight));
+
+    // The creation order matters: menus and tab views exist before the
+    // pages fill them, and the settings are applied to complete pages.
+    CreateActions();
+    CreateEditorContextMenu();
+    CreateTabContextMenu();
     CreateMenus();
+    CreateTabViews();
     CreateTrayIcon();
+    LoadPages();
+    ApplySettings();
+
+    FSaveTimer = new QTimer(this);
+    FSaveTimer->setInterval(1000);
+    connect(FSaveTimer, &QTimer::timeout, this, &TMainForm::SaveTimerTimer);
+    FSaveTimer->start();
+
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateActions);
+    UpdateActions();
 }
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::CreateMenus()
-{
-    FHideAction = new QAction(QStringLiteral("隐藏(&H)"), this);
-    FHideAction->setShortcut(Qt::Key_Escape);
-    connect(FHideAction, &QAction::triggered, this, &TMainForm::HideMainForm);
+// ---- Building the window ----------------------------------------------------
 
-    FExitAction = new QAction(QStringLiteral("退出(&X)"), this);
+QAction *TMainForm::NewAction(const char *name, const QString &caption, const QList<QKeySequence> &keys)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
+    // Every command works from anywhere in the window, menus closed or not.
+    addAction(action);
+    return action;
+}
+
+void TMainForm::CreateActions()
+{
+    FHideAction = NewAction("HideAction", QStringLiteral("隐藏(&H)"), {Qt::Key_Escape});
+    connect(FHideAction, &QAction::triggered, this, &TMainForm::HideMainForm);
+    FExitAction = NewAction("ExitAction", QStringLiteral("退出(&X)"));
     connect(FExitAction, &QAction::triggered, this, &TMainForm::ExitActionExecute);
 
+    FNewPageAction = NewAction("NewPageAction", QStringLiteral("新建页面(&N)"),
+                               {QKeySequence(Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_N)});
+    connect(FNewPageAction, &QAction::triggered, this, &TMainForm::NewPageActionExecute);
+    FDeletePageAction = NewAction("DeletePageAction", QStringLiteral("删除页面(&D)"),
+                                  {QKeySequence(Qt::ALT | Qt::Key_Delete),
+                                   QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Delete)});
+    connect(FDeletePageAction, &QAction::triggered, this, &TMainForm::DeletePageActionExecute);
+    FChgPageTitleAction = NewAction("ChgPageTitleAction", QStringLiteral("修改页面标题(&C)"), {Qt::Key_F2});
+    connect(FChgPageTitleAction, &QAction::triggered, this, &TMainForm::ChgPageTitleActionExecute);
+    FTogglePageReadOnlyAction = NewAction("TogglePageReadOnlyAction", QStringLiteral("只读(&R)"));
+    FTogglePageReadOnlyAction->setCheckable(true);
+    connect(FTogglePageReadOnlyAction, &QAction::triggered, this, &TMainForm::TogglePageReadOnlyActionExecute);
+
+    FMoveToFirstPageAction = NewAction("MoveToFirstPageAction", QString(), {QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Home)});
+    connect(FMoveToFirstPageAction, &QAction::triggered, this, [this] { MoveCurrentPage(0); });
+    FMoveToLastPageAction = NewAction("MoveToLastPageAction", QString(), {QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_End)});
+    connect(FMoveToLastPageAction, &QAction::triggered, this, [this] { MoveCurrentPage(PageCount() - 1); });
+    FMoveToPrevPageAction = NewAction("MoveToPrevPageAction", QString(), {QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Left)});
+    connect(FMoveToPrevPageAction, &QAction::triggered, this, [this] { MoveCurrentPage(CurrentPageIndex() - 1); });
+    FMoveToNextPageAction = NewAction("MoveToNextPageAction", QString(), {QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Right)});
+    connect(FMoveToNextPageAction, &QAction::triggered, this, [this] { MoveCurrentPage(CurrentPageIndex() + 1); });
+
+    FNextPageAction = NewAction("NextPageAction", QStringLiteral("下一页"), {QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    connect(FNextPageAction, &QAction::triggered, this, [this] { StepTab(1); });
+    FPrevPageAction = NewAction("PrevPageAction", QStringLiteral("上一页"),
+                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    connect(FPrevPageAction, &QAction::triggered, this, [this] { StepTab(-1); });
+
+    // Alt alone with Home, End, the arrows and the digits switches tabs.
+    const auto altKey = [this](const char *name, int key, std::function<void()> run) {
+        QAction *a = NewAction(name, QString(), {QKeySequence(Qt::ALT | key)});
+        connect(a, &QAction::triggered, this, std::move(run));
+    };
+    altKey("FirstTabAction", Qt::Key_Home, [this] { SelectTab(0); });
+    altKey("LastTabAction", Qt::Key_End, [this] { SelectTab(FHorzTabSet->Tabs().Count() - 1); });
+    altKey("PrevTabAction", Qt::Key_Left, [this] { StepTab(-1); });
+    altKey("NextTabAction", Qt::Key_Right, [this] { StepTab(1); });
+    for (int digit = 0; digit <= 9; ++digit) {
+        const int tab = digit == 0 ? 9 : digit - 1;
+        altKey("DigitTabAction", Qt::Key_0 + digit, [this, tab] {
+            if (tab < FHorzTabSet->Tabs().Count())
+                SelectTab(tab);
+        });
+    }
+
+    // Edit commands act on whichever edit field has the keyboard focus; the
+    // editors handle their own keys, so these keys reach the commands only
+    // from elsewhere in the window.
+    FUndoAction = NewAction("UndoAction", QStringLiteral("撤销(&U)"), {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    connect(FUndoAction, &QAction::triggered, this, [this] {
+        if (auto *edit = qobject_cast<QLineEdit *>(FocusedEditField()))
+            edit->undo();
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(FocusedEditField()))
+            memo->undo();
+    });
+    FCutAction = NewAction("CutAction", QStringLiteral("剪切(&X)"), {QKeySequence(Qt::CTRL | Qt::Key_X)});
+    connect(FCutAction, &QAction::triggered, this, [this] {
+        if (auto *edit = qobject_cast<QLineEdit *>(FocusedEditField()))
+            edit->cut();
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(FocusedEditField()))
+            memo->cut();
+    });
+    FCopyAction = NewAction("CopyAction", QStringLiteral("复制(&C)"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
+    connect(FCopyAction, &QAction::triggered, this, [this] {
+        if (auto *edit = qobject_cast<QLineEdit *>(FocusedEditField()))
+            edit->copy();
+        else if (auto *memo = qobject_cast<TPadMemo *>(FocusedEditField()))
+            memo->CopyRequest();
+    });
+    FPasteAction = NewAction("PasteAction", QStringLiteral("粘贴(&P)"), {QKeySequence(Qt::CTRL | Qt::Key_V)});
+    connect(FPasteAction, &QAction::triggered, this, [this] {
+        if (auto *edit = qobject_cast<QLineEdit *>(FocusedEditField()))
+            edit->paste();
+        else if (auto *memo = qobject_cast<TPadMemo *>(FocusedEditField()))
+            memo->PasteRequest();
+    });
+    FSelectAllAction = NewAction("SelectAllAction", QStringLiteral("全选(&A)"), {QKeySequence(Qt::CTRL | Qt::Key_A)});
+    connect(FSelectAllAction, &QAction::triggered, this, [this] {
+        if (auto *edit = qobject_cast<QLineEdit *>(FocusedEditField()))
+            edit->selectAll();
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(FocusedEditField()))
+            memo->selectAll();
+    });
+
+    FToggleTabBarDisplayModeAction = NewAction("ToggleTabBarDisplayModeAction",
+                                               QStringLiteral("切换标签栏显示方式(&S)"), {Qt::Key_F10});
+    connect(FToggleTabBarDisplayModeAction, &QAction::triggered, this, &TMainForm::ToggleTabBarDisplayMode);
+    auto *modeGroup = new QActionGroup(this);
+    FHorzModeItem = new QAction(QStringLiteral("横向方式(&H)"), modeGroup);
+    FHorzModeItem->setObjectName(QStringLiteral("HorzModeItem"));
+    FHorzModeItem->setCheckable(true);
+    connect(FHorzModeItem, &QAction::triggered, this, [this] {
+        AppConfig->SetTabBarDisplayMode(tbdHorizontal);
+        ApplyTabBarDisplayMode();
+    });
+    FVertModeItem = new QAction(QStringLiteral("纵向方式(&V)"), modeGroup);
+    FVertModeItem->setObjectName(QStringLiteral("VertModeItem"));
+    FVertModeItem->setCheckable(true);
+    connect(FVertModeItem, &QAction::triggered, this, [this] {
+        if (FVertTabPanel->isVisible())
+            AppConfig->SetVertTabBarWidth(FVertTabPanel->width());
+        AppConfig->SetTabBarDisplayMode(tbdVertical);
+        ApplyTabBarDisplayMode();
+    });
+    FPopupPickMenuAction = NewAction("PopupPickMenuAction", QString(), {QKeySequence(Qt::ALT | Qt::Key_D)});
+    connect(FPopupPickMenuAction, &QAction::triggered, this, [this] { FHorzTabSet->PopupPickMenu(); });
+
+    FWordWrapAction = NewAction("WordWrapAction", QStringLiteral("自动换行(&W)"), {QKeySequence(Qt::CTRL | Qt::Key_W)});
+    FWordWrapAction->setCheckable(true);
+    FWordWrapAction->setChecked(true);
+    connect(FWordWrapAction, &QAction::triggered, this, &TMainForm::WordWrapActionExecute);
+    FShowLineNumbersAction = NewAction("ShowLineNumbersAction", QStringLiteral("显示行号(&N)"));
+    FShowLineNumbersAction->setCheckable(true);
+    connect(FShowLineNumbersAction, &QAction::triggered, this, &TMainForm::ShowLineNumbersActionExecute);
+}
+
+void TMainForm::CreateEditorContextMenu()
+{
+    FEditorContextMenu = new QMenu(this);
+    FEditorContextMenu->addAction(FUndoAction);
+    FEditorContextMenu->addSeparator();
+    FEditorContextMenu->addAction(FCutAction);
+    FEditorContextMenu->addAction(FCopyAction);
+    FEditorContextMenu->addAction(FPasteAction);
+    FMemoPopDeleteItem = FEditorContextMenu->addAction(QStringLiteral("删除(&D)"));
+    FMemoPopDeleteItem->setShortcut(Qt::Key_Delete);
+    FMemoPopDeleteItem->setShortcutContext(Qt::WidgetShortcut);  // shown only; Del stays the editor's
+    connect(FMemoPopDeleteItem, &QAction::triggered, this, [this] {
+        TPadMemo *memo = GetActiveMemo();
+        if (memo && !memo->ReadOnly() && memo->SelLength() > 0)
+            memo->SetMemoSelText(QString(), true);
+    });
+    FEditorContextMenu->addSeparator();
+    FEditorContextMenu->addAction(FSelectAllAction);
+    FEditorContextMenu->addSeparator();
+    FMemoPopTextMenu = FEditorContextMenu->addMenu(QStringLiteral("文本处理(&T)"));
+    FMemoPopCalcItem = FEditorContextMenu->addAction(QStringLiteral("计算表达式(&E)"));
+    FMemoPopCalcItem->setObjectName(QStringLiteral("MemoPopCalcItem"));
+    FMemoPopCalcItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    FMemoPopCalcItem->setShortcutContext(Qt::WidgetShortcut);  // the editor handles the key itself
+    connect(FMemoPopCalcItem, &QAction::triggered, this, [this] {
+        if (CanEditActivePage())
+            GetActiveMemo()->ProcessCalculator();
+    });
+    FEditorContextMenu->addSeparator();
+    FMemoPopReadOnlyItem = FEditorContextMenu->addAction(QStringLiteral("只读(&O)"));
+    FMemoPopReadOnlyItem->setCheckable(true);
+    connect(FMemoPopReadOnlyItem, &QAction::triggered, this, [this] {
+        if (GetActiveMemo())
+            TogglePageReadOnlyActionExecute();
+    });
+    connect(FEditorContextMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateEditorContextMenu);
+}
+
+void TMainForm::CreateTabContextMenu()
+{
+    FTabContextMenu = new QMenu(this);
+    FTabContextMenu->addAction(FNewPageAction);
+    FTabContextMenu->addAction(FDeletePageAction);
+    FTabContextMenu->addSeparator();
+    FTabContextMenu->addAction(FChgPageTitleAction);
+    FTabContextMenu->addSeparator();
+    FTabContextMenu->addAction(FTogglePageReadOnlyAction);
+    FTabContextMenu->addSeparator();
+    QMenu *move = FTabContextMenu->addMenu(QStringLiteral("移动(&M)"));
+    move->addAction(FMoveToFirstPageAction);
+    move->addAction(FMoveToLastPageAction);
+    move->addSeparator();
+    move->addAction(FMoveToPrevPageAction);
+    move->addAction(FMoveToNextPageAction);
+    connect(FTabContextMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+}
+
+void TMainForm::CreateMenus()
+{
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->addAction(FHideAction);
     file->addAction(FExitAction);
-    for (const char *title : {"编辑(&E)", "视图(&V)", "页面(&P)", "格式(&O)", "插入(&I)", "工具(&T)", "帮助(&H)"})
-        menuBar()->addMenu(QString::fromUtf8(title));
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+    edit->addAction(FUndoAction);
+    edit->addSeparator();
+    edit->addAction(FCutAction);
+    edit->addAction(FCopyAction);
+    edit->addAction(FPasteAction);
+    edit->addSeparator();
+    edit->addAction(FSelectAllAction);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
+    view->addAction(FToggleTabBarDisplayModeAction);
+    view->addSeparator();
+    QMenu *mode = view->addMenu(QStringLiteral("标签栏显示方式(&T)"));
+    mode->addAction(FHorzModeItem);
+    mode->addAction(FVertModeItem);
+
+    QMenu *page = menuBar()->addMenu(QStringLiteral("页面(&P)"));
+    page->addAction(FNewPageAction);
+    page->addAction(FDeletePageAction);
+    page->addSeparator();
+    page->addAction(FChgPageTitleAction);
+    page->addSeparator();
+    page->addAction(FTogglePageReadOnlyAction);
+    page->addSeparator();
+    QMenu *move = page->addMenu(QStringLiteral("移动(&M)"));
+    move->addAction(FMoveToFirstPageAction);
+    move->addAction(FMoveToLastPageAction);
+    move->addSeparator();
+    move->addAction(FMoveToPrevPageAction);
+    move->addAction(FMoveToNextPageAction);
+
+    QMenu *format = menuBar()->addMenu(QStringLiteral("格式(&O)"));
+    format->addAction(FWordWrapAction);
+    format->addAction(FShowLineNumbersAction);
+
+    menuBar()->addMenu(QStringLiteral("插入(&I)"));
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
+    QMenu *textMenu = tools->addMenu(QStringLiteral("文本处理(&P)"));
+    BuildTextProcessMenu(textMenu, FMemoPopTextMenu);
+
+    menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+
+    for (QMenu *menu : {edit, page})
+        connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+    connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+}
+
+void TMainForm::BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu)
+{
+    for (const TTextCommand &command : TextCommands()) {
+        auto *action = new QAction(command.Caption, this);
+        action->setObjectName(QStringLiteral("TextProcessAction%1").arg(command.Index));
+        action->setData(command.Index);
+        connect(action, &QAction::triggered, this, [this, index = command.Index] { TextProcessActionExecute(index); });
+        if (command.MainMenuSeparatorBefore)
+            mainMenu->addSeparator();
+        mainMenu->addAction(action);
+        contextMenu->addAction(action);
+        FTextProcessActions.append(action);
+    }
+}
+
+void TMainForm::CreateTabViews()
+{
+    QFrame *outer = NewBorderPanel(this);
+    setCentralWidget(outer);
+
+    FHorzTabPanel = new QWidget(outer);
+    FHorzTabPanel->setFixedHeight(TBaseForm::Scaled(this, HorzTabPanelHeight));
+    auto *horzLayout = new QVBoxLayout(FHorzTabPanel);
+    horzLayout->setContentsMargins(0, 0, 0, 0);
+    FHorzTabSet = new TPadTabSet(FHorzTabPanel);
+    horzLayout->addWidget(FHorzTabSet);
+    outer->layout()->addWidget(FHorzTabPanel);
+
+    FSplitter = new QSplitter(Qt::Horizontal, outer);
+    FSplitter->setHandleWidth(TBaseForm::Scaled(this, SplitterWidth));
+    FSplitter->setChildrenCollapsible(false);
+    FSplitter->setOpaqueResize(true);
+    outer->layout()->addWidget(FSplitter);
+
+    FVertTabPanel = new QWidget(FSplitter);
+    FVertTabPanel->setMinimumWidth(TBaseForm::Scaled(this, MinPanelWidth));
+    auto *vertLayout = new QVBoxLayout(FVertTabPanel);
+    vertLayout->setContentsMargins(0, 0, 0, 0);
+    FVertTabSetListBox = new TVertTabSetListBox(FVertTabPanel);
+    FVertTabSetListBox->setFrameShape(QFrame::NoFrame);
+    FVertTabSetListBox->setFont(font());
+    vertLayout->addWidget(FVertTabSetListBox);
+    FVertTabPanel->hide();
+
+    QFrame *pagePanel = NewBorderPanel(FSplitter);
+    pagePanel->setMinimumWidth(TBaseForm::Scaled(this, MinPanelWidth));
+    FLayerList = new TLayerList(pagePanel);
+    pagePanel->layout()->addWidget(FLayerList);
+    FSplitter->addWidget(FVertTabPanel);
+    FSplitter->addWidget(pagePanel);
+    FSplitter->setStretchFactor(0, 0);
+    FSplitter->setStretchFactor(1, 1);
+    connect(FSplitter, &QSplitter::splitterMoved, FVertTabSetListBox, [this] { FVertTabSetListBox->viewport()->update(); });
+
+    FHorzTabSet->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FHorzTabSet, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { FTabContextMenu->popup(FHorzTabSet->mapToGlobal(pos)); });
+    connect(FHorzTabSet, &TCustomPadTabSet::Click, this, &TMainForm::TabSetClick);
+    connect(FHorzTabSet, &TCustomPadTabSet::DblClick, this, &TMainForm::TabSetDblClick);
+    FHorzTabSet->SetOnTabMoved([this](TCustomPadTabSet *, int from, int to) { return MovePageTo(from, to, false); });
+
+    FVertTabSetListBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FVertTabSetListBox, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { FTabContextMenu->popup(FVertTabSetListBox->mapToGlobal(pos)); });
+    connect(FVertTabSetListBox, &QListWidget::currentRowChanged, this, &TMainForm::VertTabRowChanged);
+    FVertTabSetListBox->installEventFilter(this);
+    FVertTabSetListBox->viewport()->installEventFilter(this);
 }
 
 void TMainForm::CreateTrayIcon()
@@ -63,6 +424,17 @@ void TMainForm::CreateTrayIcon()
     FTrayIcon->show();
     UpdateTrayMenu();
 }
+
+void TMainForm::ApplySettings()
+{
+    FWordWrapAction->setChecked(AppConfig->WordWrap());
+    FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
+    ApplyTabBarDisplayMode();
+    const int pageIndex = AppConfig->PageIndex();
+    SelectPage(pageIndex >= 0 && pageIndex < PageCount() ? pageIndex : 0);
+}
+
+// ---- Showing and hiding -------------------------------------------------------
 
 void TMainForm::UpdateTrayMenu()
 {
@@ -89,11 +461,19 @@ void TMainForm::ShowMainForm()
         show();
     raise();
     activateWindow();
+    if (TPadMemo *memo = GetActiveMemo())
+        memo->setFocus();
     UpdateTrayMenu();
 }
 
 void TMainForm::HideMainForm()
 {
+    // What is hidden may not come back before the periodic save: write now.
+    try {
+        SavePages();
+    } catch (const EJotterlyException &e) {
+        ShowError(QStringLiteral("自动保存失败：") + e.Message());
+    }
     FShown = false;
     hide();
     UpdateTrayMenu();
@@ -101,8 +481,12 @@ void TMainForm::HideMainForm()
 
 void TMainForm::SaveData()
 {
-    // Pages, window bounds and the current page join here as the page views
-    // and the settings come into the window.
+    SavePages();
+    if (!AppConfig)
+        return;
+    AppConfig->SetPageIndex(CurrentPageIndex());
+    if (FVertTabPanel->isVisible())
+        AppConfig->SetVertTabBarWidth(FVertTabPanel->width());
 }
 
 void TMainForm::ExitActionExecute()
@@ -110,7 +494,7 @@ void TMainForm::ExitActionExecute()
     try {
         SaveData();
     } catch (const EJotterlyException &e) {
-        ShowMsgBox(this, e.Message(), mtError, {mbOK}, 0);
+        ShowError(e.Message());
         return;
     }
     QApplication::quit();
@@ -130,4 +514,686 @@ void TMainForm::closeEvent(QCloseEvent *event)
     event->accept();
     FShown = false;
     UpdateTrayMenu();
+}
+
+void TMainForm::ShowError(const QString &text)
+{
+    ShowMsgBox(this, text, mtError, {mbOK});
+}
+
+// ---- Page views ---------------------------------------------------------------
+
+int TMainForm::PageCount() const
+{
+    return FLayerList->LayerCount();
+}
+
+int TMainForm::CurrentPageIndex() const
+{
+    const int layer = FLayerList->LayerIndex();
+    if (layer >= 0 && layer < PageCount())
+        return layer;
+    return PageOfTab(FHorzTabSet->TabIndex());
+}
+
+QString TMainForm::TabCaption(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= FPageTitles.size())
+        return QString();
+    return (FPageReadOnlyList.value(pageIndex) ? QStringLiteral("*") : QString()) + FPageTitles.at(pageIndex);
+}
+
+TPadMemo *TMainForm::MemoOfLayer(TLayer *layer) const
+{
+    return layer ? layer->findChild<TPadMemo *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+TPadMemo *TMainForm::GetActiveMemo() const
+{
+    return MemoOfLayer(FLayerList->ActiveLayer());
+}
+
+TPadMemo *TMainForm::GetPageMemo(int pageIndex)
+{
+    TLayer *layer = FLayerList->GetLayer(pageIndex);
+    if (TPadMemo *memo = MemoOfLayer(layer))
+        return memo;
+    auto *memo = new TPadMemo(layer);
+    layer->layout()->addWidget(memo);
+    memo->SetText(FPendingText.take(layer));
+    SetupMemo(memo, FPageReadOnlyList.at(pageIndex));
+    if (layer == FLayerList->ActiveLayer())
+        memo->show();
+    return memo;
+}
+
+QFont TMainForm::PageFont() const
+{
+    const TTextFont &tf = AppConfig->TextFont();
+    QFont f(tf.Name.isEmpty() ? font().family() : tf.Name);
+    f.setPointSize(tf.Size > 0 ? tf.Size : 12);
+    f.setBold(tf.Style & fsBold);
+    f.setItalic(tf.Style & fsItalic);
+    f.setUnderline(tf.Style & fsUnderline);
+    f.setStrikeOut(tf.Style & fsStrikeOut);
+    return f;
+}
+
+void TMainForm::ApplyPageLook(TPadMemo *memo)
+{
+    memo->setFont(PageFont());
+    memo->SetMemoWordWrap(FWordWrapAction->isChecked());
+    memo->SetShowLineNumbers(FShowLineNumbersAction->isChecked());
+    memo->SetQuickCopyMode(AppConfig->QuickCopyMode());
+    UpdateMemoColor(memo);
+}
+
+void TMainForm::SetupMemo(TPadMemo *memo, bool readOnly)
+{
+    memo->setFrameShape(QFrame::NoFrame);
+    memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memo, &QWidget::customContextMenuRequested, this,
+            [this, memo](const QPoint &pos) { FEditorContextMenu->popup(memo->mapToGlobal(pos)); });
+    memo->SetReadOnly(readOnly);
+    ApplyPageLook(memo);
+    memo->SetModified(false);
+    for (auto signal : {&QPlainTextEdit::selectionChanged, &QPlainTextEdit::textChanged})
+        connect(memo, signal, this, &TMainForm::UpdateActions);
+    connect(memo, &QPlainTextEdit::undoAvailable, this, &TMainForm::UpdateActions);
+}
+
+void TMainForm::UpdateMemoColor(TPadMemo *memo)
+{
+    const QColor text = StyleColor(AppConfig->TextFont().Color);
+    const QColor background = memo->ReadOnly() ? StyleColor(clBtnFace) : StyleColor(AppConfig->BgColor());
+    memo->SetMemoColors(background, text);
+}
+
+void TMainForm::LoadPages()
+{
+    TPageItems items;
+    FDataManager.GetPageList(items);
+    // One tab rebuild at the end instead of one per page.
+    FLoadingPages = true;
+    for (const TPageItem &item : items)
+        AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
+    FLoadingPages = false;
+    if (PageCount() == 0)
+        CreateDefaultPage();
+    else
+        RebuildTabs(0);
+    SelectPage(0);
+}
+
+void TMainForm::AddPageView(const QString &title, const QString &text, bool readOnly)
+{
+    FPageTitles.append(title);
+    FPageReadOnlyList.append(readOnly);
+    if (!SearchFilterActive() && !FLoadingPages) {
+        FHorzTabSet->Tabs().Add(TabCaption(PageCount()));
+        SyncVertTabItems();
+    }
+    TLayer *layer = FLayerList->NewLayer();
+    auto *layout = new QVBoxLayout(layer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FPendingText.insert(layer, text);
+    if (!FLoadingPages)
+        SelectPage(PageCount() - 1);
+}
+
+void TMainForm::RemovePageView(int pageIndex)
+{
+    if (pageIndex < 0 || pageIndex >= PageCount())
+        return;
+    TLayer *layer = FLayerList->GetLayer(pageIndex);
+    FPendingText.remove(layer);
+    delete layer;
+    FPageTitles.removeAt(pageIndex);
+    FPageReadOnlyList.removeAt(pageIndex);
+    RefreshTabs(qMin(pageIndex, PageCount() - 1));
+}
+
+void TMainForm::CreatePage(const QString &title)
+{
+    AddPageView(title, QString(), false);
+    try {
+        FDataManager.AddPage(title);
+    } catch (const EJotterlyException &e) {
+        RemovePageView(PageCount() - 1);
+        ShowError(QStringLiteral("创建页面失败：") + e.Message());
+        return;
+    }
+    if (FShown)
+        GetPageMemo(PageCount() - 1)->setFocus();
+}
+
+void TMainForm::DeletePage(int pageIndex, bool toRecycle)
+{
+    try {
+        FDataManager.RemovePage(pageIndex, toRecycle);
+    } catch (const EJotterlyException &e) {
+        ShowError(e.Message());
+        return;
+    }
+    RemovePageView(pageIndex);
+}
+
+bool TMainForm::MovePageTo(int fromIndex, int toIndex, bool moveTab)
+{
+    FLayerList->GetLayer(fromIndex)->SetLayerIndex(toIndex);
+    try {
+        FDataManager.MovePage(fromIndex, toIndex);
+    } catch (const EJotterlyException &e) {
+        if (toIndex >= 0 && toIndex < PageCount())
+            FLayerList->GetLayer(toIndex)->SetLayerIndex(fromIndex);
+        ShowError(QStringLiteral("移动页面失败：") + e.Message());
+        return false;
+    }
+    FPageTitles.move(fromIndex, toIndex);
+    FPageReadOnlyList.move(fromIndex, toIndex);
+    if (moveTab && !SearchFilterActive())
+        FHorzTabSet->MoveTab(fromIndex, toIndex);
+    if (SearchFilterActive()) {
+        RefreshTabs(toIndex);
+    } else {
+        SyncVertTabItems();
+        SelectPage(toIndex);
+    }
+    return true;
+}
+
+void TMainForm::CreateDefaultPage()
+{
+    CreatePage(DefaultPageTitle);
+}
+
+void TMainForm::SelectPage(int pageIndex, bool selectMatch)
+{
+    Q_UNUSED(selectMatch);  // the search bar's matches join here
+    if (pageIndex < 0 || pageIndex >= PageCount())
+        return;
+    FLayerList->setVisible(true);
+    FLayerList->setEnabled(true);
+    GetPageMemo(pageIndex);
+    FLayerList->SetLayerIndex(pageIndex);
+    const int tab = TabOfPage(pageIndex);
+    if (tab < 0)
+        FHorzTabSet->SetTabIndex(-1);
+    else if (tab != FHorzTabSet->TabIndex())
+        FHorzTabSet->SetTabIndex(tab);
+    SyncVertTabSelection();
+    UpdateActions();
+}
+
+int TMainForm::TabOfPage(int pageIndex) const
+{
+    if (!SearchFilterActive())
+        return pageIndex;
+    return FSearchPageIndexes.indexOf(pageIndex);
+}
+
+int TMainForm::PageOfTab(int tabIndex) const
+{
+    if (!SearchFilterActive())
+        return tabIndex >= 0 && tabIndex < PageCount() ? tabIndex : -1;
+    return FSearchPageIndexes.value(tabIndex, -1);
+}
+
+void TMainForm::RefreshTabs(int pageIndex)
+{
+    RebuildTabs(pageIndex);
+}
+
+void TMainForm::RebuildTabs(int pageIndex)
+{
+    FSearchPageIndexes.clear();
+    FHorzTabSet->SetDragEnabled(true);
+    QStringList captions;
+    captions.reserve(PageCount());
+    for (int i = 0; i < PageCount(); ++i)
+        captions << TabCaption(i);
+    FHorzTabSet->Tabs().Clear();
+    FHorzTabSet->Tabs().AddStrings(captions);
+    SyncVertTabItems();
+    SelectPage(pageIndex < 0 ? CurrentPageIndex() : pageIndex);
+}
+
+void TMainForm::SavePages()
+{
+    if (PageCount() != FDataManager.GetPageCount())
+        throw EJotterlyException(QStringLiteral("页面数量与数据文件不一致，已停止保存。"));
+    for (int i = 0; i < PageCount(); ++i) {
+        TPadMemo *memo = MemoOfLayer(FLayerList->GetLayer(i));
+        if (!memo || !memo->Modified())
+            continue;
+        FDataManager.UpdatePage(i, FPageTitles.at(i), memo->Text(), FPageReadOnlyList.at(i));
+        memo->SetModified(false);
+    }
+}
+
+void TMainForm::SaveTimerTimer()
+{
+    // Stopped while saving so that an error box never stacks on another.
+    FSaveTimer->stop();
+    try {
+        SavePages();
+    } catch (const EJotterlyException &e) {
+        ShowError(QStringLiteral("自动保存失败：") + e.Message());
+    }
+    FSaveTimer->start();
+}
+
+QString TMainForm::MakeNewPageTitle() const
+{
+    QString title = NewPageTitleBase;
+    for (int n = 1; FPageTitles.contains(title, Qt::CaseSensitive); ++n)
+        title = QStringLiteral("%1(%2)").arg(NewPageTitleBase).arg(n);
+    return title;
+}
+
+void TMainForm::AddRestoredPage(const TPageItem &item)
+{
+    AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
+    SelectPage(PageCount() - 1);
+    if (FShown)
+        GetPageMemo(PageCount() - 1)->setFocus();
+}
+
+bool TMainForm::CanEditActivePage() const
+{
+    const TPadMemo *memo = GetActiveMemo();
+    return memo && (!SearchFilterActive() || !FSearchPageIndexes.isEmpty()) && !memo->ReadOnly();
+}
+
+// ---- Commands -------------------------------------------------------------------
+
+void TMainForm::NewPageActionExecute()
+{
+    CreatePage(MakeNewPageTitle());
+}
+
+void TMainForm::DeletePageActionExecute()
+{
+    const int current = CurrentPageIndex();
+    TPadMemo *memo = GetActiveMemo();
+    if (current < 0 || !memo)
+        return;
+    const bool hasText = memo->GetTextLen() > 0;
+    const bool toRecycle = !(QApplication::keyboardModifiers() & Qt::ShiftModifier) && hasText;
+    if (hasText) {
+        const QString title = FPageTitles.at(current);
+        const QString question = toRecycle ? QStringLiteral("确实将页面 “%1” 移到回收站吗？").arg(title)
+                                           : QStringLiteral("确实永久删除页面 “%1” 吗？此操作不可恢复。").arg(title);
+        if (ShowMsgBox(this, question, mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+            return;
+    }
+    try {
+        SavePages();
+    } catch (const EJotterlyException &e) {
+        ShowError(QStringLiteral("自动保存失败：") + e.Message());
+        return;
+    }
+    const QString pageId = FDataManager.GetPageId(current);
+    const int before = PageCount();
+    DeletePage(current, toRecycle);
+    if (PageCount() == before)
+        return;
+    AppConfig->ClearPageHotKeyByPageId(pageId);
+    if (PageCount() == 0)
+        CreateDefaultPage();
+}
+
+void TMainForm::ChgPageTitleActionExecute()
+{
+    const int current = CurrentPageIndex();
+    if (current < 0)
+        return;
+    QString title = FPageTitles.at(current);
+    if (!InputTextDialog(this, QStringLiteral("修改页面标题"), QStringLiteral("标题:"), false, false, title))
+        return;
+    bool renamed = false;
+    try {
+        renamed = FDataManager.RenamePage(current, title);
+    } catch (const EJotterlyException &e) {
+        ShowError(e.Message());
+        return;
+    }
+    if (!renamed) {
+        ShowError(QStringLiteral("页面重命名失败。"));
+        return;
+    }
+    // The store keeps a title on one line; so does the window.
+    title.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral(" "));
+    FPageTitles[current] = title;
+    RefreshTabs(current);
+}
+
+void TMainForm::TogglePageReadOnlyActionExecute()
+{
+    const int current = CurrentPageIndex();
+    TPadMemo *memo = GetActiveMemo();
+    if (current < 0 || !memo) {
+        FTogglePageReadOnlyAction->setChecked(memo && memo->ReadOnly());
+        return;
+    }
+    const bool readOnly = !FPageReadOnlyList.at(current);
+    FPageReadOnlyList[current] = readOnly;
+    memo->SetReadOnly(readOnly);
+    UpdateMemoColor(memo);
+    try {
+        FDataManager.SetPageReadOnly(current, readOnly);
+    } catch (const EJotterlyException &e) {
+        ShowError(e.Message());
+    }
+    FTogglePageReadOnlyAction->setChecked(readOnly);
+    RefreshTabs(current);
+}
+
+void TMainForm::MoveCurrentPage(int target)
+{
+    const int current = CurrentPageIndex();
+    if (SearchFilterActive() || current < 0 || target < 0 || target >= PageCount() || target == current)
+        return;
+    if (MovePageTo(current, target, true))
+        SelectPage(target);
+}
+
+void TMainForm::SelectTab(int tabIndex)
+{
+    if (tabIndex >= 0 && tabIndex < FHorzTabSet->Tabs().Count())
+        FHorzTabSet->SetTabIndex(tabIndex);
+}
+
+void TMainForm::StepTab(int delta)
+{
+    const int count = FHorzTabSet->Tabs().Count();
+    if (count == 0)
+        return;
+    const int index = FHorzTabSet->TabIndex();
+    int next;
+    if (delta > 0)
+        next = index + 1 >= count ? 0 : index + 1;
+    else
+        next = index <= 0 ? count - 1 : index - 1;
+    FHorzTabSet->SetTabIndex(next);
+}
+
+void TMainForm::RunTitleDoubleClickAction()
+{
+    switch (AppConfig->DblClickTitleActionType()) {
+    case dctDeletePage:
+        DeletePageActionExecute();
+        break;
+    case dctChgPageTitle:
+        ChgPageTitleActionExecute();
+        break;
+    case dctNoAction:
+        break;
+    }
+}
+
+void TMainForm::TextProcessActionExecute(int index)
+{
+    TPadMemo *memo = GetActiveMemo();
+    if (!memo || memo->SelLength() == 0 || !CanEditActivePage())
+        return;
+    const int start = memo->SelStart();
+    const QString selected = memo->SelText();
+    QString result;
+    try {
+        result = ProcessText(selected, index);
+    } catch (const EJotterlyException &e) {
+        ShowError(QStringLiteral("文本处理失败：") + e.Message());
+        return;
+    }
+    if (IsAppendingTextCommand(index)) {
+        // The selection stays above an arrow, the result below it.
+        memo->SetMemoSelText(selected + QStringLiteral("\r\n→\r\n") + result, true);
+        memo->SetSel(start + selected.size(), 5 + result.size());
+    } else {
+        memo->SetMemoSelText(result, true);
+        memo->SetSel(start, result.size());
+    }
+}
+
+void TMainForm::WordWrapActionExecute()
+{
+    const bool wrap = FWordWrapAction->isChecked();
+    AppConfig->SetWordWrap(wrap);
+    for (int i = 0; i < PageCount(); ++i)
+        if (TPadMemo *memo = MemoOfLayer(FLayerList->GetLayer(i)))
+            memo->SetMemoWordWrap(wrap);
+}
+
+void TMainForm::ShowLineNumbersActionExecute()
+{
+    const bool show = FShowLineNumbersAction->isChecked();
+    AppConfig->SetShowLineNumbers(show);
+    for (int i = 0; i < PageCount(); ++i)
+        if (TPadMemo *memo = MemoOfLayer(FLayerList->GetLayer(i)))
+            memo->SetShowLineNumbers(show);
+}
+
+QWidget *TMainForm::FocusedEditField() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus))
+        return focus;
+    return GetActiveMemo();
+}
+
+void TMainForm::UpdateActions()
+{
+    const int current = CurrentPageIndex();
+    const int count = PageCount();
+    TPadMemo *memo = GetActiveMemo();
+    const bool filtered = SearchFilterActive();
+
+    FDeletePageAction->setEnabled(current >= 0);
+    FChgPageTitleAction->setEnabled(current >= 0);
+    FTogglePageReadOnlyAction->setEnabled(memo && current >= 0);
+    FTogglePageReadOnlyAction->setChecked(memo && memo->ReadOnly());
+    FMoveToFirstPageAction->setEnabled(!filtered && current > 0);
+    FMoveToPrevPageAction->setEnabled(!filtered && current > 0);
+    FMoveToLastPageAction->setEnabled(!filtered && current >= 0 && current < count - 1);
+    FMoveToNextPageAction->setEnabled(!filtered && current >= 0 && current < count - 1);
+
+    // Edit commands follow the focused edit field; the page editor's rules
+    // are the ones below.
+    const bool editable = memo && (!filtered || !FSearchPageIndexes.isEmpty());
+    const bool writable = editable && !memo->ReadOnly();
+    const bool hasSelection = editable && memo->SelLength() > 0;
+    const TQuickCopyMode quickCopy = AppConfig ? AppConfig->QuickCopyMode() : qcmDisabled;
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    FUndoAction->setEnabled(writable && memo->document()->isUndoAvailable());
+    FCutAction->setEnabled(writable && hasSelection);
+    FCopyAction->setEnabled(editable
+                            && (hasSelection || quickCopy == qcmLine || quickCopy == qcmParagraph || quickCopy == qcmAll));
+    FPasteAction->setEnabled(writable && clip && clip->hasText());
+    FSelectAllAction->setEnabled(editable && memo->GetTextLen() > 0);
+
+    const bool canProcess = CanEditActivePage() && memo->SelLength() > 0;
+    for (QAction *action : qAsConst(FTextProcessActions))
+        action->setEnabled(canProcess);
+}
+
+void TMainForm::UpdateEditorContextMenu()
+{
+    UpdateActions();
+    TPadMemo *memo = GetActiveMemo();
+    const bool canEdit = CanEditActivePage();
+    FMemoPopTextMenu->setEnabled(canEdit);
+    FMemoPopCalcItem->setEnabled(canEdit);
+    FMemoPopDeleteItem->setEnabled(memo && !memo->ReadOnly() && memo->SelLength() > 0);
+    FMemoPopReadOnlyItem->setEnabled(memo && CurrentPageIndex() >= 0);
+    FMemoPopReadOnlyItem->setChecked(memo && memo->ReadOnly());
+}
+
+// ---- Tab views --------------------------------------------------------------------
+
+void TMainForm::TabSetClick()
+{
+    const int page = PageOfTab(FHorzTabSet->TabIndex());
+    if (page >= 0) {
+        GetPageMemo(page);
+        FLayerList->SetLayerIndex(page);
+    }
+    SyncVertTabSelection();
+    UpdateActions();
+}
+
+void TMainForm::TabSetDblClick()
+{
+    const QPoint pos = FHorzTabSet->mapFromGlobal(QCursor::pos());
+    if (FHorzTabSet->ItemAtPos(pos) >= 0)
+        RunTitleDoubleClickAction();
+    else
+        NewPageActionExecute();
+}
+
+void TMainForm::SyncVertTabItems()
+{
+    FUpdatingTabViews = true;
+    FVertTabSetListBox->SetItems(FHorzTabSet->Tabs().Items());
+    FUpdatingTabViews = false;
+}
+
+void TMainForm::SyncVertTabSelection()
+{
+    FUpdatingTabViews = true;
+    const int index = FHorzTabSet->TabIndex();
+    FVertTabSetListBox->SetItemIndex(index >= 0 && index < FVertTabSetListBox->count() ? index : -1);
+    FUpdatingTabViews = false;
+}
+
+void TMainForm::UpdateVertTabItemHeight()
+{
+    FVertTabSetListBox->setFont(font());
+    const int height = QFontMetrics(font()).boundingRect(QStringLiteral("Wg")).height();
+    FVertTabSetListBox->SetItemHeight(height >= 10 && height < 1000 ? height + 8 : 18);
+}
+
+void TMainForm::ApplyTabBarDisplayMode()
+{
+    const bool vertical = AppConfig->TabBarDisplayMode() == tbdVertical;
+    const int width = qMax(AppConfig->VertTabBarWidth(), TBaseForm::Scaled(this, MinPanelWidth));
+    if (vertical) {
+        UpdateVertTabItemHeight();
+        SyncVertTabItems();
+        SyncVertTabSelection();
+        FHorzTabPanel->hide();
+        FVertTabPanel->show();
+        FSplitter->setSizes({width, qMax(FSplitter->width() - width, 1)});
+    } else {
+        FVertTabPanel->hide();
+        FHorzTabPanel->show();
+    }
+    FMoveToFirstPageAction->setText(vertical ? QStringLiteral("移至最顶部(&F)") : QStringLiteral("移至最左侧(&F)"));
+    FMoveToLastPageAction->setText(vertical ? QStringLiteral("移至最底部(&A)") : QStringLiteral("移至最右侧(&A)"));
+    FMoveToPrevPageAction->setText(vertical ? QStringLiteral("向上移动(&U)") : QStringLiteral("向左移动(&L)"));
+    FMoveToNextPageAction->setText(vertical ? QStringLiteral("向下移动(&D)") : QStringLiteral("向右移动(&R)"));
+    FHorzModeItem->setChecked(!vertical);
+    FVertModeItem->setChecked(vertical);
+}
+
+void TMainForm::ToggleTabBarDisplayMode()
+{
+    if (AppConfig->TabBarDisplayMode() == tbdHorizontal) {
+        AppConfig->SetTabBarDisplayMode(tbdVertical);
+    } else {
+        AppConfig->SetVertTabBarWidth(FVertTabPanel->width());
+        AppConfig->SetTabBarDisplayMode(tbdHorizontal);
+    }
+    ApplyTabBarDisplayMode();
+}
+
+void TMainForm::VertTabRowChanged(int row)
+{
+    if (FUpdatingTabViews)
+        return;
+    const bool keyNavigating = FVertTabKeyNavigating;
+    FVertTabKeyNavigating = false;
+    if (row >= 0)
+        FHorzTabSet->SetTabIndex(row);
+    // Walking the list with the arrow keys keeps the keyboard in the list.
+    if (keyNavigating && FVertTabSetListBox->isVisible())
+        FVertTabSetListBox->setFocus();
+}
+
+void TMainForm::VertTabDoubleClick(const QPoint &pos)
+{
+    const QModelIndex index = FVertTabSetListBox->indexAt(pos);
+    if (!index.isValid())
+        return;
+    if (FVertTabSetListBox->ItemIndex() < 0)
+        NewPageActionExecute();
+    else
+        RunTitleDoubleClickAction();
+}
+
+bool TMainForm::VertTabMouseEvent(QEvent *event)
+{
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint pos = mouse->position().toPoint();
+    const int count = FVertTabSetListBox->count();
+    // The row under the pointer; below the last row counts as the last one.
+    const auto rowAt = [&](const QPoint &p) {
+        const QModelIndex index = FVertTabSetListBox->indexAt(p);
+        if (index.isValid())
+            return index.row();
+        return count > 0 && p.y() >= 0 ? count - 1 : -1;
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        FVertTabPressPos = pos;
+        if (SearchFilterActive()) {
+            FVertTabDragIndex = -1;
+        } else {
+            const QModelIndex index = FVertTabSetListBox->indexAt(pos);
+            FVertTabDragIndex = index.isValid() ? index.row() : FVertTabSetListBox->ItemIndex();
+        }
+        return false;
+    case QEvent::MouseMove: {
+        if (!(mouse->buttons() & Qt::LeftButton) || FVertTabDragIndex < 0 || SearchFilterActive())
+            return false;
+        if ((pos - FVertTabPressPos).manhattanLength() < QApplication::startDragDistance())
+            return true;
+        const int target = rowAt(pos);
+        if (target >= 0 && target != FVertTabDragIndex && MovePageTo(FVertTabDragIndex, target, true)) {
+            FHorzTabSet->SetTabIndex(target);
+            FVertTabDragIndex = target;
+        }
+        return true;  // no rubber-band selection while dragging
+    }
+    case QEvent::MouseButtonRelease:
+        FVertTabDragIndex = -1;
+        return false;
+    case QEvent::MouseButtonDblClick:
+        VertTabDoubleClick(pos);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FVertTabSetListBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down)
+            FVertTabKeyNavigating = true;
+    } else if (watched == FVertTabSetListBox->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return VertTabMouseEvent(event);
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -1,14 +1,32 @@
 #pragma once
 
+#include "storage/PageItem.h"
+
+#include <QHash>
 #include <QMainWindow>
+#include <QVector>
 
 class QAction;
+class QActionGroup;
 class QMenu;
+class QSplitter;
 class QSystemTrayIcon;
+class QTimer;
 class TDataManager;
+class TLayer;
+class TLayerList;
+class TPadMemo;
+class TPadTabSet;
+class TVertTabSetListBox;
 
-// The visible window. It is an independent top-level window: closing it only
-// hides it, and only the Exit command ends the program.
+// The visible window: one tab and one editor per page of the page store,
+// kept index-aligned with it. It is an independent top-level window: closing
+// it only hides it, and only the Exit command ends the program.
+//
+// Editors are made when a page is first shown: until then the layer of a page
+// holds only its loaded text, so that many pages start quickly. Each page
+// still has its own editor with its own undo history, selection and modified
+// flag from then on.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -22,27 +40,158 @@ public:
     bool IsShownState() const { return FShown; }
     QSystemTrayIcon *TrayIcon() const { return FTrayIcon; }
 
-    // Writes every modified page and puts window bounds and the current page
-    // into the settings; raises on a failed page write.
+    // Writes every modified page and puts the current page and the vertical
+    // list's width into the settings; raises on a failed page write.
     void SaveData();
+
+    // Pages as the window holds them.
+    int PageCount() const;
+    int CurrentPageIndex() const;
+    QString PageTitle(int pageIndex) const { return FPageTitles.value(pageIndex); }
+    bool PageReadOnly(int pageIndex) const { return FPageReadOnlyList.value(pageIndex); }
+    // The page's title, with "*" in front for a read-only page.
+    QString TabCaption(int pageIndex) const;
+    TPadMemo *GetActiveMemo() const;
+    // The editor of a valid page, made now if the page was not shown yet.
+    TPadMemo *GetPageMemo(int pageIndex);
+    bool CanEditActivePage() const;
+    void SelectPage(int pageIndex, bool selectMatch = false);
+    // Writes every page whose editor holds unsaved changes.
+    void SavePages();
+    QString MakeNewPageTitle() const;
+    // Shows a page the recycle bin has just given back to the page store.
+    void AddRestoredPage(const TPageItem &item);
+
+    TPadTabSet *HorzTabSet() const { return FHorzTabSet; }
+    TVertTabSetListBox *VertTabSetListBox() const { return FVertTabSetListBox; }
+    QWidget *VertTabPanel() const { return FVertTabPanel; }
 
 public slots:
     void ExitActionExecute();
+    // The periodic save (every second).
+    void SaveTimerTimer();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Building the window.
+    void CreateActions();
+    QAction *NewAction(const char *name, const QString &caption, const QList<QKeySequence> &keys = {});
     void CreateMenus();
+    void CreateEditorContextMenu();
+    void CreateTabContextMenu();
+    void BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu);
+    void CreateTabViews();
     void CreateTrayIcon();
+    void ApplySettings();
     void UpdateTrayMenu();
     void ToggleMainForm();
 
+    // Page views.
+    void LoadPages();
+    void AddPageView(const QString &title, const QString &text, bool readOnly);
+    void RemovePageView(int pageIndex);
+    void CreatePage(const QString &title);
+    void DeletePage(int pageIndex, bool toRecycle);
+    bool MovePageTo(int fromIndex, int toIndex, bool moveTab);
+    void CreateDefaultPage();
+    void RefreshTabs(int pageIndex);
+    void RebuildTabs(int pageIndex);
+    int TabOfPage(int pageIndex) const;
+    int PageOfTab(int tabIndex) const;
+    bool SearchFilterActive() const { return false; }
+    TPadMemo *MemoOfLayer(TLayer *layer) const;
+    void SetupMemo(TPadMemo *memo, bool readOnly);
+    void UpdateMemoColor(TPadMemo *memo);
+    void ApplyPageLook(TPadMemo *memo);
+    QFont PageFont() const;
+
+    // Commands.
+    void NewPageActionExecute();
+    void DeletePageActionExecute();
+    void ChgPageTitleActionExecute();
+    void TogglePageReadOnlyActionExecute();
+    void MoveCurrentPage(int target);
+    void StepTab(int delta);
+    void SelectTab(int tabIndex);
+    void RunTitleDoubleClickAction();
+    void TextProcessActionExecute(int index);
+    void WordWrapActionExecute();
+    void ShowLineNumbersActionExecute();
+    void UpdateActions();
+    void UpdateEditorContextMenu();
+    QWidget *FocusedEditField() const;
+    void ShowError(const QString &text);
+
+    // Tab views.
+    void TabSetClick();
+    void TabSetDblClick();
+    void SyncVertTabItems();
+    void SyncVertTabSelection();
+    void UpdateVertTabItemHeight();
+    void ApplyTabBarDisplayMode();
+    void ToggleTabBarDisplayMode();
+    void VertTabRowChanged(int row);
+    void VertTabDoubleClick(const QPoint &pos);
+    bool VertTabMouseEvent(QEvent *event);
+
     TDataManager &FDataManager;
     bool FShown = false;
+    bool FLoadingPages = false;
+
+    QStringList FPageTitles;
+    QVector<bool> FPageReadOnlyList;
+    // Loaded text of pages whose editor has not been made yet.
+    QHash<TLayer *, QString> FPendingText;
+    // Tab position → page index while a search filter is active.
+    QVector<int> FSearchPageIndexes;
+
+    TLayerList *FLayerList = nullptr;
+    TPadTabSet *FHorzTabSet = nullptr;
+    QWidget *FHorzTabPanel = nullptr;
+    QWidget *FVertTabPanel = nullptr;
+    TVertTabSetListBox *FVertTabSetListBox = nullptr;
+    QSplitter *FSplitter = nullptr;
+    int FVertTabDragIndex = -1;
+    QPoint FVertTabPressPos;
+    bool FVertTabKeyNavigating = false;
+    bool FUpdatingTabViews = false;
+
+    QTimer *FSaveTimer = nullptr;
     QSystemTrayIcon *FTrayIcon = nullptr;
     QMenu *FTrayMenu = nullptr;
     QAction *FTrayShowHideAction = nullptr;
+    QMenu *FTabContextMenu = nullptr;
+    QMenu *FEditorContextMenu = nullptr;
+    QMenu *FMemoPopTextMenu = nullptr;
+
     QAction *FExitAction = nullptr;
     QAction *FHideAction = nullptr;
+    QAction *FNewPageAction = nullptr;
+    QAction *FDeletePageAction = nullptr;
+    QAction *FChgPageTitleAction = nullptr;
+    QAction *FTogglePageReadOnlyAction = nullptr;
+    QAction *FMoveToFirstPageAction = nullptr;
+    QAction *FMoveToLastPageAction = nullptr;
+    QAction *FMoveToPrevPageAction = nullptr;
+    QAction *FMoveToNextPageAction = nullptr;
+    QAction *FNextPageAction = nullptr;
+    QAction *FPrevPageAction = nullptr;
+    QAction *FUndoAction = nullptr;
+    QAction *FCutAction = nullptr;
+    QAction *FCopyAction = nullptr;
+    QAction *FPasteAction = nullptr;
+    QAction *FSelectAllAction = nullptr;
+    QAction *FToggleTabBarDisplayModeAction = nullptr;
+    QAction *FHorzModeItem = nullptr;
+    QAction *FVertModeItem = nullptr;
+    QAction *FPopupPickMenuAction = nullptr;
+    QAction *FWordWrapAction = nullptr;
+    QAction *FShowLineNumbersAction = nullptr;
+    QAction *FMemoPopDeleteItem = nullptr;
+    QAction *FMemoPopCalcItem = nullptr;
+    QAction *FMemoPopReadOnlyItem = nullptr;
+    QList<QAction *> FTextProcessActions;
 };

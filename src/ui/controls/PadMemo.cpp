@@ -2,6 +2,8 @@
 
 #include "ControlUtils.h"
 #include "LineNumberGutter.h"
+#include "expr/Calculator.h"
+#include "forms/MessageForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -374,6 +376,25 @@ void TPadMemo::UpdateGutterArea(const QRect &rect, int dy)
 
 void TPadMemo::ProcessCalculator()
 {
+    if (isReadOnly())
+        return;
+    int lineStart = 0;
+    QString lineText;
+    GetLineTextToCaret(lineStart, lineText);
+    const TCalculatorAction action = ProcessCalculatorText(CalculatorParser(), lineText);
+    switch (action.Kind) {
+    case TCalculatorAction::caNothing:
+        break;
+    case TCalculatorAction::caError:
+        ShowMsgBox(window(), action.ErrorMessage, mtInformation, {mbOK});
+        break;
+    case TCalculatorAction::caInsert:
+        SetMemoSelText(action.InsertText, true);
+        if (action.Select)
+            SetSel(lineStart + action.SelStart, action.SelLength);
+        ScrollCaret();
+        break;
+    }
 }
 
 // ---- Quick copy -------------------------------------------------------------
