@@ -46,8 +46,8 @@ void TestStartup::startShowsWindowUnlessMin()
         QCOMPARE(TProgramRunner::VisibleWindows(first->processId()), 0);
     }
     QCOMPARE(first->state(), QProcess::Running);
-    // Starting the program writes nothing beside it while there are no pages.
-    QVERIFY(!QFileInfo::exists(run.FilePath("Data")));
+    // A first start gives the user one empty page to write in.
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(run.FilePath("Data")).entryList({"*.txt"}, QDir::Files).size(), 1, 10000);
 }
 
 void TestStartup::secondStartHandsOver_data()
