@@ -12,7 +12,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   trap 'stop_private_x; rm -rf "$xdir"' EXIT
   start_private_x "$xdir"
   echo "Running on private display $DISPLAY"
-  build/src/app/jotterly "$@"
+  build/bin/jotterly "$@"
 else
-  exec build/src/app/jotterly "$@"
+  exec build/bin/jotterly "$@"
 fi
