@@ -1,6 +1,7 @@
 #include "AppTheme.h"
 
 #include "config/AppConfigMgr.h"
+#include "config/SysUtils.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -15,23 +16,6 @@ QString &activeStyleName()
 {
     static QString name;
     return name;
-}
-
-bool sameNameAscii(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        ushort x = a.at(i).unicode();
-        ushort y = b.at(i).unicode();
-        if (x >= 'a' && x <= 'z')
-            x -= 'a' - 'A';
-        if (y >= 'a' && y <= 'z')
-            y -= 'a' - 'A';
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 struct TPaletteColors {
@@ -131,7 +115,7 @@ QPalette DarkPalette()
 void ApplyAppTheme(TAppTheme theme)
 {
     const QString wanted = GetEffectiveTheme(theme) == atDark ? DarkStyleName : LightStyleName;
-    if (sameNameAscii(activeStyleName(), wanted))
+    if (SameTextAscii(activeStyleName(), wanted))
         return;
     // Window frames stay with the window manager; only the contents follow
     // the look.
@@ -156,7 +140,7 @@ QString ActiveStyleName()
 
 bool IsDarkStyleActive()
 {
-    return sameNameAscii(activeStyleName(), DarkStyleName);
+    return SameTextAscii(activeStyleName(), DarkStyleName);
 }
 
 QColor ToQColor(TColor color)

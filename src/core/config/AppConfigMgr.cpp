@@ -35,23 +35,6 @@ QString trimBlanks(const QString &text)
     return text.mid(start, end - start);
 }
 
-bool sameIdAscii(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        ushort x = a.at(i).unicode();
-        ushort y = b.at(i).unicode();
-        if (x >= 'a' && x <= 'z')
-            x -= 'a' - 'A';
-        if (y >= 'a' && y <= 'z')
-            y -= 'a' - 'A';
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // Hex digits in either case; false for an odd length or any other character.
 bool hexToBytes(const QString &hex, QByteArray &bytes)
 {
@@ -335,28 +318,13 @@ void TAppConfigMgr::SetPageHotKeyId(int digit, const QString &pageId)
 void TAppConfigMgr::ClearPageHotKeyByPageId(const QString &pageId)
 {
     for (QString &id : FPageHotKeyIds)
-        if (sameIdAscii(id, pageId))
+        if (SameTextAscii(id, pageId))
             id.clear();
 }
 
 QString TAppConfigMgr::SnippetToItem(const QString &text)
 {
-    // Lines as a text list sees them: a final line break ends the last line
-    // rather than starting an empty one.
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
+    const QStringList lines = SplitTextLines(text);
     return ListToCommaText(lines);
 }
 

@@ -3,35 +3,6 @@
 #include "SysUtils.h"
 #include "storage/FileIO.h"
 
-namespace {
-
-// Section and key names are matched without regard to letter case.
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
-}
-
-} // namespace
-
 TIniDocument::TIniDocument(const QString &fileName)
 {
     QByteArray bytes;
@@ -45,7 +16,7 @@ TIniDocument::TIniDocument(const QString &fileName)
 const TIniDocument::TEntry *TIniDocument::TSection::Find(const QString &key) const
 {
     for (const TEntry &e : Entries)
-        if (sameName(e.Key, key))
+        if (SameTextAscii(e.Key, key))
             return &e;
     return nullptr;
 }
@@ -58,7 +29,7 @@ TIniDocument::TEntry *TIniDocument::TSection::Find(const QString &key)
 const TIniDocument::TSection *TIniDocument::FindSection(const QString &name) const
 {
     for (const TSection &s : FSections)
-        if (sameName(s.Name, name))
+        if (SameTextAscii(s.Name, name))
             return &s;
     return nullptr;
 }
@@ -72,7 +43,7 @@ void TIniDocument::Parse(const QString &text)
 {
     FSections.clear();
     TSection *current = nullptr;
-    for (const QString &raw : splitLines(text)) {
+    for (const QString &raw : SplitTextLines(text)) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
@@ -176,7 +147,7 @@ void TIniDocument::DeleteKey(const QString &section, const QString &key)
 {
     if (TSection *s = FindSection(section))
         for (auto it = s->Entries.begin(); it != s->Entries.end(); ++it)
-            if (sameName(it->Key, key)) {
+            if (SameTextAscii(it->Key, key)) {
                 s->Entries.erase(it);
                 return;
             }
@@ -185,7 +156,7 @@ void TIniDocument::DeleteKey(const QString &section, const QString &key)
 void TIniDocument::EraseSection(const QString &section)
 {
     for (auto it = FSections.begin(); it != FSections.end(); ++it)
-        if (sameName(it->Name, section)) {
+        if (SameTextAscii(it->Name, section)) {
             FSections.erase(it);
             return;
         }

@@ -1,28 +1,11 @@
 #include "PropertyList.h"
 
 #include "CommaText.h"
-
-namespace {
-
-ushort foldAscii(ushort c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<ushort>(c - ('a' - 'A')) : c;
-}
-
-} // namespace
+#include "SysUtils.h"
 
 int TPropertyList::CompareNames(const QString &a, const QString &b)
 {
-    const qsizetype n = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const ushort x = foldAscii(a.at(i).unicode());
-        const ushort y = foldAscii(b.at(i).unicode());
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
+    return CompareTextAscii(a, b);
 }
 
 TPropertyList::TPropertyList()

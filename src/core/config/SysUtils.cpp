@@ -96,3 +96,37 @@ QString FormatSizeKB(const QString &suffix, qint64 bytes)
     const qint64 kb = bytes <= 0 ? 0 : (bytes + 1023) / 1024;
     return QLocale::system().toString(kb) + suffix;
 }
+
+int CompareTextAscii(const QString &a, const QString &b)
+{
+    const auto fold = [](char16_t c) { return (c >= 'a' && c <= 'z') ? char16_t(c - ('a' - 'A')) : c; };
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = fold(a.at(i).unicode());
+        const char16_t y = fold(b.at(i).unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+QStringList SplitTextLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Small helpers every part of the program uses.
 
@@ -17,6 +18,15 @@ QString IncludeTrailingSeparator(const QString &dir);
 // decimal digits, or hexadecimal digits after "$", "x" or "0x".
 bool TryStrToInt(const QString &text, int &value);
 bool IsInteger(const QString &text);
+
+// Names compared with ASCII letters folded to upper case and every other
+// character as it is, as the settings file's names are compared.
+int CompareTextAscii(const QString &a, const QString &b);
+inline bool SameTextAscii(const QString &a, const QString &b) { return CompareTextAscii(a, b) == 0; }
+
+// The lines of a text as a text list holds them: CR LF, a lone CR and a lone
+// LF each end a line, and a final line break opens no further line.
+QStringList SplitTextLines(const QString &text);
 
 // Bytes as whole kilobytes, rounded up, with the locale's group separators.
 QString FormatSizeKB(const QString &suffix, qint64 bytes);
