@@ -49,7 +49,9 @@ int TApplication::Run(const QStringList &arguments)
     FSessionSignals = std::make_unique<TSessionSignals>();
     connect(FSessionSignals.get(), &TSessionSignals::TerminationRequested, this, [this] {
         SaveAtSessionEnd();
-        QApplication::quit();
+        // exit() ends the loop without asking the windows to close: a window
+        // that answers a close by hiding must not keep the process alive.
+        QCoreApplication::exit(0);
     });
 
     // The running copy owns the files: a second one touches nothing, not

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,8 +15,10 @@ int g_fds[2] = {-1, -1};
 // Only async-signal-safe work here: hand the number to the UI thread.
 void handler(int sig)
 {
+    const int savedErrno = errno;
     const unsigned char b = static_cast<unsigned char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(g_fds[0], &b, 1);
+    errno = savedErrno;
 }
 
 } // namespace

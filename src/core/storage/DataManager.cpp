@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QUuid>
+#include <QtDebug>
 
 #include <cstdio>
 
@@ -172,6 +173,11 @@ void SortedPageFiles(const QString &dataDir, QStringList &files, QVector<int> &k
     ExchangeSort(files, keys);
 }
 
+void ReportRecycleIndexError(const EOSError &e)
+{
+    qWarning().noquote() << QStringLiteral("Jotterly recycle index save failed: ") + e.Message();
+}
+
 } // namespace
 
 TDataManager::TDataManager(TRecycleManager *recycle, const QString &dataDir)
@@ -281,7 +287,19 @@ void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
     const QString fileName = FFileNames.at(pageIndex);
     QString parked;
     if (removeToRecycle) {
-        if (!FRecycle || !FRecycle->AddFromPageFile(fileName, pageIndex))
+        bool recycled = false;
+        try {
+            recycled = FRecycle && FRecycle->AddFromPageFile(fileName, pageIndex);
+        } catch (const EOSError &e) {
+            // The page file is in the bin already; only its index entry could
+            // not be written (the bin adopts the file again at the next
+            // start). Keeping the page listed would bring it back as a copy.
+            if (QFileInfo::exists(fileName))
+                throw;
+            ReportRecycleIndexError(e);
+            recycled = true;
+        }
+        if (!recycled)
             throw EJotterlyException(QStringLiteral("移动页面到回收站失败"));
     } else if (QFileInfo::exists(fileName)) {
         // Park the file under a free name first, so that a failed
@@ -319,7 +337,19 @@ bool TDataManager::RestorePageFromRecycle(int recycleIndex, TPageItem &pageItem)
 {
     pageItem = TPageItem();
     QString restored;
-    if (!FRecycle || !FRecycle->Restore(recycleIndex, FDataDir, restored))
+    bool moved = false;
+    try {
+        moved = FRecycle && FRecycle->Restore(recycleIndex, FDataDir, restored);
+    } catch (const EOSError &e) {
+        // The file is back in the page directory; only the bin's index could
+        // not be rewritten. The page must be listed, or it would surface
+        // only at the next start.
+        if (restored.isEmpty())
+            throw;
+        ReportRecycleIndexError(e);
+        moved = true;
+    }
+    if (!moved)
         return false;
     FFileNames.append(restored);
     RenumberPages();

@@ -150,6 +150,14 @@ QString DecodeText(const QByteArray &bytes)
         QStringDecoder decoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
         return decoder.decode(QByteArrayView(bytes).sliced(2));
     }
+    // Without a mark the bytes are in the ANSI code page, except text that is
+    // valid UTF-8 beyond plain ASCII: that is what editors on this system
+    // write, GB18030 text is almost never valid UTF-8, and reading it as
+    // GB18030 would garble it for good at the next rewrite.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString asUtf8 = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return asUtf8;
     return DecodeAnsi(bytes);
 }
 

@@ -14,7 +14,8 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes);
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes);
 
 // Decodes file bytes by their byte-order mark (UTF-8, UTF-16LE, UTF-16BE);
-// bytes without one are in the ANSI code page (GB18030). The mark is dropped.
+// bytes without one are UTF-8 when they are valid UTF-8, else in the ANSI
+// code page (GB18030). The mark is dropped.
 QString DecodeText(const QByteArray &bytes);
 // Text in the ANSI code page (GB18030), as older files hold it.
 QString DecodeAnsi(const QByteArray &bytes);

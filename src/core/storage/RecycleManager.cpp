@@ -71,7 +71,10 @@ QString TRecycleManager::FormatTime(const QDateTime &time) const
 bool TRecycleManager::ResolveItemFile(const QString &fileName, QString &fullPath) const
 {
     fullPath.clear();
-    if (fileName.isEmpty() || QFileInfo(fileName).fileName() != fileName || fileName.contains(QLatin1Char('\\')))
+    // Only bare page-file names: nothing with a directory part, and nothing
+    // but ".txt" files, so the index itself can never be handed out.
+    if (fileName.isEmpty() || QFileInfo(fileName).fileName() != fileName || fileName.contains(QLatin1Char('\\'))
+        || !fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
         return false;
     const QString dir = IncludeTrailingSeparator(QDir::cleanPath(QFileInfo(GetRecycleDir()).absoluteFilePath()));
     const QString path = QDir::cleanPath(QFileInfo(dir + fileName).absoluteFilePath());

@@ -81,6 +81,7 @@ private slots:
     void failedRenumberingRollsBack();
     void failedAddLeavesNoPage();
     void readOnlyFlagFromFileNotEditor();
+    void recycleIndexFailureAfterMoveStillRemoves();
 };
 
 void TestDataManager::missingDirectoryThenFirstPage()
@@ -168,6 +169,7 @@ void TestDataManager::parse_data()
     QTest::newRow("lone CR and LF breaks") << Utf16LE("0\rt\n0\r\rline1\nline2") << "t" << false << "line1\nline2";
     QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF") + QString("0\r\n标题\r\n0\r\n\r\n正文").toUtf8()
                                     << "标题" << false << "正文";
+    QTest::newRow("utf-8 without bom") << QString("0\r\n标题\r\n0\r\n\r\n正文").toUtf8() << "标题" << false << "正文";
     QTest::newRow("gb18030 without bom") << QByteArray("0\r\n\xB9\xBA\xCE\xEF\r\n0\r\n\r\nabc") << "购物" << false
                                          << "abc";
     QTest::newRow("empty file") << QByteArray() << "" << false << "";
@@ -377,6 +379,31 @@ void TestDataManager::readOnlyFlagFromFileNotEditor()
     QVERIFY(d.GetPageReadOnly(0));
     d.SetPageReadOnly(0, false);
     QVERIFY(!d.GetPageReadOnly(0));
+}
+
+void TestDataManager::recycleIndexFailureAfterMoveStillRemoves()
+{
+    // The page file reached the bin but its index could not be written: the
+    // page must leave the list (else it would be saved back as a copy), and
+    // a page restored from the bin must be listed at once.
+    TStore s;
+    TDataManager &d = s.Open();
+    d.AddPage("A");
+    d.AddPage("B");
+    const QString index = s.Dir.filePath("Data.recycle/index.ini");
+    QDir().mkpath(index + ".tmp");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Jotterly recycle index save failed: "));
+    d.RemovePage(0, true);
+    QCOMPARE(s.Titles(), QStringList{"B"});
+    QCOMPARE(s.Recycle->Count(), 1);
+
+    TPageItem restored;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Jotterly recycle index save failed: "));
+    QVERIFY(d.RestorePageFromRecycle(0, restored));
+    QCOMPARE(restored.PageTitle, QString("A"));
+    QCOMPARE(s.Titles(), (QStringList{"B", "A"}));
+    QCOMPARE(s.OrderLines(), (QStringList{"0", "1"}));
+    QDir(index + ".tmp").removeRecursively();
 }
 
 QTEST_GUILESS_MAIN(TestDataManager)

@@ -77,6 +77,8 @@ void TestFileIO::decode_data()
     QTest::newRow("utf-16be bom") << be << zh;
     QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + zh.toUtf8() << zh;
     QTest::newRow("no bom is gb18030") << QByteArray("\xB9\xBA\xCE\xEF") << QString::fromUtf8("购物");
+    QTest::newRow("valid utf-8 without bom stays utf-8") << zh.toUtf8() << zh;
+    QTest::newRow("plain ascii") << QByteArray("abc\r\n") << QString("abc\r\n");
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("bom only") << QByteArray("\xFF\xFE") << QString();
 }

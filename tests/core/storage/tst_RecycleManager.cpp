@@ -156,8 +156,9 @@ void TestRecycleManager::entriesOutsideTheBinAreNeverTouched()
     const QString sub = b.BinDir() + "sub/x.txt";
     WriteBytes(outside, "precious");
     WriteBytes(sub, "also precious");
-    b.WriteIndex("[Recycle]\r\nCount=4\r\n[Item0]\r\nFileName=../Config.ini\r\n[Item1]\r\nFileName=sub/x.txt\r\n"
-                 "[Item2]\r\nFileName=" + outside + "\r\n[Item3]\r\nFileName=..\r\n");
+    b.WriteIndex("[Recycle]\r\nCount=5\r\n[Item0]\r\nFileName=../Config.ini\r\n[Item1]\r\nFileName=sub/x.txt\r\n"
+                 "[Item2]\r\nFileName=" + outside + "\r\n[Item3]\r\nFileName=..\r\n"
+                 "[Item4]\r\nFileName=index.ini\r\n");
     TRecycleManager &bin = b.Open();
     QCOMPARE(bin.Count(), 0);
     QVERIFY(bin.Clear());
