@@ -3,6 +3,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <QtDebug>
+
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +35,15 @@ bool TSingleInstance::HandOverToRunningInstance(bool askToShow)
     socket.connectToServer(FServerName);
     if (!socket.waitForConnected(ConnectTimeoutMs))
         return false;
+    // Only a copy run by this same user counts: a socket another user put
+    // under this name must not make every start end silently.
+    struct ucred peer = {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0
+        || peer.uid != ::getuid()) {
+        qWarning("Jotterly: the single-instance socket belongs to another user; ignoring it");
+        return false;
+    }
     if (askToShow) {
         socket.write(ShowRequest);
         socket.waitForBytesWritten(ConnectTimeoutMs);
