@@ -96,20 +96,47 @@ std::shared_ptr<TModalRecord> AnswerModal(std::function<void(QWidget *)> answer)
     return record;
 }
 
+void PressButton(QWidget *modal, TMsgDlgBtn button)
+{
+    auto *box = qobject_cast<TMessageForm *>(modal);
+    QVERIFY(box);
+    for (QPushButton *b : box->Buttons())
+        if (b->text() == TMessageForm::ButtonCaption(button)) {
+            b->click();
+            return;
+        }
+    box->reject();
+    QFAIL("the box has no such button");
+}
+
 // Presses the button of a message box that carries the caption of button.
 std::shared_ptr<TModalRecord> AnswerMsgBox(TMsgDlgBtn button)
 {
-    return AnswerModal([button](QWidget *modal) {
-        auto *box = qobject_cast<TMessageForm *>(modal);
-        QVERIFY(box);
-        for (QPushButton *b : box->Buttons())
-            if (b->text() == TMessageForm::ButtonCaption(button)) {
-                b->click();
-                return;
-            }
-        box->reject();
-        QFAIL("the box has no such button");
+    return AnswerModal([button](QWidget *modal) { PressButton(modal, button); });
+}
+
+// Answers message boxes that follow one another, one button each, and
+// collects their texts.
+void AnswerInTurn(const std::shared_ptr<QStringList> &texts, QList<TMsgDlgBtn> buttons)
+{
+    if (buttons.isEmpty())
+        return;
+    QTimer::singleShot(0, [texts, buttons]() mutable {
+        auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        texts->append(box->MsgLabel->text());
+        PressButton(box, buttons.takeFirst());
+        // The next box opens once this one has returned.
+        AnswerInTurn(texts, buttons);
     });
+}
+
+std::shared_ptr<QStringList> AnswerMsgBoxes(const QList<TMsgDlgBtn> &buttons)
+{
+    auto texts = std::make_shared<QStringList>();
+    AnswerInTurn(texts, buttons);
+    return texts;
 }
 
 // A program directory ("Data", "Data.recycle", "Config.ini") with the
@@ -256,6 +283,9 @@ private slots:
     void pageSwitchingKeys();
     void verticalMode();
     void consistencyGuardStopsSaving();
+    void failedCreateRollsBack();
+    void failedMoveRollsBack();
+    void failedDeleteKeepsPage();
     void restoredPageIsAppended();
 };
 
@@ -819,6 +849,86 @@ void TestMainForm::consistencyGuardStopsSaving()
     p.W().SaveTimerTimer();
     QVERIFY(record->Seen);
     QCOMPARE(p.DiskPages()[0].Text, QString());
+}
+
+void TestMainForm::failedCreateRollsBack()
+{
+    TProgram p;
+    p.Type(QStringLiteral("留下"));
+    // A file stands where the page directory was: no page file can be made.
+    QVERIFY(QDir(p.Dir.path()).rename("Data", "Data.away"));
+    QVERIFY(WriteBytes(p.DataDir(), "x"));
+    auto record = AnswerMsgBox(mbOK);
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(record->Seen);
+    QVERIFY2(record->Text.startsWith(QStringLiteral("创建页面失败：")), qPrintable(record->Text));
+    QCOMPARE(p.W().PageCount(), 1);
+    QCOMPARE(p.Data->GetPageCount(), 1);
+    QCOMPARE(p.Tabs(), QStringList{QStringLiteral("默认页")});
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("留下"));
+
+    // Window and store still agree: the next save writes without complaint.
+    QVERIFY(QFile::remove(p.DataDir()));
+    QVERIFY(QDir(p.Dir.path()).rename("Data.away", "Data"));
+    record = AnswerMsgBox(mbOK);
+    p.W().SaveTimerTimer();
+    QVERIFY(!record->Seen);
+    QCOMPARE(p.DiskPages()[0].Text, QStringLiteral("留下"));
+}
+
+void TestMainForm::failedMoveRollsBack()
+{
+    TProgram p;
+    p.Rename(QStringLiteral("A"));
+    p.AddPages({"B", "C"});
+    for (int i = 0; i < 3; ++i) {
+        p.W().SelectPage(i);
+        p.Type(QString(QChar(u'a' + i)));
+    }
+    p.W().SaveTimerTimer();
+    // Page A cannot be rewritten with its new order number.
+    const QString blocker = p.Data->GetPageFileName(0) + QStringLiteral(".tmp");
+    QVERIFY(QDir().mkpath(blocker));
+    p.W().SelectPage(2);
+    auto record = AnswerMsgBox(mbOK);
+    p.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::AltModifier);
+    QVERIFY(record->Seen);
+    QVERIFY2(record->Text.startsWith(QStringLiteral("移动页面失败：")), qPrintable(record->Text));
+
+    QCOMPARE(p.Tabs(), (QStringList{"A", "B", "C"}));
+    QCOMPARE(p.Current(), 2);
+    QCOMPARE(TitlesOf(p.DiskPages()), (QStringList{"A", "B", "C"}));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(p.W().GetPageMemo(i)->Text(), p.W().PageTitle(i).toLower());
+
+    // Once the file can be written again, the move works.
+    QVERIFY(QDir(blocker).removeRecursively());
+    p.W().SelectPage(2);
+    p.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::AltModifier);
+    QCOMPARE(p.Tabs(), (QStringList{"C", "A", "B"}));
+    QCOMPARE(TitlesOf(p.DiskPages()), (QStringList{"C", "A", "B"}));
+}
+
+void TestMainForm::failedDeleteKeepsPage()
+{
+    TProgram p;
+    p.AddPages({QStringLiteral("甲")});
+    p.Type(QStringLiteral("内容"));
+    const QString pageId = p.Data->GetPageId(1);
+    AppConfig->SetPageHotKeyId(3, pageId);
+    // A file stands where the recycle bin's directory goes.
+    QVERIFY(QDir(p.RecycleDir()).removeRecursively());
+    QVERIFY(WriteBytes(p.RecycleDir(), "x"));
+    auto texts = AnswerMsgBoxes({mbYes, mbOK});
+    p.Key(Qt::Key_Delete, Qt::AltModifier);
+    QCOMPARE(texts->size(), 2);
+    QCOMPARE(texts->at(0), QStringLiteral("确实将页面 “甲” 移到回收站吗？"));
+    QCOMPARE(texts->at(1), QStringLiteral("移动页面到回收站失败"));
+    QCOMPARE(p.Tabs(), (QStringList{"默认页", "甲"}));
+    QCOMPARE(TitlesOf(p.DiskPages()), p.Tabs());
+    QCOMPARE(AppConfig->GetPageHotKeyId(3), pageId);
+    // The text was saved before the attempt.
+    QCOMPARE(p.DiskPages()[1].Text, QStringLiteral("内容"));
 }
 
 void TestMainForm::restoredPageIsAppended()
