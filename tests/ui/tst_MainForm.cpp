@@ -282,6 +282,10 @@ private slots:
     void pageSwitchingKeys_data();
     void pageSwitchingKeys();
     void verticalMode();
+    void tabDoubleClick_data();
+    void tabDoubleClick();
+    void verticalDrag_data();
+    void verticalDrag();
     void consistencyGuardStopsSaving();
     void failedCreateRollsBack();
     void failedMoveRollsBack();
@@ -831,6 +835,144 @@ void TestMainForm::verticalMode()
     QCOMPARE(AppConfig->VertTabBarWidth(), width);
     QCOMPARE(p.Action("MoveToFirstPageAction")->text(), QStringLiteral("移至最左侧(&F)"));
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "乙", "*甲"}));
+}
+
+void TestMainForm::tabDoubleClick_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<bool>("onTab");  // or the empty part of the view
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QString>("outcome");  // new page, rename dialog, delete question or nothing
+    QTest::newRow("bar, empty part: new page") << false << false << int(dctChgPageTitle) << "new";
+    QTest::newRow("bar, tab, rename setting") << false << true << int(dctChgPageTitle) << "rename";
+    QTest::newRow("bar, tab, delete setting") << false << true << int(dctDeletePage) << "delete";
+    QTest::newRow("bar, tab, no action") << false << true << int(dctNoAction) << "none";
+    QTest::newRow("list, row, rename setting") << true << true << int(dctChgPageTitle) << "rename";
+    QTest::newRow("list, row, delete setting") << true << true << int(dctDeletePage) << "delete";
+    QTest::newRow("list, below the last row: nothing") << true << false << int(dctChgPageTitle) << "none";
+}
+
+void TestMainForm::tabDoubleClick()
+{
+    QFETCH(bool, vertical);
+    QFETCH(bool, onTab);
+    QFETCH(int, setting);
+    QFETCH(QString, outcome);
+    TProgram p;
+    AppConfig->SetDblClickTitleActionType(TDblClickTitleActionType(setting));
+    p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
+    p.W().SelectPage(1);
+    p.Type(QStringLiteral("内容"));
+    p.W().SelectPage(2);
+    if (vertical)
+        p.Key(Qt::Key_F10);
+    QApplication::processEvents();  // lay out the view just shown
+
+    QWidget *target;
+    QPoint pos;
+    if (vertical) {
+        TVertTabSetListBox *list = p.W().VertTabSetListBox();
+        target = list->viewport();
+        const QRect last = list->visualItemRect(list->item(2));
+        pos = onTab ? list->visualItemRect(list->item(1)).center() : QPoint(last.center().x(), last.bottom() + 20);
+        QVERIFY(target->rect().contains(pos));
+    } else {
+        TPadTabSet *bar = p.W().HorzTabSet();
+        target = bar;
+        const QRect last = bar->ItemRect(2);
+        pos = onTab ? bar->ItemRect(1).center() : QPoint(last.right() + 30, last.center().y());
+        QCOMPARE(bar->ItemAtPos(pos), onTab ? 1 : -1);
+    }
+    QCursor::setPos(target->mapToGlobal(pos));
+    auto record = AnswerModal([](QWidget *modal) {
+        if (auto *form = qobject_cast<TInputForm *>(modal))
+            form->CancelButton()->click();
+        else
+            PressButton(modal, mbNo);
+    });
+    // A user's double-click: a click, then the second press as a
+    // double-click, then its release.
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
+
+    const QStringList before{"默认页", "甲", "乙"};
+    if (outcome == QLatin1String("new")) {
+        QVERIFY(!record->Seen);
+        QCOMPARE(p.Tabs(), before + QStringList{"新建页"});
+        QCOMPARE(p.Current(), 3);
+    } else if (outcome == QLatin1String("rename")) {
+        QVERIFY(record->Seen);
+        QCOMPARE(record->Caption, QStringLiteral("修改页面标题"));
+    } else if (outcome == QLatin1String("delete")) {
+        QVERIFY(record->Seen);
+        QCOMPARE(record->Text, QStringLiteral("确实将页面 “甲” 移到回收站吗？"));
+    } else {
+        QVERIFY(!record->Seen);
+    }
+    if (outcome != QLatin1String("new")) {
+        QCOMPARE(p.Tabs(), before);
+        QCOMPARE(p.Current(), onTab ? 1 : 2);
+    }
+    QCOMPARE(TitlesOf(p.DiskPages()), p.Tabs());
+    if (vertical)
+        QCOMPARE(p.W().VertTabSetListBox()->ItemIndex(), p.Current());
+}
+
+void TestMainForm::verticalDrag_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");  // 3: below the last row
+    QTest::addColumn<QString>("order");
+    QTest::newRow("down to the last row") << 0 << 2 << "BCA";
+    QTest::newRow("below the last row: last") << 0 << 3 << "BCA";
+    QTest::newRow("up to the first row") << 2 << 0 << "CAB";
+    QTest::newRow("one row down") << 1 << 2 << "ACB";
+}
+
+void TestMainForm::verticalDrag()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, order);
+    TProgram p;
+    p.Rename(QStringLiteral("A"));
+    p.AddPages({"B", "C"});
+    for (int i = 0; i < 3; ++i) {
+        p.W().SelectPage(i);
+        p.Type(QString(QChar(u'a' + i)));
+    }
+    p.Key(Qt::Key_F10);
+    QApplication::processEvents();
+    TVertTabSetListBox *list = p.W().VertTabSetListBox();
+    QWidget *viewport = list->viewport();
+    const auto rowCenter = [list](int row) {
+        if (row < list->count())
+            return list->visualItemRect(list->item(row)).center();
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        return QPoint(last.center().x(), last.bottom() + 20);
+    };
+
+    const QPoint start = rowCenter(from);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QCOMPARE(p.Current(), from);
+    // The pointer travels row by row; the page follows it at once.
+    const int step = to > from ? 1 : -1;
+    for (int row = from + step; row != to + step; row += step)
+        QTest::mouseMove(viewport, rowCenter(row));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(to));
+
+    QStringList titles;
+    for (const QChar c : order)
+        titles << QString(c);
+    const int landed = titles.indexOf(QString(QChar(u'A' + from)));
+    QCOMPARE(p.Tabs(), titles);
+    QCOMPARE(list->Items(), titles);
+    QCOMPARE(p.Current(), landed);
+    QCOMPARE(list->ItemIndex(), landed);
+    QCOMPARE(TitlesOf(p.DiskPages()), titles);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(p.W().GetPageMemo(i)->Text(), titles.at(i).toLower());
 }
 
 void TestMainForm::consistencyGuardStopsSaving()
