@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -286,6 +287,7 @@ private slots:
     void tabDoubleClick();
     void verticalDrag_data();
     void verticalDrag();
+    void verticalModeSurvivesRestart();
     void consistencyGuardStopsSaving();
     void failedCreateRollsBack();
     void failedMoveRollsBack();
@@ -973,6 +975,31 @@ void TestMainForm::verticalDrag()
     QCOMPARE(TitlesOf(p.DiskPages()), titles);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(p.W().GetPageMemo(i)->Text(), titles.at(i).toLower());
+}
+
+void TestMainForm::verticalModeSurvivesRestart()
+{
+    TProgram p;
+    p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
+    p.W().SelectPage(1);
+    p.Key(Qt::Key_F10);
+    QApplication::processEvents();
+    auto *splitter = qobject_cast<QSplitter *>(p.W().VertTabPanel()->parentWidget());
+    QVERIFY(splitter);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({180, total - 180});
+    QCOMPARE(p.W().VertTabPanel()->width(), 180);
+
+    p.Restart();
+    QApplication::processEvents();
+    QCOMPARE(AppConfig->TabBarDisplayMode(), tbdVertical);
+    QCOMPARE(AppConfig->VertTabBarWidth(), 180);
+    QVERIFY(p.W().VertTabPanel()->isVisible());
+    QVERIFY(!p.W().HorzTabSet()->isVisible());
+    QCOMPARE(p.W().VertTabPanel()->width(), 180);
+    QCOMPARE(p.W().VertTabSetListBox()->Items(), (QStringList{"默认页", "甲", "乙"}));
+    QCOMPARE(p.W().VertTabSetListBox()->ItemIndex(), 1);
+    QCOMPARE(p.Current(), 1);
 }
 
 void TestMainForm::consistencyGuardStopsSaving()
