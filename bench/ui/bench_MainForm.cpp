@@ -70,7 +70,7 @@ double Ms(qint64 ns)
 }
 
 struct TStats {
-    double Median = 0, Max = 0;
+    double Median = 0, P95 = 0, Max = 0;
 };
 
 TStats Summarise(std::vector<qint64> ns)
@@ -78,7 +78,7 @@ TStats Summarise(std::vector<qint64> ns)
     std::sort(ns.begin(), ns.end());
     if (ns.empty())
         return {};
-    return {Ms(ns[ns.size() / 2]), Ms(ns.back())};
+    return {Ms(ns[ns.size() / 2]), Ms(ns[ns.size() * 95 / 100]), Ms(ns.back())};
 }
 
 // The program's objects over one directory.
@@ -184,9 +184,10 @@ void RunCase(const QString &name)
     for (int i = 0; i < switches; ++i)
         again.push_back(TimeSwitch(form, next));
     const TStats s1 = Summarise(first), s2 = Summarise(again);
-    std::printf("switch to a page shown for the first time: median %.2f ms, max %.2f ms (%d switches)\n",
-                s1.Median, s1.Max, switches);
-    std::printf("switch to a page shown before: median %.2f ms, max %.2f ms\n", s2.Median, s2.Max);
+    std::printf("switch to a page shown for the first time: median %.2f ms, 95%% %.2f ms, max %.2f ms (%d switches)\n",
+                s1.Median, s1.P95, s1.Max, switches);
+    std::printf("switch to a page shown before: median %.2f ms, 95%% %.2f ms, max %.2f ms\n", s2.Median, s2.P95,
+                s2.Max);
 
     // One key typed into the current page, painted.
     std::vector<qint64> keys;
@@ -210,7 +211,7 @@ void RunCase(const QString &name)
         idle.push_back(t.nsecsElapsed());
     }
     const TStats si = Summarise(idle);
-    std::printf("save tick, nothing changed: median %.3f ms, max %.3f ms\n", si.Median, si.Max);
+    std::printf("save tick, nothing changed: median %.3f ms, 95%% %.3f ms, max %.3f ms\n", si.Median, si.P95, si.Max);
 
     // Periodic save after one key in the largest page shown.
     form.SelectPage(0);
