@@ -10,9 +10,12 @@
 #include "storage/RecycleManager.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStringDecoder>
@@ -278,6 +281,8 @@ private slots:
     void calculatorOnReadOnlyPageDoesNothing();
     void textCommandUndoes();
     void textCommandsNeedSelection();
+    void editCommandsEnabled_data();
+    void editCommandsEnabled();
     void newPageTitle_data();
     void newPageTitle();
     void pageSwitchingKeys_data();
@@ -728,6 +733,58 @@ void TestMainForm::textCommandsNeedSelection()
     QVERIFY(!upper->isEnabled());
     upper->trigger();
     QCOMPARE(p.Memo()->Text(), QStringLiteral("abc"));
+}
+
+void TestMainForm::editCommandsEnabled_data()
+{
+    QTest::addColumn<QString>("text");  // typed into the page
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("clipText");
+    QTest::addColumn<int>("quickCopy");
+    QTest::addColumn<QString>("enabled");  // U C X P A: undo, copy, cut, paste, select all
+    QTest::newRow("typed, selection, clipboard text") << "abc" << true << false << true << int(qcmDisabled) << "UCXPA";
+    QTest::newRow("typed, no selection") << "abc" << false << false << false << int(qcmDisabled) << "U---A";
+    QTest::newRow("no selection, quick copy of the line") << "abc" << false << false << false << int(qcmLine)
+                                                          << "UC--A";
+    QTest::newRow("no selection, quick copy of the selection") << "abc" << false << false << false
+                                                               << int(qcmSelection) << "U---A";
+    QTest::newRow("read-only with selection") << "abc" << true << true << true << int(qcmDisabled) << "-C--A";
+    QTest::newRow("empty page, clipboard text") << "" << false << false << true << int(qcmDisabled) << "---P-";
+}
+
+void TestMainForm::editCommandsEnabled()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, select);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, clipText);
+    QFETCH(int, quickCopy);
+    QFETCH(QString, enabled);
+    TProgram p;
+    AppConfig->SetQuickCopyMode(TQuickCopyMode(quickCopy));
+    p.Type(text);
+    if (select)
+        p.Memo()->SetSel(0, 2);
+    if (readOnly)
+        p.Action("TogglePageReadOnlyAction")->trigger();
+    if (clipText)
+        QApplication::clipboard()->setText(QStringLiteral("粘贴"));
+    else
+        QApplication::clipboard()->clear();
+    // The Edit menu brings its commands up to date when it opens.
+    QMenu *edit = nullptr;
+    for (QAction *menuAction : p.W().menuBar()->actions())
+        if (menuAction->text() == QStringLiteral("编辑(&E)"))
+            edit = menuAction->menu();
+    QVERIFY(edit);
+    emit edit->aboutToShow();
+    QString state;
+    const std::pair<const char *, QChar> commands[] = {
+        {"UndoAction", u'U'}, {"CopyAction", u'C'}, {"CutAction", u'X'}, {"PasteAction", u'P'}, {"SelectAllAction", u'A'}};
+    for (const auto &[name, letter] : commands)
+        state += p.Action(name)->isEnabled() ? letter : QChar(u'-');
+    QCOMPARE(state, enabled);
 }
 
 void TestMainForm::newPageTitle_data()
