@@ -1,0 +1,257 @@
+// Speed and memory of the main window over a large program directory:
+//   many  — 1,000 pages of about 10 KB each;
+//   large — one page of about 10 MB.
+// For each: the time from creating the stores to the window shown and
+// painted, the resident memory after that, the time to switch pages and the
+// cost of one periodic-save tick with nothing changed and with one page
+// changed. Each case runs in a process of its own so that its memory figure
+// is its own. Run by hand: build/bench/ui/bench_MainForm [many|large]
+// (offscreen unless DISPLAY is set).
+#include "MainForm.h"
+#include "PageText.h"
+#include "config/AppConfigMgr.h"
+#include "controls/PadMemo.h"
+#include "storage/DataManager.h"
+#include "storage/FileIO.h"
+#include "storage/RecycleManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// Writes page files as the page store does, without its fsync per file.
+void WritePages(const QString &dataDir, int count, const QString &text)
+{
+    QDir().mkpath(dataDir);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QDir(dataDir).filePath(QUuid::createUuid().toString(QUuid::WithBraces).toUpper()
+                                                    + QStringLiteral(".txt"));
+        QFile f(name);
+        if (!f.open(QIODevice::WriteOnly)
+            || f.write(EncodeUtf16LEWithBom(QString::number(i) + CRLF + QStringLiteral("第%1页").arg(i + 1) + CRLF
+                                            + QStringLiteral("0") + CRLF + CRLF + text))
+                   < 0)
+            qFatal("cannot write %s", qPrintable(name));
+    }
+}
+
+// Resident and peak resident memory of this process in KB.
+qint64 StatusKB(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+double Ms(qint64 ns)
+{
+    return ns / 1e6;
+}
+
+struct TStats {
+    double Median = 0, P95 = 0, Max = 0;
+};
+
+TStats Summarise(std::vector<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    if (ns.empty())
+        return {};
+    return {Ms(ns[ns.size() / 2]), Ms(ns[ns.size() * 95 / 100]), Ms(ns.back())};
+}
+
+// The program's objects over one directory.
+struct TProgram {
+    std::unique_ptr<TAppConfigMgr> Config;
+    std::unique_ptr<TRecycleManager> Recycle;
+    std::unique_ptr<TDataManager> Data;
+    std::unique_ptr<TMainForm> Form;
+
+    // Creates stores and window as the program does and waits for the first
+    // paint; returns the nanoseconds that took.
+    qint64 Start(const QString &dir)
+    {
+        Config = std::make_unique<TAppConfigMgr>(QDir(dir).filePath(QStringLiteral("Config.ini")));
+        AppConfig = Config.get();
+        QElapsedTimer t;
+        t.start();
+        Recycle = std::make_unique<TRecycleManager>(dir);
+        Data = std::make_unique<TDataManager>(Recycle.get(), QDir(dir).filePath(QStringLiteral("Data")));
+        Form = std::make_unique<TMainForm>(*Data);
+        Form->ShowMainForm();
+        while (!Form->windowHandle() || !Form->windowHandle()->isExposed())
+            QApplication::processEvents();
+        Form->repaint();
+        QApplication::processEvents();
+        return t.nsecsElapsed();
+    }
+    void Stop()
+    {
+        Form.reset();
+        Data.reset();
+        Recycle.reset();
+        AppConfig = nullptr;
+        Config.reset();
+    }
+};
+
+// One page switch as Ctrl+Tab does it, painted.
+qint64 TimeSwitch(TMainForm &form, QAction *next)
+{
+    QElapsedTimer t;
+    t.start();
+    next->trigger();
+    form.repaint();
+    return t.nsecsElapsed();
+}
+
+void TypeOneKey(TPadMemo *memo)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(memo, &press);
+}
+
+void RunCase(const QString &name)
+{
+    const bool many = name == QLatin1String("many");
+    QTemporaryDir dir;
+    // About 10 KB per page file (UTF-16) and about 10 MB for the large one.
+    const QString text = MakePageText(many ? 212 : 200000);
+    const int pages = many ? 1000 : 1;
+    WritePages(dir.filePath(QStringLiteral("Data")), pages, text);
+    std::printf("== %s: %d page(s), page file %.1f KB each, platform %s\n", qPrintable(name), pages,
+                (text.size() * 2 + 40) / 1024.0, qPrintable(QGuiApplication::platformName()));
+
+    const qint64 rssBefore = StatusKB("VmRSS");
+    TProgram program;
+    const qint64 startNs = program.Start(dir.path());
+    const qint64 rssAfter = StatusKB("VmRSS");
+    std::printf("start to window shown and painted: %.1f ms\n", Ms(startNs));
+    std::printf("memory after start: VmRSS %lld KB (%lld KB more than before the stores), VmHWM %lld KB\n",
+                rssAfter, rssAfter - rssBefore, StatusKB("VmHWM"));
+
+    {
+        // Where the start's time goes: reading the page files, and for a
+        // large page filling its editor.
+        QElapsedTimer t;
+        t.start();
+        TPageItems items;
+        program.Data->GetPageList(items);
+        std::printf("  of which reading all page files: %.1f ms\n", Ms(t.nsecsElapsed()));
+        if (!many) {
+            TPadMemo memo;
+            t.restart();
+            memo.SetText(items.front().PageText);
+            std::printf("  of which filling the editor: %.1f ms\n", Ms(t.nsecsElapsed()));
+        }
+    }
+
+    TMainForm &form = *program.Form;
+    QAction *next = form.findChild<QAction *>(QStringLiteral("NextPageAction"));
+    if (!many) {
+        // A second page to switch to and from.
+        form.findChild<QAction *>(QStringLiteral("NewPageAction"))->trigger();
+        form.SaveTimerTimer();
+    }
+        const int switches = many ? 300 : 20;
+    std::vector<qint64> first, again;
+    // Walks forward through pages not shown yet, then over the same pages
+    // again.
+    for (int i = 0; i < switches; ++i)
+        first.push_back(TimeSwitch(form, next));
+    form.SelectPage(0);
+    for (int i = 0; i < switches; ++i)
+        again.push_back(TimeSwitch(form, next));
+    const TStats s1 = Summarise(first), s2 = Summarise(again);
+    std::printf("switch to a page shown for the first time: median %.2f ms, 95%% %.2f ms, max %.2f ms (%d switches)\n",
+                s1.Median, s1.P95, s1.Max, switches);
+    std::printf("switch to a page shown before: median %.2f ms, 95%% %.2f ms, max %.2f ms\n", s2.Median, s2.P95,
+                s2.Max);
+
+    // One key typed into the current page, painted.
+    std::vector<qint64> keys;
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer t;
+        t.start();
+        TypeOneKey(form.GetActiveMemo());
+        form.repaint();
+        keys.push_back(t.nsecsElapsed());
+    }
+    form.SaveTimerTimer();
+    const TStats sk = Summarise(keys);
+    std::printf("one key typed: median %.2f ms, max %.2f ms\n", sk.Median, sk.Max);
+
+    // Periodic save with nothing changed.
+    std::vector<qint64> idle;
+    for (int i = 0; i < 1000; ++i) {
+        QElapsedTimer t;
+        t.start();
+        form.SaveTimerTimer();
+        idle.push_back(t.nsecsElapsed());
+    }
+    const TStats si = Summarise(idle);
+    std::printf("save tick, nothing changed: median %.3f ms, 95%% %.3f ms, max %.3f ms\n", si.Median, si.P95, si.Max);
+
+    // Periodic save after one key in the largest page shown.
+    form.SelectPage(0);
+    std::vector<qint64> changed;
+    for (int i = 0; i < (many ? 50 : 10); ++i) {
+        TypeOneKey(form.GetActiveMemo());
+        QElapsedTimer t;
+        t.start();
+        form.SaveTimerTimer();
+        changed.push_back(t.nsecsElapsed());
+    }
+    const TStats sc = Summarise(changed);
+    std::printf("save tick, one page changed: median %.2f ms, max %.2f ms\n", sc.Median, sc.Max);
+
+    program.Stop();
+    std::printf("VmHWM at the end: %lld KB\n\n", StatusKB("VmHWM"));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) {
+        RunCase(args.at(1));
+        return 0;
+    }
+    // Each case in a fresh process: memory figures must not add up.
+    for (const QString &name : {QStringLiteral("many"), QStringLiteral("large")}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QApplication::applicationFilePath(), {name});
+        child.waitForFinished(-1);
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return 1;
+    }
+    return 0;
+}

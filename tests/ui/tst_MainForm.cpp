@@ -1,0 +1,1181 @@
+#include "MainForm.h"
+#include "common/TestFiles.h"
+#include "config/AppConfigMgr.h"
+#include "controls/PadMemo.h"
+#include "controls/PadTabSet.h"
+#include "controls/VertTabSetListBox.h"
+#include "forms/InputForm.h"
+#include "forms/MessageForm.h"
+#include "storage/DataManager.h"
+#include "storage/RecycleManager.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// A page as its file holds it.
+struct TDiskPage {
+    int Order = -1;
+    QString Title;
+    bool ReadOnly = false;
+    QString Text;
+    QString FileName;
+};
+
+// The page files of a directory, read byte by byte without the page store
+// and sorted by their order numbers: FF FE, then UTF-16LE lines order,
+// title, "0"/"1", an empty line, and the text.
+QList<TDiskPage> ReadDiskPages(const QString &dir)
+{
+    QList<TDiskPage> pages;
+    for (const QString &name : QDir(dir).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        const QByteArray bytes = ReadBytes(QDir(dir).filePath(name));
+        TDiskPage page;
+        page.FileName = name;
+        if (bytes.startsWith("\xFF\xFE")) {
+            QStringDecoder decode(QStringConverter::Utf16LE);
+            const QString all = decode(bytes.mid(2));
+            bool ok = false;
+            page.Order = all.section(CRLF, 0, 0).toInt(&ok);
+            if (!ok)
+                page.Order = -1;
+            page.Title = all.section(CRLF, 1, 1);
+            page.ReadOnly = all.section(CRLF, 2, 2) == QLatin1String("1");
+            page.Text = all.section(CRLF, 4);
+        }
+        pages << page;
+    }
+    std::sort(pages.begin(), pages.end(), [](const TDiskPage &a, const TDiskPage &b) { return a.Order < b.Order; });
+    return pages;
+}
+
+QStringList TitlesOf(const QList<TDiskPage> &pages)
+{
+    QStringList titles;
+    for (const TDiskPage &p : pages)
+        titles << p.Title;
+    return titles;
+}
+
+// What a modal box showed and how it was answered.
+struct TModalRecord {
+    bool Seen = false;
+    QString Caption;
+    QString Text;
+};
+
+// Answers the next modal window (message box or input dialog) once it runs:
+// answer receives it and must close it. A timer that finds no modal window
+// does nothing, so the record says whether a box was shown at all.
+std::shared_ptr<TModalRecord> AnswerModal(std::function<void(QWidget *)> answer)
+{
+    auto record = std::make_shared<TModalRecord>();
+    QTimer::singleShot(0, [record, answer] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        record->Seen = true;
+        record->Caption = modal->windowTitle();
+        if (auto *box = qobject_cast<TMessageForm *>(modal))
+            record->Text = box->MsgLabel->text();
+        answer(modal);
+    });
+    return record;
+}
+
+void PressButton(QWidget *modal, TMsgDlgBtn button)
+{
+    auto *box = qobject_cast<TMessageForm *>(modal);
+    QVERIFY(box);
+    for (QPushButton *b : box->Buttons())
+        if (b->text() == TMessageForm::ButtonCaption(button)) {
+            b->click();
+            return;
+        }
+    box->reject();
+    QFAIL("the box has no such button");
+}
+
+// Presses the button of a message box that carries the caption of button.
+std::shared_ptr<TModalRecord> AnswerMsgBox(TMsgDlgBtn button)
+{
+    return AnswerModal([button](QWidget *modal) { PressButton(modal, button); });
+}
+
+// Answers message boxes that follow one another, one button each, and
+// collects their texts.
+void AnswerInTurn(const std::shared_ptr<QStringList> &texts, QList<TMsgDlgBtn> buttons)
+{
+    if (buttons.isEmpty())
+        return;
+    QTimer::singleShot(0, [texts, buttons]() mutable {
+        auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        texts->append(box->MsgLabel->text());
+        PressButton(box, buttons.takeFirst());
+        // The next box opens once this one has returned.
+        AnswerInTurn(texts, buttons);
+    });
+}
+
+std::shared_ptr<QStringList> AnswerMsgBoxes(const QList<TMsgDlgBtn> &buttons)
+{
+    auto texts = std::make_shared<QStringList>();
+    AnswerInTurn(texts, buttons);
+    return texts;
+}
+
+// A program directory ("Data", "Data.recycle", "Config.ini") with the
+// settings, both stores and the main window over it, as the program
+// creates them.
+class TProgram {
+public:
+    TProgram() { Start(); }
+    ~TProgram() { Destroy(); }
+
+    QString DataDir() const { return Dir.filePath(QStringLiteral("Data")); }
+    QString RecycleDir() const { return Dir.filePath(QStringLiteral("Data.recycle")); }
+    QList<TDiskPage> DiskPages() const { return ReadDiskPages(DataDir()); }
+    QList<TDiskPage> RecycledPages() const { return ReadDiskPages(RecycleDir()); }
+
+    void Start()
+    {
+        Config = std::make_unique<TAppConfigMgr>(Dir.filePath(QStringLiteral("Config.ini")));
+        AppConfig = Config.get();
+        Recycle = std::make_unique<TRecycleManager>(Dir.path());
+        Data = std::make_unique<TDataManager>(Recycle.get(), DataDir());
+        Form = std::make_unique<TMainForm>(*Data);
+        Form->ShowMainForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+    }
+    // Ends as the program does: everything saved, the settings written last.
+    void Stop()
+    {
+        Form->SaveData();
+        Destroy();
+    }
+    void Restart()
+    {
+        Stop();
+        Start();
+    }
+
+    TMainForm &W() const { return *Form; }
+    TPadMemo *Memo() const { return Form->GetActiveMemo(); }
+    int Current() const { return Form->CurrentPageIndex(); }
+    QStringList Tabs() const { return Form->HorzTabSet()->Tabs().Items(); }
+    QAction *Action(const char *name) const
+    {
+        auto *action = Form->findChild<QAction *>(QString::fromLatin1(name));
+        if (!action)
+            qWarning("no action %s", name);
+        return action;
+    }
+    // Without a window manager nothing gives the window back its activation
+    // when a modal box closes; a user's keys always go to an active window.
+    void Activate() const
+    {
+        if (QApplication::activeWindow() == Form.get())
+            return;
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+    }
+    // A key as the user presses it: to the focused control of the window.
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        Activate();
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : Form.get(), static_cast<Qt::Key>(key), modifiers);
+    }
+    // Types text of any script into the focused control, one key at a time.
+    void Type(const QString &text) const
+    {
+        Activate();
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
+    }
+    // New pages through the command, with the given titles; "新建页" stays.
+    void AddPages(const QStringList &titles)
+    {
+        for (const QString &title : titles) {
+            Key(Qt::Key_N, Qt::ControlModifier);
+            if (title != QStringLiteral("新建页"))
+                Rename(title);
+        }
+    }
+    void Rename(const QString &title)
+    {
+        auto record = AnswerModal([title](QWidget *modal) {
+            auto *form = qobject_cast<TInputForm *>(modal);
+            QVERIFY(form);
+            form->Edit()->setText(title);
+            form->OkButton()->click();
+        });
+        Key(Qt::Key_F2);
+        QVERIFY(record->Seen);
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TAppConfigMgr> Config;
+    std::unique_ptr<TRecycleManager> Recycle;
+    std::unique_ptr<TDataManager> Data;
+    std::unique_ptr<TMainForm> Form;
+
+private:
+    void Destroy()
+    {
+        Form.reset();
+        Data.reset();
+        Recycle.reset();
+        AppConfig = nullptr;
+        Config.reset();
+    }
+};
+
+} // namespace
+
+// The main window over a real program directory: page commands from the
+// keyboard and the menus, and what they leave in the page files.
+class TestMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void firstStartHasDefaultPage();
+    void createTypeAndAutosave();
+    void idleSaveWritesNothing();
+    void rename_data();
+    void rename();
+    void readOnlyToggle();
+    void moves_data();
+    void moves();
+    void moveEnabledRules_data();
+    void moveEnabledRules();
+    void deletePage_data();
+    void deletePage();
+    void deletingLastPageLeavesDefaultPage();
+    void deleteClearsPageHotKey();
+    void restartRestoresEverything();
+    void calculator_data();
+    void calculator();
+    void calculatorErrorChangesNothing();
+    void calculatorOnReadOnlyPageDoesNothing();
+    void textCommandUndoes();
+    void textCommandsNeedSelection();
+    void editCommandsEnabled_data();
+    void editCommandsEnabled();
+    void newPageTitle_data();
+    void newPageTitle();
+    void pageSwitchingKeys_data();
+    void pageSwitchingKeys();
+    void verticalMode();
+    void tabDoubleClick_data();
+    void tabDoubleClick();
+    void verticalDrag_data();
+    void verticalDrag();
+    void verticalModeSurvivesRestart();
+    void consistencyGuardStopsSaving();
+    void failedCreateRollsBack();
+    void failedMoveRollsBack();
+    void failedDeleteKeepsPage();
+    void restoredPageIsAppended();
+};
+
+void TestMainForm::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestMainForm::firstStartHasDefaultPage()
+{
+    TProgram p;
+    QCOMPARE(p.W().PageCount(), 1);
+    QCOMPARE(p.Tabs(), QStringList{QStringLiteral("默认页")});
+    const QList<TDiskPage> disk = p.DiskPages();
+    QCOMPARE(disk.size(), 1);
+    QCOMPARE(disk[0].Order, 0);
+    QCOMPARE(disk[0].Title, QStringLiteral("默认页"));
+    QCOMPARE(disk[0].Text, QString());
+    QVERIFY(p.Memo()->hasFocus());
+}
+
+void TestMainForm::createTypeAndAutosave()
+{
+    TProgram p;
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+    p.Key(Qt::Key_F4);
+    QCOMPARE(p.Tabs(), (QStringList{"默认页", "新建页", "新建页(1)"}));
+    QCOMPARE(p.Current(), 2);
+    QCOMPARE(TitlesOf(p.DiskPages()), p.Tabs());
+    QVERIFY(p.Memo()->hasFocus());
+
+    // Latin keys, Chinese characters one by one, and an input method's
+    // commit string all end up in the page.
+    QTest::keyClicks(p.Memo(), "abc ");
+    p.Type(QStringLiteral("中文笔记"));
+    p.Key(Qt::Key_Return);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("输入法"));
+    QApplication::sendEvent(p.Memo(), &commit);
+    const QString typed = QStringLiteral("abc 中文笔记\r\n输入法");
+    QCOMPARE(p.Memo()->Text(), typed);
+    QVERIFY(p.Memo()->Modified());
+    QCOMPARE(p.DiskPages()[2].Text, QString());  // not written before the tick
+
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskPages()[2].Text, typed);
+    QCOMPARE(p.DiskPages()[2].Title, QStringLiteral("新建页(1)"));
+    QVERIFY(!p.Memo()->Modified());
+    // The other pages were not touched.
+    QCOMPARE(p.DiskPages()[1].Text, QString());
+}
+
+void TestMainForm::idleSaveWritesNothing()
+{
+    TProgram p;
+    p.Type(QStringLiteral("第一版"));
+    p.W().SaveTimerTimer();
+    // A file changed behind the window's back stays as it is while the page
+    // has no unsaved edits: a tick without changes writes nothing.
+    const QString file = p.Data->GetPageFileName(0);
+    const QByteArray outside = Utf16LE(QStringLiteral("0\r\n默认页\r\n0\r\n\r\n外部"));
+    QVERIFY(WriteBytes(file, outside));
+    p.W().SaveTimerTimer();
+    QCOMPARE(ReadBytes(file), outside);
+}
+
+void TestMainForm::rename_data()
+{
+    QTest::addColumn<QString>("answer");  // empty: the dialog is cancelled
+    QTest::addColumn<QString>("title");
+    QTest::newRow("new title") << QStringLiteral("购物清单") << QStringLiteral("购物清单");
+    QTest::newRow("same title rewrites it") << QStringLiteral("默认页") << QStringLiteral("默认页");
+    QTest::newRow("cancelled") << QString() << QStringLiteral("默认页");
+}
+
+void TestMainForm::rename()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, title);
+    TProgram p;
+    p.Type(QStringLiteral("内容"));
+    const QString pageId = p.Data->GetPageId(0);
+    auto record = AnswerModal([answer](QWidget *modal) {
+        auto *form = qobject_cast<TInputForm *>(modal);
+        QVERIFY(form);
+        QCOMPARE(form->PromptLabel()->text(), QStringLiteral("标题:"));
+        QCOMPARE(form->Edit()->text(), QStringLiteral("默认页"));
+        if (answer.isEmpty()) {
+            form->CancelButton()->click();
+        } else {
+            form->Edit()->setText(answer);
+            form->OkButton()->click();
+        }
+    });
+    p.Key(Qt::Key_F2);
+    QVERIFY(record->Seen);
+    QCOMPARE(record->Caption, QStringLiteral("修改页面标题"));
+    QCOMPARE(p.Tabs(), QStringList{title});
+    QCOMPARE(p.W().PageTitle(0), title);
+    QCOMPARE(p.DiskPages()[0].Title, title);
+    QCOMPARE(p.Data->GetPageId(0), pageId);
+    // The unsaved text is not lost by the title change.
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskPages()[0].Text, QStringLiteral("内容"));
+}
+
+void TestMainForm::readOnlyToggle()
+{
+    TProgram p;
+    p.AddPages({QStringLiteral("日记")});
+    p.Type(QStringLiteral("原文"));
+    QAction *toggle = p.Action("TogglePageReadOnlyAction");
+    const QColor editableBase = p.Memo()->palette().color(QPalette::Base);
+
+    toggle->trigger();
+    QVERIFY(p.W().PageReadOnly(1));
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(p.Tabs(), (QStringList{"默认页", "*日记"}));
+    QCOMPARE(p.DiskPages()[1].ReadOnly, true);
+    QVERIFY(p.Memo()->palette().color(QPalette::Base) != editableBase);
+    QVERIFY(!p.W().CanEditActivePage());
+    // Typing, Return and the calculator leave a read-only page alone.
+    p.Memo()->setFocus();
+    p.Type(QStringLiteral("改"));
+    p.Key(Qt::Key_Return);
+    p.Key(Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("原文"));
+    // The text typed before the toggle is written with the flag.
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskPages()[1].Text, QStringLiteral("原文"));
+    QCOMPARE(p.DiskPages()[1].ReadOnly, true);
+
+    toggle->trigger();
+    QVERIFY(!p.W().PageReadOnly(1));
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(p.Tabs(), (QStringList{"默认页", "日记"}));
+    QCOMPARE(p.DiskPages()[1].ReadOnly, false);
+    QCOMPARE(p.Memo()->palette().color(QPalette::Base), editableBase);
+    p.Type(QStringLiteral("改"));
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("原文改"));
+}
+
+void TestMainForm::moves_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("order");  // titles after the move, by letter
+    QTest::addColumn<int>("newCurrent");
+    QTest::newRow("to first") << 2 << int(Qt::Key_Home) << "CABD" << 0;
+    QTest::newRow("to last") << 1 << int(Qt::Key_End) << "ACDB" << 3;
+    QTest::newRow("left") << 2 << int(Qt::Key_Left) << "ACBD" << 1;
+    QTest::newRow("right") << 1 << int(Qt::Key_Right) << "ACBD" << 2;
+    QTest::newRow("left on the first page: nothing") << 0 << int(Qt::Key_Left) << "ABCD" << 0;
+    QTest::newRow("right on the last page: nothing") << 3 << int(Qt::Key_Right) << "ABCD" << 3;
+}
+
+void TestMainForm::moves()
+{
+    QFETCH(int, current);
+    QFETCH(int, key);
+    QFETCH(QString, order);
+    QFETCH(int, newCurrent);
+    TProgram p;
+    p.Rename(QStringLiteral("A"));
+    p.AddPages({"B", "C", "D"});
+    for (int i = 0; i < 4; ++i) {
+        p.W().SelectPage(i);
+        p.Type(QString(QChar(u'a' + i)));  // each page's text follows it
+    }
+    p.W().SelectPage(current);
+    p.Memo()->setFocus();
+
+    p.Key(key, Qt::ShiftModifier | Qt::AltModifier);
+    QStringList titles;
+    for (const QChar c : order)
+        titles << QString(c);
+    QCOMPARE(p.Tabs(), titles);
+    QCOMPARE(p.Current(), newCurrent);
+    QCOMPARE(p.W().HorzTabSet()->TabIndex(), newCurrent);
+    QCOMPARE(p.Memo()->Text(), order.at(newCurrent).toLower());
+    QCOMPARE(TitlesOf(p.DiskPages()), titles);
+    p.W().SaveTimerTimer();
+    for (const TDiskPage &page : p.DiskPages())
+        QCOMPARE(page.Text, page.Title.toLower());
+}
+
+void TestMainForm::moveEnabledRules_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("towardFirst");  // first and previous
+    QTest::addColumn<bool>("towardLast");   // last and next
+    QTest::newRow("first of three") << 3 << 0 << false << true;
+    QTest::newRow("middle") << 3 << 1 << true << true;
+    QTest::newRow("last of three") << 3 << 2 << true << false;
+    QTest::newRow("only page") << 1 << 0 << false << false;
+}
+
+void TestMainForm::moveEnabledRules()
+{
+    QFETCH(int, pages);
+    QFETCH(int, current);
+    QFETCH(bool, towardFirst);
+    QFETCH(bool, towardLast);
+    TProgram p;
+    for (int i = 1; i < pages; ++i)
+        p.Key(Qt::Key_N, Qt::ControlModifier);
+    p.W().SelectPage(current);
+    QCOMPARE(p.Action("MoveToFirstPageAction")->isEnabled(), towardFirst);
+    QCOMPARE(p.Action("MoveToPrevPageAction")->isEnabled(), towardFirst);
+    QCOMPARE(p.Action("MoveToLastPageAction")->isEnabled(), towardLast);
+    QCOMPARE(p.Action("MoveToNextPageAction")->isEnabled(), towardLast);
+    QVERIFY(p.Action("DeletePageAction")->isEnabled());
+    QVERIFY(p.Action("ChgPageTitleAction")->isEnabled());
+    QVERIFY(p.Action("NewPageAction")->isEnabled());
+}
+
+void TestMainForm::deletePage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("answer");      // button pressed; -1: no question expected
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("recycled");
+    const QString toBin = QStringLiteral("确实将页面 “甲” 移到回收站吗？");
+    const QString forGood = QStringLiteral("确实永久删除页面 “甲” 吗？此操作不可恢复。");
+    QTest::newRow("Alt+Del: to the bin") << "内容" << false << int(mbYes) << toBin << true << true;
+    QTest::newRow("Alt+Del answered No") << "内容" << false << int(mbNo) << toBin << false << false;
+    QTest::newRow("Shift+Alt+Del: for good") << "内容" << true << int(mbYes) << forGood << true << false;
+    QTest::newRow("Shift+Alt+Del answered No") << "内容" << true << int(mbNo) << forGood << false << false;
+    QTest::newRow("empty page: for good, no question") << "" << false << -1 << "" << true << false;
+}
+
+void TestMainForm::deletePage()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, shift);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, deleted);
+    QFETCH(bool, recycled);
+    TProgram p;
+    p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
+    p.W().SelectPage(1);
+    p.Memo()->setFocus();
+    p.Type(text);  // not saved yet: the delete writes it first
+
+    auto record = AnswerMsgBox(answer < 0 ? mbNo : TMsgDlgBtn(answer));
+    p.Key(Qt::Key_Delete, Qt::AltModifier | (shift ? Qt::ShiftModifier : Qt::NoModifier));
+    QCOMPARE(record->Seen, answer >= 0);
+    QCOMPARE(record->Text, question);
+
+    const QStringList remaining = deleted ? QStringList{"默认页", "乙"} : QStringList{"默认页", "甲", "乙"};
+    QCOMPARE(p.Tabs(), remaining);
+    QCOMPARE(TitlesOf(p.DiskPages()), remaining);
+    QCOMPARE(p.Current(), 1);  // the next page, or the one that stayed
+    QCOMPARE(p.W().focusWidget(), p.Memo());
+    const QList<TDiskPage> bin = p.RecycledPages();
+    QCOMPARE(bin.size(), recycled ? 1 : 0);
+    if (recycled) {
+        QCOMPARE(bin[0].Title, QStringLiteral("甲"));
+        QCOMPARE(bin[0].Text, text);
+    }
+}
+
+void TestMainForm::deletingLastPageLeavesDefaultPage()
+{
+    TProgram p;
+    p.Rename(QStringLiteral("唯一"));
+    auto record = AnswerMsgBox(mbYes);
+    p.Key(Qt::Key_Delete, Qt::AltModifier);
+    QVERIFY(!record->Seen);  // empty: no question
+    QCOMPARE(p.Tabs(), QStringList{QStringLiteral("默认页")});
+    const QList<TDiskPage> disk = p.DiskPages();
+    QCOMPARE(disk.size(), 1);
+    QCOMPARE(disk[0].Title, QStringLiteral("默认页"));
+    QCOMPARE(p.RecycledPages().size(), 0);
+    QVERIFY(p.Memo());
+    QVERIFY(p.W().CanEditActivePage());
+}
+
+void TestMainForm::deleteClearsPageHotKey()
+{
+    TProgram p;
+    p.AddPages({QStringLiteral("甲")});
+    const QString keptId = p.Data->GetPageId(0);
+    const QString goneId = p.Data->GetPageId(1);
+    AppConfig->SetPageHotKeyId(1, keptId);
+    AppConfig->SetPageHotKeyId(2, goneId);
+    p.Key(Qt::Key_Delete, Qt::AltModifier);
+    QCOMPARE(AppConfig->GetPageHotKeyId(1), keptId);
+    QCOMPARE(AppConfig->GetPageHotKeyId(2), QString());
+}
+
+void TestMainForm::restartRestoresEverything()
+{
+    TProgram p;
+    p.Rename(QStringLiteral("一"));
+    p.Type(QStringLiteral("第一页"));
+    p.AddPages({QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四")});
+    p.Type(QStringLiteral("第四页"));
+    p.Key(Qt::Key_Return);
+    p.Type(QStringLiteral("第二行"));
+    p.W().SelectPage(1);
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    p.W().SelectPage(2);
+    p.Memo()->setFocus();
+    p.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::AltModifier);  // 三 一 二 四
+    p.W().SelectPage(3);
+    p.Memo()->setFocus();
+    p.Type(QStringLiteral("续"));  // unsaved until the program ends
+    p.W().SelectPage(2);
+
+    p.Restart();
+    const QStringList order{"三", "一", "*二", "四"};
+    QCOMPARE(p.Tabs(), order);
+    QCOMPARE(p.Current(), 2);
+    QCOMPARE(p.W().HorzTabSet()->TabIndex(), 2);
+    QVERIFY(p.Memo()->ReadOnly());
+    QVERIFY(p.W().PageReadOnly(2));
+    QVERIFY(!p.W().PageReadOnly(0));
+    QCOMPARE(p.W().GetPageMemo(1)->Text(), QStringLiteral("第一页"));
+    QCOMPARE(p.W().GetPageMemo(3)->Text(), QStringLiteral("第四页\r\n第二行续"));
+    QVERIFY(!p.W().GetPageMemo(3)->Modified());
+    // The settings file carries the current page.
+    QVERIFY(QFile(p.Dir.filePath("Config.ini")).exists());
+    QCOMPARE(AppConfig->PageIndex(), 2);
+
+    // The files agree with the window.
+    const QList<TDiskPage> disk = p.DiskPages();
+    QCOMPARE(TitlesOf(disk), (QStringList{"三", "一", "二", "四"}));
+    for (int i = 0; i < disk.size(); ++i) {
+        QCOMPARE(disk[i].Order, i);
+        QCOMPARE(disk[i].ReadOnly, i == 2);
+    }
+}
+
+void TestMainForm::calculator_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("plain") << "1+2" << "1+2 = 3" << "";
+    QTest::newRow("ends with =") << "1+2=" << "1+2= 3" << "";
+    QTest::newRow("continued") << "1+2=3+4" << "1+2=3+4=7" << "";
+    QTest::newRow("already computed") << "1+2 = 3" << "1+2 = 3" << "";
+    QTest::newRow("inside words: selected") << "文本 123+456=" << "文本 123+456= 579" << "123+456";
+}
+
+void TestMainForm::calculator()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, result);
+    QFETCH(QString, selected);
+    TProgram p;
+    p.Memo()->SetMemoSelText(QStringLiteral("上一行\r\n") + line, true);
+    p.Key(Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("上一行\r\n") + result);
+    QCOMPARE(p.Memo()->SelText(), selected);
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskPages()[0].Text, QStringLiteral("上一行\r\n") + result);
+
+    // The context menu's item does the same on a fresh line.
+    p.Memo()->SetSelStart(p.Memo()->GetTextLen());
+    p.Memo()->SetMemoSelText(CRLF + "2*3", true);
+    p.Action("MemoPopCalcItem")->trigger();
+    QVERIFY(p.Memo()->Text().endsWith(QStringLiteral("\r\n2*3 = 6")));
+}
+
+void TestMainForm::calculatorErrorChangesNothing()
+{
+    TProgram p;
+    p.Type(QStringLiteral("1/0"));
+    auto record = AnswerMsgBox(mbOK);
+    p.Key(Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(record->Seen);
+    QCOMPARE(record->Text, QStringLiteral("表达式错误: 除数不能为零。"));
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("1/0"));
+}
+
+void TestMainForm::calculatorOnReadOnlyPageDoesNothing()
+{
+    TProgram p;
+    p.Type(QStringLiteral("1+2"));
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    p.Memo()->setFocus();
+    p.Key(Qt::Key_Return, Qt::ControlModifier);
+    p.Action("MemoPopCalcItem")->trigger();
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("1+2"));
+}
+
+void TestMainForm::textCommandUndoes()
+{
+    TProgram p;
+    p.Type(QStringLiteral("前 abc 后"));
+    p.Memo()->SetSel(2, 3);
+    p.W().SaveTimerTimer();
+    QAction *upper = p.Action("TextProcessAction0");
+    QVERIFY(upper->isEnabled());
+    upper->trigger();
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("前 ABC 后"));
+    QCOMPARE(p.Memo()->SelText(), QStringLiteral("ABC"));
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskPages()[0].Text, QStringLiteral("前 ABC 后"));
+
+    p.Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("前 abc 后"));
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskPages()[0].Text, QStringLiteral("前 abc 后"));
+
+    // An appending command leaves the selection above the arrow and selects
+    // what it added.
+    p.Memo()->SetSel(2, 3);
+    p.Action("TextProcessAction18")->trigger();
+    const QString md5 = QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("前 abc\r\n→\r\n") + md5 + QStringLiteral(" 后"));
+    QCOMPARE(p.Memo()->SelText(), QStringLiteral("\r\n→\r\n") + md5);
+    p.Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("前 abc 后"));
+}
+
+void TestMainForm::textCommandsNeedSelection()
+{
+    TProgram p;
+    p.Type(QStringLiteral("abc"));
+    QAction *upper = p.Action("TextProcessAction0");
+    QVERIFY(!upper->isEnabled());
+    upper->trigger();
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("abc"));
+    p.Memo()->SetSel(0, 3);
+    QVERIFY(upper->isEnabled());
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    QVERIFY(!upper->isEnabled());
+    upper->trigger();
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("abc"));
+}
+
+void TestMainForm::editCommandsEnabled_data()
+{
+    QTest::addColumn<QString>("text");  // typed into the page
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("clipText");
+    QTest::addColumn<int>("quickCopy");
+    QTest::addColumn<QString>("enabled");  // U C X P A: undo, copy, cut, paste, select all
+    QTest::newRow("typed, selection, clipboard text") << "abc" << true << false << true << int(qcmDisabled) << "UCXPA";
+    QTest::newRow("typed, no selection") << "abc" << false << false << false << int(qcmDisabled) << "U---A";
+    QTest::newRow("no selection, quick copy of the line") << "abc" << false << false << false << int(qcmLine)
+                                                          << "UC--A";
+    QTest::newRow("no selection, quick copy of the selection") << "abc" << false << false << false
+                                                               << int(qcmSelection) << "U---A";
+    QTest::newRow("read-only with selection") << "abc" << true << true << true << int(qcmDisabled) << "-C--A";
+    QTest::newRow("empty page, clipboard text") << "" << false << false << true << int(qcmDisabled) << "---P-";
+}
+
+void TestMainForm::editCommandsEnabled()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, select);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, clipText);
+    QFETCH(int, quickCopy);
+    QFETCH(QString, enabled);
+    TProgram p;
+    AppConfig->SetQuickCopyMode(TQuickCopyMode(quickCopy));
+    p.Type(text);
+    if (select)
+        p.Memo()->SetSel(0, 2);
+    if (readOnly)
+        p.Action("TogglePageReadOnlyAction")->trigger();
+    if (clipText)
+        QApplication::clipboard()->setText(QStringLiteral("粘贴"));
+    else
+        QApplication::clipboard()->clear();
+    // The Edit menu brings its commands up to date when it opens.
+    QMenu *edit = nullptr;
+    for (QAction *menuAction : p.W().menuBar()->actions())
+        if (menuAction->text() == QStringLiteral("编辑(&E)"))
+            edit = menuAction->menu();
+    QVERIFY(edit);
+    emit edit->aboutToShow();
+    QString state;
+    const std::pair<const char *, QChar> commands[] = {
+        {"UndoAction", u'U'}, {"CopyAction", u'C'}, {"CutAction", u'X'}, {"PasteAction", u'P'}, {"SelectAllAction", u'A'}};
+    for (const auto &[name, letter] : commands)
+        state += p.Action(name)->isEnabled() ? letter : QChar(u'-');
+    QCOMPARE(state, enabled);
+}
+
+void TestMainForm::newPageTitle_data()
+{
+    QTest::addColumn<QStringList>("titles");  // renamed pages besides the first
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free") << QStringList{} << "新建页";
+    QTest::newRow("base taken") << QStringList{"新建页"} << "新建页(1)";
+    QTest::newRow("base and (1) taken") << QStringList{"新建页", "新建页(1)"} << "新建页(2)";
+    QTest::newRow("only (1) taken") << QStringList{"新建页(1)"} << "新建页";
+    QTest::newRow("a near title is no clash") << QStringList{"新建页 ", "新建頁"} << "新建页";
+    QTest::newRow("gap is filled") << QStringList{"新建页", "新建页(2)"} << "新建页(1)";
+}
+
+void TestMainForm::newPageTitle()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QString, expected);
+    TProgram p;
+    for (const QString &title : titles) {
+        p.Key(Qt::Key_N, Qt::ControlModifier);
+        p.Rename(title);
+    }
+    QCOMPARE(p.W().MakeNewPageTitle(), expected);
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(p.Tabs().last(), expected);
+    QCOMPARE(p.DiskPages().last().Title, expected);
+}
+
+void TestMainForm::pageSwitchingKeys_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("expected");
+    const int ctrl = Qt::ControlModifier;
+    const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const int alt = Qt::AltModifier;
+    QTest::newRow("Ctrl+Tab: next") << 0 << int(Qt::Key_Tab) << ctrl << 1;
+    QTest::newRow("Ctrl+Tab on the last: first") << 2 << int(Qt::Key_Tab) << ctrl << 0;
+    QTest::newRow("Ctrl+Shift+Tab: previous") << 2 << int(Qt::Key_Backtab) << ctrlShift << 1;
+    QTest::newRow("Ctrl+Shift+Tab on the first: last") << 0 << int(Qt::Key_Backtab) << ctrlShift << 2;
+    QTest::newRow("Alt+1") << 2 << int(Qt::Key_1) << alt << 0;
+    QTest::newRow("Alt+3") << 0 << int(Qt::Key_3) << alt << 2;
+    QTest::newRow("Alt+4 without a fourth tab") << 1 << int(Qt::Key_4) << alt << 1;
+    QTest::newRow("Alt+0 without a tenth tab") << 1 << int(Qt::Key_0) << alt << 1;
+    QTest::newRow("Alt+Home") << 2 << int(Qt::Key_Home) << alt << 0;
+    QTest::newRow("Alt+End") << 0 << int(Qt::Key_End) << alt << 2;
+    QTest::newRow("Alt+Left on the first: last") << 0 << int(Qt::Key_Left) << alt << 2;
+    QTest::newRow("Alt+Right on the last: first") << 2 << int(Qt::Key_Right) << alt << 0;
+}
+
+void TestMainForm::pageSwitchingKeys()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, expected);
+    TProgram p;
+    p.AddPages({"B", "C"});
+    p.W().SelectPage(start);
+    p.Memo()->setFocus();
+    const QString before = p.Memo()->Text();
+    p.Key(key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(p.Current(), expected);
+    QCOMPARE(p.W().HorzTabSet()->TabIndex(), expected);
+    QCOMPARE(p.W().GetPageMemo(start)->Text(), before);  // no tab character typed
+    QVERIFY(p.Memo()->isVisible());
+    QVERIFY(p.Memo()->hasFocus());
+}
+
+void TestMainForm::verticalMode()
+{
+    TProgram p;
+    p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
+    p.W().SelectPage(1);
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    TVertTabSetListBox *list = p.W().VertTabSetListBox();
+    QVERIFY(!p.W().VertTabPanel()->isVisible());
+
+    p.Key(Qt::Key_F10);
+    QVERIFY(p.W().VertTabPanel()->isVisible());
+    QVERIFY(!p.W().HorzTabSet()->isVisible());
+    QCOMPARE(list->Items(), (QStringList{"默认页", "*甲", "乙"}));
+    QCOMPARE(list->ItemIndex(), 1);
+    QCOMPARE(AppConfig->TabBarDisplayMode(), tbdVertical);
+    QCOMPARE(p.Action("MoveToFirstPageAction")->text(), QStringLiteral("移至最顶部(&F)"));
+    QCOMPARE(p.Action("MoveToNextPageAction")->text(), QStringLiteral("向下移动(&D)"));
+    QVERIFY(p.W().findChild<QAction *>("VertModeItem")->isChecked());
+
+    // The list follows the page commands.
+    p.Key(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(list->ItemIndex(), 2);
+    p.Action("MoveToPrevPageAction")->trigger();
+    QCOMPARE(list->Items(), (QStringList{"默认页", "乙", "*甲"}));
+    QCOMPARE(list->ItemIndex(), 1);
+    // Choosing a row selects its page.
+    list->setCurrentRow(2);
+    QCOMPARE(p.Current(), 2);
+    QCOMPARE(p.W().HorzTabSet()->TabIndex(), 2);
+
+    const int width = p.W().VertTabPanel()->width();
+    p.Key(Qt::Key_F10);
+    QVERIFY(!p.W().VertTabPanel()->isVisible());
+    QVERIFY(p.W().HorzTabSet()->isVisible());
+    QCOMPARE(AppConfig->TabBarDisplayMode(), tbdHorizontal);
+    QCOMPARE(AppConfig->VertTabBarWidth(), width);
+    QCOMPARE(p.Action("MoveToFirstPageAction")->text(), QStringLiteral("移至最左侧(&F)"));
+    QCOMPARE(p.Tabs(), (QStringList{"默认页", "乙", "*甲"}));
+}
+
+void TestMainForm::tabDoubleClick_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<bool>("onTab");  // or the empty part of the view
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QString>("outcome");  // new page, rename dialog, delete question or nothing
+    QTest::newRow("bar, empty part: new page") << false << false << int(dctChgPageTitle) << "new";
+    QTest::newRow("bar, tab, rename setting") << false << true << int(dctChgPageTitle) << "rename";
+    QTest::newRow("bar, tab, delete setting") << false << true << int(dctDeletePage) << "delete";
+    QTest::newRow("bar, tab, no action") << false << true << int(dctNoAction) << "none";
+    QTest::newRow("list, row, rename setting") << true << true << int(dctChgPageTitle) << "rename";
+    QTest::newRow("list, row, delete setting") << true << true << int(dctDeletePage) << "delete";
+    QTest::newRow("list, below the last row: nothing") << true << false << int(dctChgPageTitle) << "none";
+}
+
+void TestMainForm::tabDoubleClick()
+{
+    QFETCH(bool, vertical);
+    QFETCH(bool, onTab);
+    QFETCH(int, setting);
+    QFETCH(QString, outcome);
+    TProgram p;
+    AppConfig->SetDblClickTitleActionType(TDblClickTitleActionType(setting));
+    p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
+    p.W().SelectPage(1);
+    p.Type(QStringLiteral("内容"));
+    p.W().SelectPage(2);
+    if (vertical)
+        p.Key(Qt::Key_F10);
+    QApplication::processEvents();  // lay out the view just shown
+
+    QWidget *target;
+    QPoint pos;
+    if (vertical) {
+        TVertTabSetListBox *list = p.W().VertTabSetListBox();
+        target = list->viewport();
+        const QRect last = list->visualItemRect(list->item(2));
+        pos = onTab ? list->visualItemRect(list->item(1)).center() : QPoint(last.center().x(), last.bottom() + 20);
+        QVERIFY(target->rect().contains(pos));
+    } else {
+        TPadTabSet *bar = p.W().HorzTabSet();
+        target = bar;
+        const QRect last = bar->ItemRect(2);
+        pos = onTab ? bar->ItemRect(1).center() : QPoint(last.right() + 30, last.center().y());
+        QCOMPARE(bar->ItemAtPos(pos), onTab ? 1 : -1);
+    }
+    QCursor::setPos(target->mapToGlobal(pos));
+    auto record = AnswerModal([](QWidget *modal) {
+        if (auto *form = qobject_cast<TInputForm *>(modal))
+            form->CancelButton()->click();
+        else
+            PressButton(modal, mbNo);
+    });
+    // A user's double-click: a click, then the second press as a
+    // double-click, then its release.
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
+
+    const QStringList before{"默认页", "甲", "乙"};
+    if (outcome == QLatin1String("new")) {
+        QVERIFY(!record->Seen);
+        QCOMPARE(p.Tabs(), before + QStringList{"新建页"});
+        QCOMPARE(p.Current(), 3);
+    } else if (outcome == QLatin1String("rename")) {
+        QVERIFY(record->Seen);
+        QCOMPARE(record->Caption, QStringLiteral("修改页面标题"));
+    } else if (outcome == QLatin1String("delete")) {
+        QVERIFY(record->Seen);
+        QCOMPARE(record->Text, QStringLiteral("确实将页面 “甲” 移到回收站吗？"));
+    } else {
+        QVERIFY(!record->Seen);
+    }
+    if (outcome != QLatin1String("new")) {
+        QCOMPARE(p.Tabs(), before);
+        QCOMPARE(p.Current(), onTab ? 1 : 2);
+    }
+    QCOMPARE(TitlesOf(p.DiskPages()), p.Tabs());
+    if (vertical)
+        QCOMPARE(p.W().VertTabSetListBox()->ItemIndex(), p.Current());
+}
+
+void TestMainForm::verticalDrag_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");  // 3: below the last row
+    QTest::addColumn<QString>("order");
+    QTest::newRow("down to the last row") << 0 << 2 << "BCA";
+    QTest::newRow("below the last row: last") << 0 << 3 << "BCA";
+    QTest::newRow("up to the first row") << 2 << 0 << "CAB";
+    QTest::newRow("one row down") << 1 << 2 << "ACB";
+}
+
+void TestMainForm::verticalDrag()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, order);
+    TProgram p;
+    p.Rename(QStringLiteral("A"));
+    p.AddPages({"B", "C"});
+    for (int i = 0; i < 3; ++i) {
+        p.W().SelectPage(i);
+        p.Type(QString(QChar(u'a' + i)));
+    }
+    p.Key(Qt::Key_F10);
+    QApplication::processEvents();
+    TVertTabSetListBox *list = p.W().VertTabSetListBox();
+    QWidget *viewport = list->viewport();
+    const auto rowCenter = [list](int row) {
+        if (row < list->count())
+            return list->visualItemRect(list->item(row)).center();
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        return QPoint(last.center().x(), last.bottom() + 20);
+    };
+
+    const QPoint start = rowCenter(from);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QCOMPARE(p.Current(), from);
+    // The pointer travels row by row; the page follows it at once.
+    const int step = to > from ? 1 : -1;
+    for (int row = from + step; row != to + step; row += step)
+        QTest::mouseMove(viewport, rowCenter(row));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(to));
+
+    QStringList titles;
+    for (const QChar c : order)
+        titles << QString(c);
+    const int landed = titles.indexOf(QString(QChar(u'A' + from)));
+    QCOMPARE(p.Tabs(), titles);
+    QCOMPARE(list->Items(), titles);
+    QCOMPARE(p.Current(), landed);
+    QCOMPARE(list->ItemIndex(), landed);
+    QCOMPARE(TitlesOf(p.DiskPages()), titles);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(p.W().GetPageMemo(i)->Text(), titles.at(i).toLower());
+}
+
+void TestMainForm::verticalModeSurvivesRestart()
+{
+    TProgram p;
+    p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
+    p.W().SelectPage(1);
+    p.Key(Qt::Key_F10);
+    QApplication::processEvents();
+    auto *splitter = qobject_cast<QSplitter *>(p.W().VertTabPanel()->parentWidget());
+    QVERIFY(splitter);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({180, total - 180});
+    QCOMPARE(p.W().VertTabPanel()->width(), 180);
+
+    p.Restart();
+    QApplication::processEvents();
+    QCOMPARE(AppConfig->TabBarDisplayMode(), tbdVertical);
+    QCOMPARE(AppConfig->VertTabBarWidth(), 180);
+    QVERIFY(p.W().VertTabPanel()->isVisible());
+    QVERIFY(!p.W().HorzTabSet()->isVisible());
+    QCOMPARE(p.W().VertTabPanel()->width(), 180);
+    QCOMPARE(p.W().VertTabSetListBox()->Items(), (QStringList{"默认页", "甲", "乙"}));
+    QCOMPARE(p.W().VertTabSetListBox()->ItemIndex(), 1);
+    QCOMPARE(p.Current(), 1);
+}
+
+void TestMainForm::consistencyGuardStopsSaving()
+{
+    TProgram p;
+    p.Type(QStringLiteral("不会写入"));
+    p.Data->AddPage(QStringLiteral("外来页"));  // the store now has a page the window lacks
+    auto record = AnswerMsgBox(mbOK);
+    p.W().SaveTimerTimer();
+    QVERIFY(record->Seen);
+    QCOMPARE(record->Text, QStringLiteral("自动保存失败：页面数量与数据文件不一致，已停止保存。"));
+    QCOMPARE(p.DiskPages()[0].Text, QString());
+    QVERIFY(p.Memo()->Modified());
+    // Each tick tries again and shows the error again.
+    record = AnswerMsgBox(mbOK);
+    p.W().SaveTimerTimer();
+    QVERIFY(record->Seen);
+    QCOMPARE(p.DiskPages()[0].Text, QString());
+}
+
+void TestMainForm::failedCreateRollsBack()
+{
+    TProgram p;
+    p.Type(QStringLiteral("留下"));
+    // A file stands where the page directory was: no page file can be made.
+    QVERIFY(QDir(p.Dir.path()).rename("Data", "Data.away"));
+    QVERIFY(WriteBytes(p.DataDir(), "x"));
+    auto record = AnswerMsgBox(mbOK);
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(record->Seen);
+    QVERIFY2(record->Text.startsWith(QStringLiteral("创建页面失败：")), qPrintable(record->Text));
+    QCOMPARE(p.W().PageCount(), 1);
+    QCOMPARE(p.Data->GetPageCount(), 1);
+    QCOMPARE(p.Tabs(), QStringList{QStringLiteral("默认页")});
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("留下"));
+
+    // Window and store still agree: the next save writes without complaint.
+    QVERIFY(QFile::remove(p.DataDir()));
+    QVERIFY(QDir(p.Dir.path()).rename("Data.away", "Data"));
+    record = AnswerMsgBox(mbOK);
+    p.W().SaveTimerTimer();
+    QVERIFY(!record->Seen);
+    QCOMPARE(p.DiskPages()[0].Text, QStringLiteral("留下"));
+}
+
+void TestMainForm::failedMoveRollsBack()
+{
+    TProgram p;
+    p.Rename(QStringLiteral("A"));
+    p.AddPages({"B", "C"});
+    for (int i = 0; i < 3; ++i) {
+        p.W().SelectPage(i);
+        p.Type(QString(QChar(u'a' + i)));
+    }
+    p.W().SaveTimerTimer();
+    // Page A cannot be rewritten with its new order number.
+    const QString blocker = p.Data->GetPageFileName(0) + QStringLiteral(".tmp");
+    QVERIFY(QDir().mkpath(blocker));
+    p.W().SelectPage(2);
+    auto record = AnswerMsgBox(mbOK);
+    p.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::AltModifier);
+    QVERIFY(record->Seen);
+    QVERIFY2(record->Text.startsWith(QStringLiteral("移动页面失败：")), qPrintable(record->Text));
+
+    QCOMPARE(p.Tabs(), (QStringList{"A", "B", "C"}));
+    QCOMPARE(p.Current(), 2);
+    QCOMPARE(TitlesOf(p.DiskPages()), (QStringList{"A", "B", "C"}));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(p.W().GetPageMemo(i)->Text(), p.W().PageTitle(i).toLower());
+
+    // Once the file can be written again, the move works.
+    QVERIFY(QDir(blocker).removeRecursively());
+    p.W().SelectPage(2);
+    p.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::AltModifier);
+    QCOMPARE(p.Tabs(), (QStringList{"C", "A", "B"}));
+    QCOMPARE(TitlesOf(p.DiskPages()), (QStringList{"C", "A", "B"}));
+}
+
+void TestMainForm::failedDeleteKeepsPage()
+{
+    TProgram p;
+    p.AddPages({QStringLiteral("甲")});
+    p.Type(QStringLiteral("内容"));
+    const QString pageId = p.Data->GetPageId(1);
+    AppConfig->SetPageHotKeyId(3, pageId);
+    // A file stands where the recycle bin's directory goes.
+    QVERIFY(QDir(p.RecycleDir()).removeRecursively());
+    QVERIFY(WriteBytes(p.RecycleDir(), "x"));
+    auto texts = AnswerMsgBoxes({mbYes, mbOK});
+    p.Key(Qt::Key_Delete, Qt::AltModifier);
+    QCOMPARE(texts->size(), 2);
+    QCOMPARE(texts->at(0), QStringLiteral("确实将页面 “甲” 移到回收站吗？"));
+    QCOMPARE(texts->at(1), QStringLiteral("移动页面到回收站失败"));
+    QCOMPARE(p.Tabs(), (QStringList{"默认页", "甲"}));
+    QCOMPARE(TitlesOf(p.DiskPages()), p.Tabs());
+    QCOMPARE(AppConfig->GetPageHotKeyId(3), pageId);
+    // The text was saved before the attempt.
+    QCOMPARE(p.DiskPages()[1].Text, QStringLiteral("内容"));
+}
+
+void TestMainForm::restoredPageIsAppended()
+{
+    TProgram p;
+    p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
+    p.W().SelectPage(1);
+    p.Type(QStringLiteral("回收的内容"));
+    auto record = AnswerMsgBox(mbYes);
+    p.Key(Qt::Key_Delete, Qt::AltModifier);
+    QVERIFY(record->Seen);
+    QCOMPARE(p.RecycledPages().size(), 1);
+
+    TPageItem item;
+    QVERIFY(p.Data->RestorePageFromRecycle(0, item));
+    p.W().AddRestoredPage(item);
+    QCOMPARE(p.Tabs(), (QStringList{"默认页", "乙", "甲"}));
+    QCOMPARE(p.Current(), 2);
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("回收的内容"));
+    QCOMPARE(TitlesOf(p.DiskPages()), p.Tabs());
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_MainForm.moc"
