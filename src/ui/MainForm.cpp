@@ -208,7 +208,7 @@ void TMainForm::CreateActions()
     FVertModeItem->setObjectName(QStringLiteral("VertModeItem"));
     FVertModeItem->setCheckable(true);
     connect(FVertModeItem, &QAction::triggered, this, [this] {
-        if (FVertTabPanel->isVisible())
+        if (!FVertTabPanel->isHidden())
             AppConfig->SetVertTabBarWidth(FVertTabPanel->width());
         AppConfig->SetTabBarDisplayMode(tbdVertical);
         ApplyTabBarDisplayMode();
@@ -429,6 +429,10 @@ void TMainForm::ApplySettings()
 {
     FWordWrapAction->setChecked(AppConfig->WordWrap());
     FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
+    // Loading the pages already made the first page's editor.
+    for (int i = 0; i < PageCount(); ++i)
+        if (TPadMemo *memo = MemoOfLayer(FLayerList->GetLayer(i)))
+            ApplyPageLook(memo);
     ApplyTabBarDisplayMode();
     const int pageIndex = AppConfig->PageIndex();
     SelectPage(pageIndex >= 0 && pageIndex < PageCount() ? pageIndex : 0);
@@ -485,7 +489,8 @@ void TMainForm::SaveData()
     if (!AppConfig)
         return;
     AppConfig->SetPageIndex(CurrentPageIndex());
-    if (FVertTabPanel->isVisible())
+    // isHidden, not isVisible: the window may be in the tray.
+    if (!FVertTabPanel->isHidden())
         AppConfig->SetVertTabBarWidth(FVertTabPanel->width());
 }
 
@@ -497,6 +502,7 @@ void TMainForm::ExitActionExecute()
         ShowError(e.Message());
         return;
     }
+    FExiting = true;
     QApplication::quit();
 }
 
@@ -505,6 +511,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
     // With MinOnClose closing hides the window and the program lives on in
     // the tray. Without a tray there would be no way back to it, so closing
     // exits then.
+    if (FExiting) {
+        event->accept();
+        return;
+    }
     const bool minimizeOnClose = !AppConfig || AppConfig->MinOnClose();
     if (!minimizeOnClose || !QSystemTrayIcon::isSystemTrayAvailable()) {
         event->ignore();
@@ -680,6 +690,8 @@ void TMainForm::DeletePage(int pageIndex, bool toRecycle)
 
 bool TMainForm::MovePageTo(int fromIndex, int toIndex, bool moveTab)
 {
+    if (fromIndex < 0 || fromIndex >= PageCount() || toIndex < 0 || toIndex >= PageCount() || fromIndex == toIndex)
+        return false;
     FLayerList->GetLayer(fromIndex)->SetLayerIndex(toIndex);
     try {
         FDataManager.MovePage(fromIndex, toIndex);
@@ -876,15 +888,18 @@ void TMainForm::TogglePageReadOnlyActionExecute()
         FTogglePageReadOnlyAction->setChecked(memo && memo->ReadOnly());
         return;
     }
-    const bool readOnly = !FPageReadOnlyList.at(current);
-    FPageReadOnlyList[current] = readOnly;
-    memo->SetReadOnly(readOnly);
-    UpdateMemoColor(memo);
+    bool readOnly = !FPageReadOnlyList.at(current);
     try {
         FDataManager.SetPageReadOnly(current, readOnly);
     } catch (const EJotterlyException &e) {
+        // The flag lives in the page file: a page whose file kept the old
+        // flag keeps it in the window too.
         ShowError(e.Message());
+        readOnly = !readOnly;
     }
+    FPageReadOnlyList[current] = readOnly;
+    memo->SetReadOnly(readOnly);
+    UpdateMemoColor(memo);
     FTogglePageReadOnlyAction->setChecked(readOnly);
     RefreshTabs(current);
 }

@@ -140,6 +140,7 @@ private:
     TDataManager &FDataManager;
     bool FShown = false;
     bool FLoadingPages = false;
+    bool FExiting = false;
 
     QStringList FPageTitles;
     QVector<bool> FPageReadOnlyList;

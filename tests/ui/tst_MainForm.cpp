@@ -266,6 +266,8 @@ private slots:
     void rename_data();
     void rename();
     void readOnlyToggle();
+    void readOnlyToggleFollowsFailedWrite();
+    void settingsReachFirstPage();
     void moves_data();
     void moves();
     void moveEnabledRules_data();
@@ -437,6 +439,36 @@ void TestMainForm::readOnlyToggle()
     QCOMPARE(p.Memo()->palette().color(QPalette::Base), editableBase);
     p.Type(QStringLiteral("改"));
     QCOMPARE(p.Memo()->Text(), QStringLiteral("原文改"));
+}
+
+void TestMainForm::readOnlyToggleFollowsFailedWrite()
+{
+    // The flag is kept in the page file; when that write fails the page must
+    // stay as the file says, or it would come back editable after a restart.
+    TProgram p;
+    QDir().mkpath(p.Data->GetPageFileName(0) + ".tmp");
+    auto box = AnswerMsgBox(mbOK);
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    QVERIFY(box->Seen);
+    QVERIFY(!p.W().PageReadOnly(0));
+    QVERIFY(!p.Memo()->ReadOnly());
+    QCOMPARE(p.Tabs(), QStringList{"默认页"});
+    QCOMPARE(p.DiskPages()[0].ReadOnly, false);
+    QDir(p.Data->GetPageFileName(0) + ".tmp").removeRecursively();
+}
+
+void TestMainForm::settingsReachFirstPage()
+{
+    // The page shown at start gets its editor while the pages load, before
+    // the settings are applied; it must follow them all the same.
+    TProgram p;
+    AppConfig->SetShowLineNumbers(true);
+    AppConfig->SetWordWrap(false);
+    p.Restart();
+    QVERIFY(p.Memo()->ShowLineNumbers());
+    QVERIFY(!p.Memo()->MemoWordWrap());
+    QVERIFY(p.Action("ShowLineNumbersAction")->isChecked());
+    QVERIFY(!p.Action("WordWrapAction")->isChecked());
 }
 
 void TestMainForm::moves_data()
