@@ -11,6 +11,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   xdir=$(mktemp -d)
   trap 'stop_private_x; rm -rf "$xdir"' EXIT
   start_private_x "$xdir"
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    chmod 700 "$xdir"
+    export XDG_RUNTIME_DIR="$xdir"
+  fi
   echo "Running on private display $DISPLAY"
   build/bin/jotterly "$@"
 else
