@@ -63,7 +63,6 @@ int TApplication::Run(const QStringList &arguments)
         qWarning("Jotterly: cannot listen for a second start; continuing without it");
 
     QApplication::setApplicationName(QStringLiteral("Jotterly"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Jotterly"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The settings come first; the look they choose is in place before any

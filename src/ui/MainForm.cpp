@@ -594,7 +594,6 @@ void TMainForm::ApplyPageLook(TPadMemo *memo)
     memo->setFont(PageFont());
     memo->SetMemoWordWrap(FWordWrapAction->isChecked());
     memo->SetShowLineNumbers(FShowLineNumbersAction->isChecked());
-    memo->SetQuickCopyMode(AppConfig->QuickCopyMode());
     UpdateMemoColor(memo);
 }
 

@@ -268,6 +268,7 @@ private slots:
     void readOnlyToggle();
     void readOnlyToggleFollowsFailedWrite();
     void settingsReachFirstPage();
+    void quickCopyFollowsSettingsLive();
     void moves_data();
     void moves();
     void moveEnabledRules_data();
@@ -469,6 +470,22 @@ void TestMainForm::settingsReachFirstPage()
     QVERIFY(!p.Memo()->MemoWordWrap());
     QVERIFY(p.Action("ShowLineNumbersAction")->isChecked());
     QVERIFY(!p.Action("WordWrapAction")->isChecked());
+}
+
+void TestMainForm::quickCopyFollowsSettingsLive()
+{
+    // A mode changed in the settings reaches pages that are already open.
+    TProgram p;
+    p.Type(QStringLiteral("第一行"));
+    p.Key(Qt::Key_Return);
+    p.Type(QStringLiteral("第二行"));
+    QApplication::clipboard()->setText(QStringLiteral("old"));
+    AppConfig->SetQuickCopyMode(qcmDisabled);
+    p.Key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("old"));
+    AppConfig->SetQuickCopyMode(qcmLine);
+    p.Key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("第二行"));
 }
 
 void TestMainForm::moves_data()

@@ -177,6 +177,7 @@ void TCustomPadTabSet::SetTabs(const QStringList &tabs)
 {
     FTabs.FItems = tabs;
     FTabIndex = -1;
+    FFirstTabIndex = 0;
     UpdateLayout();
     if (FTabs.Count() > 0)
         SetTabIndex(0);

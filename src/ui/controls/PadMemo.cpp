@@ -2,6 +2,7 @@
 
 #include "ControlUtils.h"
 #include "LineNumberGutter.h"
+#include "config/AppConfigMgr.h"
 #include "expr/Calculator.h"
 #include "forms/MessageForm.h"
 
@@ -374,6 +375,13 @@ void TPadMemo::UpdateGutterArea(const QRect &rect, int dy)
         FGutterArea->update(0, viewport()->y() - FGutterArea->y() + rect.y(), FGutterArea->width(), rect.height());
 }
 
+TQuickCopyMode TPadMemo::QuickCopyMode() const
+{
+    if (FOwnQuickCopyMode || !AppConfig)
+        return FQuickCopyMode;
+    return AppConfig->QuickCopyMode();
+}
+
 void TPadMemo::ProcessCalculator()
 {
     if (isReadOnly())
@@ -522,7 +530,7 @@ void TPadMemo::CopyQuickCopyText(TQuickCopyMode mode)
 
 void TPadMemo::AutoCopySelection()
 {
-    if (FQuickCopyMode != qcmSelection)
+    if (QuickCopyMode() != qcmSelection)
         return;
     const QString s = SelText();
     if (s.isEmpty() || s == FLastCopiedSelection)
@@ -534,8 +542,9 @@ void TPadMemo::AutoCopySelection()
 
 void TPadMemo::CopyRequest()
 {
-    if (SelLength() <= 0 && (FQuickCopyMode == qcmLine || FQuickCopyMode == qcmParagraph || FQuickCopyMode == qcmAll)) {
-        CopyQuickCopyText(FQuickCopyMode);
+    const TQuickCopyMode mode = QuickCopyMode();
+    if (SelLength() <= 0 && (mode == qcmLine || mode == qcmParagraph || mode == qcmAll)) {
+        CopyQuickCopyText(mode);
         return;
     }
     copy();

@@ -69,8 +69,14 @@ public:
     // Most characters the text may hold; 0 is unlimited.
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int value) { FMaxLength = value < 0 ? 0 : value; }
-    TQuickCopyMode QuickCopyMode() const { return FQuickCopyMode; }
-    void SetQuickCopyMode(TQuickCopyMode value) { FQuickCopyMode = value; }
+    // The settings' mode, read at the moment of use so a change reaches every
+    // open page; SetQuickCopyMode pins a mode of this editor's own instead.
+    TQuickCopyMode QuickCopyMode() const;
+    void SetQuickCopyMode(TQuickCopyMode value)
+    {
+        FQuickCopyMode = value;
+        FOwnQuickCopyMode = true;
+    }
     // Page background and text colour.
     void SetMemoColors(const QColor &background, const QColor &text);
 
@@ -123,6 +129,7 @@ private:
     std::unique_ptr<TLineNumberGutter> FLineNumberGutter;
     TGutterArea *FGutterArea = nullptr;
     TQuickCopyMode FQuickCopyMode = qcmDisabled;
+    bool FOwnQuickCopyMode = false;
     int FMaxLength = 0;
 };
 

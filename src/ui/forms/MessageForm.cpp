@@ -89,7 +89,7 @@ void TMessageForm::BuildLayout(QWidget *owner, const QString &text, TMsgDlgType 
                                int defaultIndex)
 {
     static const char *const Titles[] = {"警告", "错误", "提示", "确认"};
-    setWindowTitle(dlgType == mtCustom ? QApplication::applicationDisplayName() : QString::fromUtf8(Titles[dlgType]));
+    setWindowTitle(dlgType == mtCustom ? QApplication::applicationName() : QString::fromUtf8(Titles[dlgType]));
 
     const QFontMetrics metrics(font());
     const int cx = metrics.horizontalAdvance(

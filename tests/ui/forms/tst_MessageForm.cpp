@@ -146,7 +146,7 @@ void TestMessageForm::captionsAndIcons()
     QFETCH(int, type);
     QFETCH(QString, caption);
     QFETCH(bool, icon);
-    QApplication::setApplicationDisplayName("Jotterly");
+    QApplication::setApplicationName("Jotterly");
     TMessageForm form(FOwner, "text", static_cast<TMsgDlgType>(type), {mbOK}, 0);
     QCOMPARE(form.windowTitle(), caption);
     QCOMPARE(form.IconLabel != nullptr, icon);
