@@ -93,6 +93,9 @@ void TestCliExpr::calc_data()
     QTest::newRow("repeating") << "10/3" << "10/3 = 3.33333333333333";
     QTest::newRow("division by zero") << "1/0" << "error: 表达式错误: 除数不能为零。";
     QTest::newRow("continued division by zero") << "1+2=1/0" << "error: 表达式错误: 除数不能为零。";
+    QTest::newRow("division by zero among words") << "价格 10/0 元" << "error: 表达式错误: 除数不能为零。";
+    QTest::newRow("literal out of range after a word") << "x 1E5000" << "error: 表达式错误: 十进制指数超出范围。";
+    QTest::newRow("part among words") << "买菜 12.5+3*2 元" << "买菜 12.5+3*2 元 = 18.5";
     QTest::newRow("result after words left alone") << "文本 123+456= 579" << "文本 123+456= 579";
     QTest::newRow("labelled result left alone") << "sum 1+2 = 3" << "sum 1+2 = 3";
     QTest::newRow("value after name left alone") << "x=5" << "x=5";

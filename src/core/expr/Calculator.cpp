@@ -1,9 +1,13 @@
 #include "Calculator.h"
 
 #include "ExprException.h"
+#include "ExprFunctions.h"
 #include "ExprParser.h"
+#include "ExprScanner.h"
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,157 @@ QStringList DirectCandidates(const QString &text)
             candidates << text.mid(s - 1, e - s + 1);
     }
     return candidates;
+}
+
+// A piece of a line as far as widening a dug-out part is concerned: a run
+// of blanks, something an expression may hold (a number, a quoted string,
+// an operator, a parenthesis, a comma, a function name or a keyword), or
+// anything else, which no widening crosses.
+struct TLinePiece {
+    enum TKind { lpBlank, lpExpr, lpOther };
+    int Start;  // 0-based, inclusive
+    int End;    // 0-based, inclusive
+    TKind Kind;
+};
+
+bool IsAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+bool IsExpressionWord(const QString &word)
+{
+    static const char *const keywords[] = {"AND", "OR", "NOT", "True", "False"};
+    for (const char *k : keywords)
+        if (word.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+            return true;
+    return TExprFunctions::FunctionExists(word);
+}
+
+std::vector<TLinePiece> SplitPieces(const QString &text)
+{
+    std::vector<TLinePiece> pieces;
+    const int n = int(text.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        int end = i;
+        TLinePiece::TKind kind = TLinePiece::lpExpr;
+        if (IsBlank(c)) {
+            while (end + 1 < n && IsBlank(text[end + 1]))
+                ++end;
+            kind = TLinePiece::lpBlank;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A doubled quote inside a string makes two adjacent pieces,
+            // which widen together all the same.
+            const int close = int(text.indexOf(c, i + 1));
+            if (close < 0)
+                kind = TLinePiece::lpOther;
+            else
+                end = close;
+        } else if (IsAsciiDigit(c) || c == QLatin1Char('.')) {
+            end = ScanNumberChars(text, i, n) - 1;
+        } else if (IsAsciiLetter(c) || c == QLatin1Char('_')) {
+            while (end + 1 < n && (IsAsciiLetter(text[end + 1]) || IsAsciiDigit(text[end + 1]) || text[end + 1] == QLatin1Char('_')))
+                ++end;
+            if (!IsExpressionWord(text.mid(i, end - i + 1)))
+                kind = TLinePiece::lpOther;
+        } else if (!QStringLiteral("+-*/%(),<>=").contains(c)) {
+            kind = TLinePiece::lpOther;
+        }
+        pieces.push_back({i, end, kind});
+        i = end + 1;
+    }
+    return pieces;
+}
+
+// Widenings of the dug-out part tried at most; longer ones come first, so
+// the budget goes to the spans most likely to be the expression meant.
+constexpr int MaxWideningAttempts = 200;
+
+// When the part found in the line (1-based partStart) lies inside a longer
+// span that is a well-formed expression failing with a mathematical error
+// ("abc 1/0" gave the part "1"), returns that error's message; otherwise an
+// empty text. Only spans that widen the part over adjacent expression
+// pieces, with balanced parentheses, are tried.
+QString EnclosingMathError(TExprParser &parser, const QString &text, int partStart, int partLength)
+{
+    const int ps = partStart - 1;
+    const int pe = ps + partLength - 1;
+    const std::vector<TLinePiece> pieces = SplitPieces(text);
+    const int count = int(pieces.size());
+    int first = 0;
+    while (first < count && pieces[size_t(first)].End < ps)
+        ++first;
+    int last = first;
+    while (last < count && pieces[size_t(last)].End < pe)
+        ++last;
+    if (first >= count || last >= count)
+        return QString();
+
+    // Where a wider span may start (ascending) and end (descending); the
+    // part's own bounds are included.
+    std::vector<int> starts, ends;
+    for (int k = first; k >= 0; --k) {
+        const TLinePiece &piece = pieces[size_t(k)];
+        if (piece.Kind == TLinePiece::lpOther)
+            break;
+        if (piece.Kind == TLinePiece::lpExpr && piece.Start < ps && TExprParser::CanStartExpression(text[piece.Start]))
+            starts.push_back(piece.Start);
+    }
+    std::reverse(starts.begin(), starts.end());
+    starts.push_back(ps);
+    for (int k = last; k < count; ++k) {
+        const TLinePiece &piece = pieces[size_t(k)];
+        if (piece.Kind == TLinePiece::lpOther)
+            break;
+        if (piece.Kind == TLinePiece::lpExpr && piece.End > pe && TExprParser::CanEndExpression(text[piece.End]))
+            ends.push_back(piece.End);
+    }
+    std::reverse(ends.begin(), ends.end());
+    ends.push_back(pe);
+    std::reverse(ends.begin(), ends.end());
+    if (starts.size() == 1 && ends.size() == 1)
+        return QString();
+
+    // Parentheses outside strings, counted up to each position.
+    std::vector<int> depth(size_t(text.size()) + 1, 0);
+    for (const TLinePiece &piece : pieces) {
+        for (int k = piece.Start; k <= piece.End; ++k) {
+            int step = 0;
+            if (piece.Kind == TLinePiece::lpExpr && piece.Start == piece.End)
+                step = text[k] == QLatin1Char('(') ? 1 : text[k] == QLatin1Char(')') ? -1 : 0;
+            depth[size_t(k) + 1] = depth[size_t(k)] + step;
+        }
+    }
+
+    struct TSpan {
+        int Start;
+        int End;
+    };
+    std::vector<TSpan> spans;
+    for (int s : starts)
+        for (int e : ends)
+            if ((s != ps || e != pe) && depth[size_t(e) + 1] == depth[size_t(s)])
+                spans.push_back({s, e});
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const TSpan &a, const TSpan &b) { return a.End - a.Start > b.End - b.Start; });
+    if (spans.size() > size_t(MaxWideningAttempts))
+        spans.resize(size_t(MaxWideningAttempts));
+
+    for (const TSpan &span : spans) {
+        try {
+            parser.Execute(text.mid(span.Start, span.End - span.Start + 1));
+        } catch (const EExprException &error) {
+            if (error.ErrorCode() == ecMath)
+                return error.Message();
+        } catch (const EJotterlyException &) {
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -94,6 +249,14 @@ TCalculatorAction ProcessCalculatorText(TExprParser &parser, const QString &line
                     }
                 } catch (const EJotterlyException &) {
                 }
+            }
+            // Nor may a part be taken out of a longer expression that fails
+            // ("abc 1/0" is not "1" either).
+            const QString enclosing = EnclosingMathError(parser, lineText, exprStart, exprLength);
+            if (!enclosing.isEmpty()) {
+                action.Kind = TCalculatorAction::caError;
+                action.ErrorMessage = enclosing;
+                return action;
             }
             parser.Execute(lineText.mid(exprStart - 1, exprLength));
         }

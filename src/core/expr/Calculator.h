@@ -36,7 +36,8 @@ struct TCalculatorAction {
 //   whole (or its continuation after "=", or the text before a trailing "=")
 //   is a well-formed expression whose evaluation fails with a mathematical
 //   error (1/0), that error is reported instead of computing some fragment
-//   of it.
+//   of it; the same holds when the part dug out of other words lies inside
+//   a longer such expression ("abc 1/0", "x 1E5000").
 TCalculatorAction ProcessCalculatorText(TExprParser &parser, const QString &lineText);
 
 // True when the text (trailing blanks ignored) already carries a result: it

@@ -12,14 +12,19 @@ class TLineCollator::TOrder {
 public:
     TOrder(const TLineCollator &owner, const QList<QStringView> &lines) : FOwner(owner), FLines(lines)
     {
-        if (FOwner.FUseSortKeys) {
+        // Letter case is folded away before collating, and the collator
+        // itself tells every other difference apart: one set to ignore case
+        // would also take full-width "ａ" for "a" or "ぁ" for "あ".
+        if (FOwner.FUseSortKeys)
             FKeys.reserve(lines.size());
-            QString line;
-            for (QStringView view : lines) {
-                line.resize(view.size());
-                std::copy(view.begin(), view.end(), line.begin());
-                FKeys.push_back(owner.FCollator.sortKey(line));
-            }
+        else
+            FFolded.reserve(lines.size());
+        for (QStringView view : lines) {
+            QString folded = view.toString().toCaseFolded();
+            if (FOwner.FUseSortKeys)
+                FKeys.push_back(owner.FCollator.sortKey(folded));
+            else
+                FFolded.push_back(std::move(folded));
         }
         FIndexes.resize(lines.size());
         std::iota(FIndexes.begin(), FIndexes.end(), 0);
@@ -35,7 +40,7 @@ public:
     int Compare(qsizetype a, qsizetype b) const
     {
         if (!FOwner.FUseSortKeys)
-            return FOwner.FCollator.compare(FLines[a], FLines[b]);
+            return FOwner.FCollator.compare(FFolded[a], FFolded[b]);
         // The collator puts an empty text before every other text, even one
         // made only of characters it ignores; the keys alone would not.
         const bool emptyA = FLines[a].isEmpty();
@@ -49,12 +54,14 @@ private:
     const TLineCollator &FOwner;
     const QList<QStringView> &FLines;
     std::vector<QCollatorSortKey> FKeys;
+    std::vector<QString> FFolded;  // only when the keys are not used
     std::vector<qsizetype> FIndexes;
 };
 
 TLineCollator::TLineCollator(const QLocale &locale) : FCollator(locale)
 {
-    FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Case is ignored by folding the lines, not by the collator (see TOrder).
+    FCollator.setCaseSensitivity(Qt::CaseSensitive);
     // Should the collator fail to open, Qt falls back to comparing code
     // units while every key comes out empty; the keys must not be used then.
     FUseSortKeys = locale.language() != QLocale::C

@@ -6,7 +6,8 @@
 #include <QStringView>
 
 // Orders and compares lines the way the user's language does, ignoring
-// letter case. Each line's collation key is computed once, so sorting a
+// letter case and nothing else (full-width letters, small kana and
+// half-width katakana stay distinct from their usual forms). Each line's collation key is computed once, so sorting a
 // whole page costs one pass through the collator plus byte comparisons.
 class TLineCollator {
 public:

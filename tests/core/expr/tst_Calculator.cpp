@@ -56,6 +56,18 @@ void TestCalculator::lines_data()
     QTest::newRow("division by zero after a name") << "x=1/0" << "!表达式错误: 除数不能为零。";
     QTest::newRow("literal out of range") << "1E5000" << "!表达式错误: 十进制指数超出范围。";
     QTest::newRow("overflow") << "9223372036854775807+1" << "!表达式错误: 数学运算参数超出定义域。";
+    // Nor is a fragment taken out of a failing expression among words.
+    QTest::newRow("division by zero after words") << "abc 1/0" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("division by zero before words") << "1/0 abc" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("literal out of range after a word") << "x 1E5000" << "!表达式错误: 十进制指数超出范围。";
+    QTest::newRow("division by zero between Chinese words") << "价格 10/0 元" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("spaced division by zero among words") << "价格 10 / 0 元" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("failing tail after the part") << "abc (1+2)/0" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("failing head before the part") << "abc 5/0+1+2+3" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("failure inside a function call") << "合计 ROUND(1/0, 2) 元" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("failure inside a string sum") << "名字 'a'+LEFT('bc', TRUNC(1/0))" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("part among words computed") << "买菜 12.5+3*2 元" << "买菜 12.5+3*2 元 = 18.5";
+    QTest::newRow("words between part and a failure") << "买菜 12+3 元, 1/0" << "买菜 12+3 元, 1/0 = 15";
     // A line that already carries a result is left alone, whatever it holds.
     QTest::newRow("result after words") << "文本 123+456= 579" << "文本 123+456= 579";
     QTest::newRow("result after a label") << "sum 1+2 = 3" << "sum 1+2 = 3";

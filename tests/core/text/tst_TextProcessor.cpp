@@ -134,6 +134,8 @@ void TestTextProcessor::lineCommands_data()
         << int(tckSortLines) << "zh_CN" << QString::fromUtf8("中\n啊\n波") << QString::fromUtf8("啊\n波\n中");
     QTest::newRow("sort: C locale still ignores case")
         << int(tckSortLines) << "C" << "b\nA\na\nC" << "A\na\nb\nC";
+    QTest::newRow("sort: full-width next to its letter, case ignored")
+        << int(tckSortLines) << "en_US" << QString::fromUtf8("b\nａ\nA") << QString::fromUtf8("A\nａ\nb");
     QTest::newRow("sort: numbers as text")
         << int(tckSortLines) << "en_US" << "10\n9\n1" << "1\n10\n9";
 
@@ -149,6 +151,20 @@ void TestTextProcessor::lineCommands_data()
         << int(tckRemoveDuplicateLines) << "en_US" << QString("\x01\n\n\x02") << QString("\x01\n");
     QTest::newRow("dedupe: accents are not case")
         << int(tckRemoveDuplicateLines) << "en_US" << QString::fromUtf8("e\nÉ\né\nE") << QString::fromUtf8("e\nÉ");
+    // Only letter case makes lines equal: other forms of a character that
+    // the language's collation ranks close together are different lines.
+    QTest::newRow("dedupe: full-width letter kept in zh_CN")
+        << int(tckRemoveDuplicateLines) << "zh_CN" << QString::fromUtf8("a\nＡ\nａ\nA") << QString::fromUtf8("a\nＡ");
+    QTest::newRow("dedupe: full-width letter kept in en_US")
+        << int(tckRemoveDuplicateLines) << "en_US" << QString::fromUtf8("a\nａ") << QString::fromUtf8("a\nａ");
+    QTest::newRow("dedupe: small kana kept")
+        << int(tckRemoveDuplicateLines) << "zh_CN" << QString::fromUtf8("あ\nぁ\nあ") << QString::fromUtf8("あ\nぁ");
+    QTest::newRow("dedupe: half-width katakana kept")
+        << int(tckRemoveDuplicateLines) << "en_US" << QString::fromUtf8("カ\nｶ") << QString::fromUtf8("カ\nｶ");
+    QTest::newRow("dedupe: full-width case variants still equal")
+        << int(tckRemoveDuplicateLines) << "zh_CN" << QString::fromUtf8("ａｂ\nＡＢ\nａＢ") << QString::fromUtf8("ａｂ");
+    QTest::newRow("dedupe: Greek case variants equal")
+        << int(tckRemoveDuplicateLines) << "en_US" << QString::fromUtf8("Σοφία\nΣΟΦΊΑ") << QString::fromUtf8("Σοφία");
     QTest::newRow("dedupe: C locale still ignores case")
         << int(tckRemoveDuplicateLines) << "C" << "x\nX\ny\nx" << "x\ny";
     QTest::newRow("dedupe: Chinese lines")
