@@ -101,6 +101,23 @@ QAction *TMainForm::NewAction(const char *name, const QString &caption, const QL
     return action;
 }
 
+QAction *TMainForm::NewEditAction(const char *name, const QString &caption, const QKeySequence &key,
+                                  std::function<void(QLineEdit *)> onLineEdit, std::function<void(QPlainTextEdit *)> onTextEdit)
+{
+    // Edit commands act on whichever edit field has the keyboard focus; the
+    // editors handle their own keys, so these keys reach the commands only
+    // from elsewhere in the window.
+    QAction *action = NewAction(name, caption, {key});
+    connect(action, &QAction::triggered, this, [this, onLineEdit = std::move(onLineEdit), onTextEdit = std::move(onTextEdit)] {
+        QWidget *field = FocusedEditField();
+        if (auto *edit = qobject_cast<QLineEdit *>(field))
+            onLineEdit(edit);
+        else if (auto *edit = qobject_cast<QPlainTextEdit *>(field))
+            onTextEdit(edit);
+    });
+    return action;
+}
+
 void TMainForm::CreateActions()
 {
     FHideAction = NewAction("HideAction", QStringLiteral("隐藏(&H)"), {Qt::Key_Escape});
@@ -154,44 +171,26 @@ void TMainForm::CreateActions()
         });
     }
 
-    // Edit commands act on whichever edit field has the keyboard focus; the
-    // editors handle their own keys, so these keys reach the commands only
-    // from elsewhere in the window.
-    FUndoAction = NewAction("UndoAction", QStringLiteral("撤销(&U)"), {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    connect(FUndoAction, &QAction::triggered, this, [this] {
-        if (auto *edit = qobject_cast<QLineEdit *>(FocusedEditField()))
-            edit->undo();
-        else if (auto *memo = qobject_cast<QPlainTextEdit *>(FocusedEditField()))
-            memo->undo();
-    });
-    FCutAction = NewAction("CutAction", QStringLiteral("剪切(&X)"), {QKeySequence(Qt::CTRL | Qt::Key_X)});
-    connect(FCutAction, &QAction::triggered, this, [this] {
-        if (auto *edit = qobject_cast<QLineEdit *>(FocusedEditField()))
-            edit->cut();
-        else if (auto *memo = qobject_cast<QPlainTextEdit *>(FocusedEditField()))
-            memo->cut();
-    });
-    FCopyAction = NewAction("CopyAction", QStringLiteral("复制(&C)"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
-    connect(FCopyAction, &QAction::triggered, this, [this] {
-        if (auto *edit = qobject_cast<QLineEdit *>(FocusedEditField()))
-            edit->copy();
-        else if (auto *memo = qobject_cast<TPadMemo *>(FocusedEditField()))
-            memo->CopyRequest();
-    });
-    FPasteAction = NewAction("PasteAction", QStringLiteral("粘贴(&P)"), {QKeySequence(Qt::CTRL | Qt::Key_V)});
-    connect(FPasteAction, &QAction::triggered, this, [this] {
-        if (auto *edit = qobject_cast<QLineEdit *>(FocusedEditField()))
-            edit->paste();
-        else if (auto *memo = qobject_cast<TPadMemo *>(FocusedEditField()))
-            memo->PasteRequest();
-    });
-    FSelectAllAction = NewAction("SelectAllAction", QStringLiteral("全选(&A)"), {QKeySequence(Qt::CTRL | Qt::Key_A)});
-    connect(FSelectAllAction, &QAction::triggered, this, [this] {
-        if (auto *edit = qobject_cast<QLineEdit *>(FocusedEditField()))
-            edit->selectAll();
-        else if (auto *memo = qobject_cast<QPlainTextEdit *>(FocusedEditField()))
-            memo->selectAll();
-    });
+    // A page editor's copy and paste go through its quick copy and its
+    // paste normalisation.
+    const auto padOr = [](void (TPadMemo::*padOp)(), void (QPlainTextEdit::*plainOp)()) {
+        return [padOp, plainOp](QPlainTextEdit *edit) {
+            if (auto *pad = qobject_cast<TPadMemo *>(edit))
+                (pad->*padOp)();
+            else
+                (edit->*plainOp)();
+        };
+    };
+    FUndoAction = NewEditAction("UndoAction", QStringLiteral("撤销(&U)"), Qt::CTRL | Qt::Key_Z, &QLineEdit::undo,
+                                &QPlainTextEdit::undo);
+    FCutAction = NewEditAction("CutAction", QStringLiteral("剪切(&X)"), Qt::CTRL | Qt::Key_X, &QLineEdit::cut,
+                               &QPlainTextEdit::cut);
+    FCopyAction = NewEditAction("CopyAction", QStringLiteral("复制(&C)"), Qt::CTRL | Qt::Key_C, &QLineEdit::copy,
+                                padOr(&TPadMemo::CopyRequest, &QPlainTextEdit::copy));
+    FPasteAction = NewEditAction("PasteAction", QStringLiteral("粘贴(&P)"), Qt::CTRL | Qt::Key_V, &QLineEdit::paste,
+                                 padOr(&TPadMemo::PasteRequest, &QPlainTextEdit::paste));
+    FSelectAllAction = NewEditAction("SelectAllAction", QStringLiteral("全选(&A)"), Qt::CTRL | Qt::Key_A,
+                                     &QLineEdit::selectAll, &QPlainTextEdit::selectAll);
 
     FToggleTabBarDisplayModeAction = NewAction("ToggleTabBarDisplayModeAction",
                                                QStringLiteral("切换标签栏显示方式(&S)"), {Qt::Key_F10});

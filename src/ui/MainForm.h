@@ -6,8 +6,12 @@
 #include <QMainWindow>
 #include <QVector>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
+class QLineEdit;
+class QPlainTextEdit;
 class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
@@ -79,6 +83,8 @@ private:
     // Building the window.
     void CreateActions();
     QAction *NewAction(const char *name, const QString &caption, const QList<QKeySequence> &keys = {});
+    QAction *NewEditAction(const char *name, const QString &caption, const QKeySequence &key,
+                           std::function<void(QLineEdit *)> onLineEdit, std::function<void(QPlainTextEdit *)> onTextEdit);
     void CreateMenus();
     void CreateEditorContextMenu();
     void CreateTabContextMenu();
