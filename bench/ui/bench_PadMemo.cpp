@@ -19,15 +19,21 @@ const QString &Page()
     return text;
 }
 
+// A memo as a page shows it: window-sized, wrapping, with line numbers.
+void ShowLikeAPage(TPadMemo &memo)
+{
+    memo.resize(900, 700);
+    memo.SetMemoWordWrap(true);
+    memo.SetShowLineNumbers(true);
+    memo.show();
+}
+
 // One shown memo, loaded once, shared by the measurements that need a page.
 TPadMemo &LoadedMemo()
 {
     static TPadMemo *memo = [] {
         auto *m = new TPadMemo;
-        m->resize(900, 700);
-        m->SetMemoWordWrap(true);
-        m->SetShowLineNumbers(true);
-        m->show();
+        ShowLikeAPage(*m);
         m->SetText(Page());
         QApplication::processEvents();
         return m;
@@ -39,10 +45,7 @@ void BM_LoadPage(benchmark::State &state)
 {
     const QString &text = Page();
     TPadMemo memo;
-    memo.resize(900, 700);
-    memo.SetMemoWordWrap(true);
-    memo.SetShowLineNumbers(true);
-    memo.show();
+    ShowLikeAPage(memo);
     for (auto _ : state) {
         memo.SetText(text);
         memo.repaint();
@@ -55,10 +58,7 @@ void BM_AdoptBuiltPage(benchmark::State &state)
 {
     const QString &text = Page();
     TPadMemo memo;
-    memo.resize(900, 700);
-    memo.SetMemoWordWrap(true);
-    memo.SetShowLineNumbers(true);
-    memo.show();
+    ShowLikeAPage(memo);
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = TPadMemo::BuildDocument(text, memo.font());
