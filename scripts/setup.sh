@@ -9,7 +9,9 @@ packages=(
   libquazip1-qt6-dev libopencc-dev opencc libicu-dev
   libx11-dev libxcb1-dev libxcb-keysyms1-dev
   libbenchmark-dev
-  xvfb xauth xdotool x11-utils xclip imagemagick trayer
+  libssl-dev clang libclang-rt-14-dev python3
+  xvfb xauth xdotool x11-utils xclip imagemagick trayer openbox
+  desktop-file-utils appstream
   fonts-wqy-microhei
 )
 
