@@ -10,7 +10,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "config/SysUtils.h"
+
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -112,14 +115,41 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
     }
 }
 
-bool ReadFileBytes(const QString &fileName, QByteArray &bytes)
+bool ReadFileBytes(const QString &fileName, QByteArray &bytes, QString *error)
 {
     bytes.clear();
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+    const auto fail = [&](int code) {
+        bytes.clear();
+        if (error)
+            *error = EOSError::FromErrno(code, fileName).Message();
         return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    };
+    // O_NONBLOCK: a FIFO put under a page's name must not hang the program.
+    FdGuard file{::open(nativePath(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0)
+        return fail(errno);
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (st.st_size > 0 && st.st_size < (qint64(1) << 31) - 64)
+        bytes.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() > std::numeric_limits<int>::max() - 64 - n)
+            return fail(EFBIG);
+        bytes.append(buffer, n);
+    }
+    return true;
 }
 
 QString DecodeAnsi(const QByteArray &bytes)
@@ -161,6 +191,54 @@ QString DecodeText(const QByteArray &bytes)
     return DecodeAnsi(bytes);
 }
 
+bool DecodeTextExact(const QByteArray &bytes, QString &text)
+{
+    text.clear();
+    const auto utf16 = [&](QStringConverter::Encoding encoding) {
+        const QByteArrayView body = QByteArrayView(bytes).sliced(2);
+        if (body.size() % 2 != 0)
+            return false;
+        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+        text = decoder.decode(body);
+        // Qt passes unpaired surrogates through; they are no text.
+        const qsizetype n = text.size();
+        const QChar *p = text.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i].isHighSurrogate()) {
+                if (i + 1 >= n || !p[i + 1].isLowSurrogate())
+                    return false;
+                ++i;
+            } else if (p[i].isLowSurrogate()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto utf8 = [&](QByteArrayView body) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = decoder.decode(body);
+        return !decoder.hasError();
+    };
+    bool ok;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        ok = utf8(QByteArrayView(bytes).sliced(3));
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        ok = utf16(QStringConverter::Utf16LE);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        ok = utf16(QStringConverter::Utf16BE);
+    } else if (utf8(bytes)) {
+        ok = true;
+    } else {
+        QStringDecoder decoder("GB18030");
+        text = decoder.decode(bytes);
+        // Valid bytes only, and the same bytes again when encoded back.
+        ok = decoder.isValid() && !decoder.hasError() && EncodeAnsi(text) == bytes;
+    }
+    if (!ok)
+        text.clear();
+    return ok;
+}
+
 QByteArray EncodeUtf16LEWithBom(const QString &text)
 {
     QByteArray bytes(2 + text.size() * 2, Qt::Uninitialized);
@@ -190,6 +268,32 @@ bool RenameFile(const QString &from, const QString &to)
         return false;
     }
     return ::rename(src.constData(), dst.constData()) == 0;
+}
+
+QStringList RemoveLeftOverTempFiles(const QString &dir, const QStringList &owned)
+{
+    QStringList removed;
+    const QString tmp = QStringLiteral(".tmp");
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.endsWith(tmp))
+            continue;
+        const QString base = name.chopped(tmp.size());
+        bool ours = false;
+        for (const QString &entry : owned) {
+            if (entry.startsWith(QLatin1Char('.')))
+                ours = ours || (base.size() > entry.size() && base.endsWith(entry, Qt::CaseInsensitive));
+            else
+                ours = ours || base == entry;
+        }
+        const QString path = IncludeTrailingSeparator(dir) + name;
+        // A symbolic link or a directory under such a name is not ours.
+        if (ours && IsRegularFile(path) && ::unlink(nativePath(path).constData()) == 0)
+            removed.append(name);
+    }
+    return removed;
 }
 
 QStringList ListTextFiles(const QString &dir)
