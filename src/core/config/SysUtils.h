@@ -9,6 +9,9 @@
 // executable's directory, or the per-user data location when that directory
 // is not writable (an installation owned by root).
 QString AppDir();
+// The executable's directory, ending in a separator, whether or not AppDir
+// had to move elsewhere.
+QString ProgramDir();
 // AppDir() + Name (trimmed), ending in a separator.
 QString AppSubDir(const QString &name);
 // Joins a directory and a name, adding a separator only when needed.
