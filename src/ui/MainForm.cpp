@@ -672,7 +672,9 @@ void TMainForm::ShowPageItem(int pageIndex, const TPageItem &item)
     if (unreadable) {
         delete memo;
         FPendingText.remove(layer);
-        layer->layout()->addWidget(new TUnreadablePageView(item.ReadError, layer));
+        auto *view = new TUnreadablePageView(item.ReadError, layer);
+        layer->layout()->addWidget(view);
+        view->show();
     } else if (memo) {
         TOutsideChangeWatcher::ReloadEditorText(memo, item.PageText);
         memo->SetReadOnly(readOnly);
