@@ -43,27 +43,54 @@ inline bool OthersCanReach(const QString &dir)
 
 } // namespace NonRootDetail
 
+// A new temporary directory that the user nobody can reach (not the test
+// command's own, which only root may enter); null when there is none.
+inline std::unique_ptr<QTemporaryDir> NobodyReachableTempDir()
+{
+    for (const QString &base : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
+        if (!NonRootDetail::OthersCanReach(base))
+            continue;
+        auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/jotterly-nobody-XXXXXX"));
+        if (dir->isValid()) {
+            ::chmod(QFile::encodeName(dir->path()).constData(), 0755);
+            return dir;
+        }
+    }
+    return nullptr;
+}
+
+// The ids of the user nobody and the setpriv program that switches to them.
+inline bool NobodyAccount(uid_t &uid, gid_t &gid, QString &setpriv)
+{
+    setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (setpriv.isEmpty() || !nobody)
+        return false;
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    return true;
+}
+
+// setpriv's arguments that run a program as nobody.
+inline QStringList AsNobodyArguments(uid_t uid, gid_t gid, const QString &program, const QStringList &args)
+{
+    return QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                       QStringLiteral("--clear-groups"), QStringLiteral("--"), program}
+        + args;
+}
+
 inline TNonRootRun RunTestFunctionAsNobody(const QString &testFunction, QString &output)
 {
     if (::geteuid() != 0)
         return TNonRootRun::NotRoot;
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    const struct passwd *nobody = ::getpwnam("nobody");
-    if (setpriv.isEmpty() || !nobody) {
+    uid_t uid;
+    gid_t gid;
+    QString setpriv;
+    if (!NobodyAccount(uid, gid, setpriv)) {
         output = QStringLiteral("setpriv or the user nobody is missing");
         return TNonRootRun::Unavailable;
     }
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    std::unique_ptr<QTemporaryDir> dir;
-    for (const QString &base : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
-        if (NonRootDetail::OthersCanReach(base)) {
-            dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/jotterly-nobody-XXXXXX"));
-            if (dir->isValid())
-                break;
-            dir.reset();
-        }
-    }
+    std::unique_ptr<QTemporaryDir> dir = NobodyReachableTempDir();
     if (!dir) {
         output = QStringLiteral("no temporary directory the user nobody can reach");
         return TNonRootRun::Unavailable;
@@ -95,8 +122,7 @@ inline TNonRootRun RunTestFunctionAsNobody(const QString &testFunction, QString 
     run.setProcessEnvironment(env);
     run.setWorkingDirectory(dir->path());
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(setpriv, {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
-                        QStringLiteral("--clear-groups"), QStringLiteral("--"), exe, testFunction});
+    run.start(setpriv, AsNobodyArguments(uid, gid, exe, {testFunction}));
     if (!run.waitForStarted(10000) || !run.waitForFinished(120000)) {
         run.kill();
         run.waitForFinished(5000);
