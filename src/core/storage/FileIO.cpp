@@ -168,16 +168,24 @@ QByteArray EncodeAnsi(const QString &text)
     return encoder.encode(text);
 }
 
+namespace {
+// The mark is taken off by hand; a second one after it is text (a zero-width
+// no-break space) and must not be swallowed as another mark.
+constexpr auto AfterMark = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+} // namespace
+
 QString DecodeText(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder decoder(QStringConverter::Utf8, AfterMark);
+        return decoder.decode(QByteArrayView(bytes).sliced(3));
+    }
     if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        QStringDecoder decoder(QStringConverter::Utf16LE, AfterMark);
         return decoder.decode(QByteArrayView(bytes).sliced(2));
     }
     if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        QStringDecoder decoder(QStringConverter::Utf16BE, AfterMark);
         return decoder.decode(QByteArrayView(bytes).sliced(2));
     }
     // Without a mark the bytes are in the ANSI code page, except text that is
@@ -198,7 +206,7 @@ bool DecodeTextExact(const QByteArray &bytes, QString &text)
         const QByteArrayView body = QByteArrayView(bytes).sliced(2);
         if (body.size() % 2 != 0)
             return false;
-        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+        QStringDecoder decoder(encoding, AfterMark);
         text = decoder.decode(body);
         // Qt passes unpaired surrogates through; they are no text.
         const qsizetype n = text.size();
@@ -215,7 +223,7 @@ bool DecodeTextExact(const QByteArray &bytes, QString &text)
         return true;
     };
     const auto utf8 = [&](QByteArrayView body) {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QStringDecoder decoder(QStringConverter::Utf8, AfterMark);
         text = decoder.decode(body);
         return !decoder.hasError();
     };

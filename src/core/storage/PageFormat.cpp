@@ -142,7 +142,8 @@ bool OrderNumberFromHead(const QByteArray &bytes, int &number, bool *decimal)
     const QByteArray head = bytes.left(16);
     QString s;
     if (head.size() >= 2 && head.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        QStringDecoder decoder(QStringConverter::Utf16LE,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         s = decoder.decode(QByteArrayView(head).sliced(2));
     } else {
         s = DecodeAnsi(head);
