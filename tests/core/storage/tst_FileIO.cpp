@@ -90,8 +90,8 @@ void TestFileIO::decode_data()
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("bom only") << QByteArray("\xFF\xFE") << QString();
     // Found by fuzzing: a second mark is text, not another mark to drop.
-    QTest::newRow("utf-16le, second mark kept") << QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6) << QString::fromUtf16(u"\uFEFFa");
-    QTest::newRow("utf-8, second mark kept") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a") << QString::fromUtf16(u"\uFEFFa");
+    QTest::newRow("utf-16le, second mark kept") << QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6) << QString(QChar(0xFEFF)) + "a";
+    QTest::newRow("utf-8, second mark kept") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a") << QString(QChar(0xFEFF)) + "a";
 }
 
 void TestFileIO::decode()
