@@ -13,6 +13,9 @@ namespace {
 // Long enough for a tool's write to finish, short enough to show its result
 // before the user types on.
 constexpr int CheckDelayMs = 300;
+// Above this many characters a reload replaces the document at once, which is
+// several times faster than an edit that can be undone.
+constexpr qsizetype UndoableReloadLimit = 1 << 20;
 } // namespace
 
 TOutsideChangeWatcher::TOutsideChangeWatcher(TDataManager &store, THost host, QObject *parent)
@@ -107,7 +110,13 @@ void TOutsideChangeWatcher::ReloadEditorText(TPadMemo *memo, const QString &text
     const int selLength = memo->SelLength();
     const int scroll = memo->verticalScrollBar()->value();
     const int hscroll = memo->horizontalScrollBar()->value();
-    memo->SetText(text);
+    if (text.size() <= UndoableReloadLimit) {
+        // One undoable step: Ctrl+Z brings back what the page showed before.
+        memo->selectAll();
+        memo->SetMemoSelText(text, true);
+    } else {
+        memo->SetText(text);
+    }
     const int length = memo->GetTextLen();
     const int start = qMin(selStart, length);
     memo->SetSel(start, qMin(selLength, length - start));

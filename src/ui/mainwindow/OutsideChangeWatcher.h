@@ -43,7 +43,8 @@ public:
     void CheckPages();
 
     // Replaces an editor's text with a newer version of its file, keeping the
-    // caret and the scroll position where the text allows.
+    // caret and the scroll position where the text allows; below a megabyte
+    // of text the replacement can be undone.
     static void ReloadEditorText(TPadMemo *memo, const QString &text);
 
 private:

@@ -342,6 +342,10 @@ void TestPageFileSafety::outsideChange()
         QCOMPARE(p.Memo()->SelLength(), 2);
         p.W().SaveTimerTimer();
         QCOMPARE(ReadBytes(file), outside);
+        // The version the page showed before is one undo away.
+        p.Memo()->undo();
+        QCOMPARE(p.Memo()->Text(), QStringLiteral("第一行\r\n第二行"));
+        QVERIFY(p.Memo()->Modified());
         return;
     }
     if (byWatcher)
