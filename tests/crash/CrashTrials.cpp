@@ -15,7 +15,8 @@
 //   kill is on disk;
 // - titles are the old or the new one.
 //
-// Usage: crash_trials [--trials N] [--seed S] [--big-mb M] [--keep] [--verbose]
+// Usage: crash_trials [--trials N] [--minutes M] [--seed S] [--big-mb M] [--keep] [--verbose]
+// (--minutes stops early, after the trial that ends past that time).
 // Exit status: 0 all trials passed, 1 a trial failed, 77 nothing to run on
 // (no Xvfb or xdotool).
 
@@ -271,7 +272,7 @@ private:
 
 class TCrashTrials {
 public:
-    int Run(int trials, quint32 seed, int bigMb, bool keep, bool verbose);
+    int Run(int trials, int minutes, quint32 seed, int bigMb, bool keep, bool verbose);
 
 private:
     // The private X server.
@@ -861,7 +862,7 @@ bool TCrashTrials::Trial(int index)
     return FFailures.size() == failuresBefore;
 }
 
-int TCrashTrials::Run(int trials, quint32 seed, int bigMb, bool keep, bool verbose)
+int TCrashTrials::Run(int trials, int minutes, quint32 seed, int bigMb, bool keep, bool verbose)
 {
     FRng.seed(seed);
     FVerbose = verbose;
@@ -905,9 +906,16 @@ int TCrashTrials::Run(int trials, quint32 seed, int bigMb, bool keep, bool verbo
     QElapsedTimer clock;
     clock.start();
     int passed = 0;
-    for (int i = 1; i <= trials; ++i)
+    int run = 0;
+    for (int i = 1; i <= trials; ++i) {
+        if (minutes > 0 && clock.elapsed() > qint64(minutes) * 60000) {
+            Log(QStringLiteral("crash trials: time is up after %1 trials").arg(run));
+            break;
+        }
+        ++run;
         if (Trial(i))
             ++passed;
+    }
     // The last restart, checked as every other one.
     QString failure;
     if (StartProgram(failure)) {
@@ -924,7 +932,7 @@ int TCrashTrials::Run(int trials, quint32 seed, int bigMb, bool keep, bool verbo
     StopX();
     Log(QStringLiteral("crash trials: %1 trials in %2 s: %3 passed; lost %4, corrupt %5, doubled %6, unclean "
                        "restarts %7 (starts repeated because the X server refused them: %8)")
-            .arg(trials)
+            .arg(run)
             .arg(clock.elapsed() / 1000)
             .arg(passed)
             .arg(FLost)
@@ -943,6 +951,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     int trials = 30;
+    int minutes = 0;
     quint32 seed = quint32(QDateTime::currentMSecsSinceEpoch());
     int bigMb = 2;
     bool keep = false;
@@ -953,6 +962,8 @@ int main(int argc, char *argv[])
         const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
         if (a == QLatin1String("--trials"))
             trials = next.toInt(), ++i;
+        else if (a == QLatin1String("--minutes"))
+            minutes = next.toInt(), ++i;
         else if (a == QLatin1String("--seed"))
             seed = next.toUInt(), ++i;
         else if (a == QLatin1String("--big-mb"))
@@ -962,10 +973,11 @@ int main(int argc, char *argv[])
         else if (a == QLatin1String("--verbose"))
             verbose = true;
         else {
-            std::fprintf(stderr, "usage: crash_trials [--trials N] [--seed S] [--big-mb M] [--keep] [--verbose]\n");
+            std::fprintf(stderr, "usage: crash_trials [--trials N] [--minutes M] [--seed S] [--big-mb M] [--keep] "
+                                 "[--verbose]\n");
             return 2;
         }
     }
     TCrashTrials run;
-    return run.Run(trials, seed, bigMb, keep, verbose);
+    return run.Run(trials, minutes, seed, bigMb, keep, verbose);
 }
