@@ -44,6 +44,7 @@
 #include <poll.h>
 #include <random>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -303,6 +304,7 @@ private:
     bool StopNow() const { return FKiller.Killed(); }
     int Pick(int n) { return int(FRng() % quint32(n)); }
     QString PageAt(int order) const;
+    QString BigPage() const;
 
     void Log(const QString &line) { std::printf("%s\n", qPrintable(line)); std::fflush(stdout); }
     void Fail(const QString &line)
@@ -316,7 +318,7 @@ private:
     std::unique_ptr<QTemporaryDir> FRoot;
     QString FAppDir, FDataDir, FBinDir, FExe;
     QProcessEnvironment FEnv;
-    qint64 FXvfbPid = 0;
+    std::unique_ptr<QProcess> FXvfb;
     QString FDisplay;
     std::unique_ptr<QProcess> FProgram;
     pid_t FPid = 0;  // kept: QProcess forgets it once the process has ended
@@ -331,32 +333,45 @@ private:
     int FDisplayRetries = 0;
 };
 
+// Children die with the trials, however these end.
+void DieWithParent()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
 bool TCrashTrials::StartX()
 {
-    const QString fdFile = FRoot->filePath(QStringLiteral("display"));
-    QProcess sh;
-    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                   QStringLiteral("Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>'%1' "
-                                                  ">'%2' 2>&1 & echo $!")
-                                       .arg(fdFile, FRoot->filePath(QStringLiteral("xvfb.log")))});
-    sh.waitForFinished(10000);
-    FXvfbPid = sh.readAllStandardOutput().trimmed().toLongLong();
-    for (int i = 0; i < 200; ++i) {
-        const QByteArray n = ReadAll(fdFile).trimmed();
-        if (!n.isEmpty()) {
-            FDisplay = QStringLiteral(":") + QString::fromLatin1(n);
-            FEnv.insert(QStringLiteral("DISPLAY"), FDisplay);
-            return true;
-        }
-        QThread::msleep(50);
+    FXvfb = std::make_unique<QProcess>();
+    FXvfb->setChildProcessModifier(DieWithParent);
+    FXvfb->setStandardErrorFile(FRoot->filePath(QStringLiteral("xvfb.log")));
+    // The free display's number arrives on standard output.
+    FXvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp")});
+    if (!FXvfb->waitForStarted(10000))
+        return false;
+    QByteArray number;
+    QElapsedTimer t;
+    t.start();
+    while (!number.contains('\n') && t.elapsed() < 20000 && FXvfb->state() == QProcess::Running) {
+        FXvfb->waitForReadyRead(200);
+        number += FXvfb->readAllStandardOutput();
     }
-    return false;
+    if (!number.contains('\n'))
+        return false;
+    FDisplay = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    FEnv.insert(QStringLiteral("DISPLAY"), FDisplay);
+    return true;
 }
 
 void TCrashTrials::StopX()
 {
-    if (FXvfbPid > 0)
-        ::kill(pid_t(FXvfbPid), SIGTERM);
+    if (FXvfb) {
+        FXvfb->terminate();
+        if (!FXvfb->waitForFinished(5000))
+            FXvfb->kill();
+        FXvfb->waitForFinished(5000);
+    }
 }
 
 QString TCrashTrials::Xdo(const QStringList &args, int timeoutMs)
@@ -409,6 +424,7 @@ bool TCrashTrials::StartProgram(QString &failure)
     FKiller.Reset();
     for (int attempt = 1;; ++attempt) {
         FProgram = std::make_unique<QProcess>();
+        FProgram->setChildProcessModifier(DieWithParent);
         FProgram->setProcessEnvironment(FEnv);
         FProgram->setProcessChannelMode(QProcess::MergedChannels);
         FProgram->setWorkingDirectory(FAppDir);
@@ -453,9 +469,12 @@ bool TCrashTrials::StartProgram(QString &failure)
         }
         return false;
     }
-    // Keys go to the window with the keyboard focus; there is no window
-    // manager to give it.
+    // Keys go to the window with the keyboard focus, and the program takes
+    // its shortcuts only once it knows it is active; there is no window
+    // manager to see to either. A click into the page activates it.
     Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), FWindow}, 5000);
+    FocusEditor();
+    QThread::msleep(200);
     // A box at start would mean it found something it could not read.
     const QStringList all = Windows(QStringLiteral("."));
     if (all.size() > 1) {
@@ -532,6 +551,18 @@ void TCrashTrials::SeedPages(int bigMb)
     FBigId = seed[1].Id;
 }
 
+QString TCrashTrials::BigPage() const
+{
+    // The seeded multi-megabyte page, or the longest one should it be gone.
+    if (FPages.contains(FBigId))
+        return FBigId;
+    QString id;
+    for (const TPage &page : FPages)
+        if (page.Order <= 8 && (id.isEmpty() || page.Text.size() > FPages[id].Text.size()))
+            id = page.Id;
+    return id;
+}
+
 QString TCrashTrials::PageAt(int order) const
 {
     for (const TPage &page : FPages)
@@ -606,7 +637,7 @@ void TCrashTrials::RunScenario(TScenario scenario, TTyping &typing, TTyping &new
     case scType:
     case scTypeBig:
     case scShutdown: {
-        target = scenario == scTypeBig ? FBigId : PageAt(Pick(qMin(9, int(FPages.size()))));
+        target = scenario == scTypeBig ? BigPage() : PageAt(Pick(qMin(9, int(FPages.size()))));
         SelectPage(target);
         FocusEditor();
         TypeFor(typing, scenario == scShutdown ? 300 + Pick(900) : 700 + Pick(2300));
