@@ -331,6 +331,7 @@ private:
     QStringList FFailures;
     int FLost = 0, FCorrupt = 0, FDoubled = 0, FUnclean = 0;
     int FDisplayRetries = 0;
+    int FOtherPage = 0;  // commands that acted on another page than the one the keys selected
 };
 
 // Children die with the trials, however these end.
@@ -783,7 +784,13 @@ bool TCrashTrials::Trial(int index)
         Fail(QStringLiteral("trial %1: corrupt page file %2").arg(index).arg(c));
     }
     const qint64 grace = endedCleanly ? 1LL << 40 : 2000;
-    // Every page the trial began with is in "Data" or in the bin, once.
+    // Every page the trial began with is in "Data" or in the bin, once. The
+    // keys select the page a command acts on, but nothing outside the
+    // program tells which page is current when they arrive: any one page may
+    // be the one the command changed, and no more than one.
+    const bool deleting = scenario == scDeleteToBin || scenario == scDeleteForGood;
+    QStringList actedOn;
+    QString typedInto;
     for (const TPage &before : FPages) {
         const bool inData = pages.contains(before.Id);
         const bool inBin = bin.contains(before.Id);
@@ -792,10 +799,14 @@ bool TCrashTrials::Trial(int index)
             Fail(QStringLiteral("trial %1: page %2 is both a page and in the bin").arg(index).arg(before.Title));
             continue;
         }
-        const bool deletedHere = before.Id == target && (scenario == scDeleteToBin || scenario == scDeleteForGood);
         if (!inData) {
-            const bool fine = deletedHere && (scenario == scDeleteForGood ? !inBin : inBin);
-            if (!fine) {
+            // Into the bin, or for good (an empty page goes without a
+            // question, so for good even from Alt+Del).
+            const bool fine =
+                deleting && (inBin ? scenario == scDeleteToBin : scenario == scDeleteForGood || before.Text.isEmpty());
+            if (fine) {
+                actedOn << before.Id;
+            } else {
                 ++FLost;
                 Fail(QStringLiteral("trial %1: page %2 is gone%3")
                          .arg(index)
@@ -804,39 +815,34 @@ bool TCrashTrials::Trial(int index)
             continue;
         }
         const TPage &now = pages[before.Id];
-        const bool titleOk = now.Title == before.Title || (before.Id == target && !newTitle.isEmpty() && now.Title == newTitle);
-        if (!titleOk) {
-            ++FCorrupt;
-            Fail(QStringLiteral("trial %1: title %2 became %3").arg(index).arg(before.Title, now.Title));
-        }
-        QString expectedBase = before.Text;
-        const TTyping *typed = before.Id == target ? &typing : nullptr;
-        if (!typed) {
-            if (now.Text != expectedBase) {
+        if (now.Title != before.Title) {
+            if (scenario == scRename && !newTitle.isEmpty() && now.Title == newTitle) {
+                actedOn << before.Id;
+            } else {
                 ++FCorrupt;
-                Fail(QStringLiteral("trial %1: text of %2 changed without typing (%3 → %4 characters)")
-                         .arg(index)
-                         .arg(before.Title)
-                         .arg(before.Text.size())
-                         .arg(now.Text.size()));
+                Fail(QStringLiteral("trial %1: title %2 became %3").arg(index).arg(before.Title, now.Title));
             }
-            continue;
         }
-        const QString tail = now.Text.mid(expectedBase.size());
-        if (now.Text.left(expectedBase.size()) != expectedBase || typed->Text.left(tail.size()) != tail) {
+        if (now.Text == before.Text)
+            continue;
+        const QString tail = now.Text.mid(before.Text.size());
+        if (typing.Text.isEmpty() || now.Text.left(before.Text.size()) != before.Text
+            || typing.Text.left(tail.size()) != tail) {
             ++FCorrupt;
             Fail(QStringLiteral("trial %1: text of %2 is neither old nor old plus typed (old %3, now %4, typed %5 "
                                 "characters; now ends with \"%6\", typed \"%7\")")
                      .arg(index)
                      .arg(before.Title)
-                     .arg(expectedBase.size())
+                     .arg(before.Text.size())
                      .arg(now.Text.size())
-                     .arg(typed->Text.size())
-                     .arg(now.Text.right(30).toHtmlEscaped(), typed->Text.left(60)));
+                     .arg(typing.Text.size())
+                     .arg(now.Text.right(30), typing.Text.left(60)));
             continue;
         }
-        const int onDisk = int(now.Text.size() - expectedBase.size());
-        const int required = typed->Required(killTime, grace);
+        actedOn << before.Id;
+        typedInto = before.Id;
+        const int onDisk = int(tail.size());
+        const int required = typing.Required(killTime, grace);
         if (onDisk < required) {
             ++FLost;
             Fail(QStringLiteral("trial %1: %2 of %3 characters typed into %4 more than two seconds before the kill "
@@ -846,6 +852,26 @@ bool TCrashTrials::Trial(int index)
                      .arg(required)
                      .arg(before.Title));
         }
+    }
+    actedOn.removeDuplicates();
+    if (actedOn.size() > 1) {
+        ++FCorrupt;
+        Fail(QStringLiteral("trial %1: one command changed %2 pages").arg(index).arg(actedOn.size()));
+    }
+    if (typedInto.isEmpty() && typing.Required(killTime, grace) > 0) {
+        ++FLost;
+        Fail(QStringLiteral("trial %1: %2 characters typed more than two seconds before the kill are in no page")
+                 .arg(index)
+                 .arg(typing.Required(killTime, grace)));
+    }
+    if (!target.isEmpty() && !actedOn.isEmpty() && actedOn.first() != target) {
+        ++FOtherPage;
+        Log(QStringLiteral("  note: trial %1 acted on page %2 (position %3), the keys selected %4 (position %5)")
+                .arg(index)
+                .arg(FPages[actedOn.first()].Title)
+                .arg(FPages[actedOn.first()].Order)
+                .arg(FPages[target].Title)
+                .arg(FPages[target].Order));
     }
     for (const TPage &before : FBin)
         if (!bin.contains(before.Id)) {
@@ -874,7 +900,7 @@ bool TCrashTrials::Trial(int index)
         Fail(QStringLiteral("trial %1: %2 new pages from one command").arg(index).arg(added));
     }
     for (const TPage &now : bin)
-        if (!FBin.contains(now.Id) && !(now.Id == target && scenario == scDeleteToBin)) {
+        if (!FBin.contains(now.Id) && !(actedOn.contains(now.Id) && scenario == scDeleteToBin)) {
             ++FDoubled;
             Fail(QStringLiteral("trial %1: unexpected page %2 in the bin").arg(index).arg(now.Title));
         }
@@ -962,7 +988,8 @@ int TCrashTrials::Run(int trials, int minutes, quint32 seed, int bigMb, bool kee
     }
     StopX();
     Log(QStringLiteral("crash trials: %1 trials in %2 s: %3 passed; lost %4, corrupt %5, doubled %6, unclean "
-                       "restarts %7 (starts repeated because the X server refused them: %8)")
+                       "restarts %7 (starts repeated because the X server refused them: %8; commands that "
+                       "acted on another page than the selected one: %9)")
             .arg(run)
             .arg(clock.elapsed() / 1000)
             .arg(passed)
@@ -970,7 +997,8 @@ int TCrashTrials::Run(int trials, int minutes, quint32 seed, int bigMb, bool kee
             .arg(FCorrupt)
             .arg(FDoubled)
             .arg(FUnclean)
-            .arg(FDisplayRetries));
+            .arg(FDisplayRetries)
+            .arg(FOtherPage));
     if (!FFailures.isEmpty() && keep)
         Log(QStringLiteral("kept: ") + FRoot->path());
     return FFailures.isEmpty() ? 0 : 1;
