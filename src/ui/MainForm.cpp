@@ -149,9 +149,11 @@ void TMainForm::CreateActions()
 
     FNextPageAction = NewAction("NextPageAction", QStringLiteral("下一页"), {QKeySequence(Qt::CTRL | Qt::Key_Tab)});
     connect(FNextPageAction, &QAction::triggered, this, [this] { StepTab(1); });
+    // One binding only: X11 reports Shift+Tab as Backtab, which Qt matches
+    // to this sequence itself; a second binding of the same press would make
+    // the key ambiguous, and an ambiguous key does nothing.
     FPrevPageAction = NewAction("PrevPageAction", QStringLiteral("上一页"),
-                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
-                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
     connect(FPrevPageAction, &QAction::triggered, this, [this] { StepTab(-1); });
 
     // Alt alone with Home, End, the arrows and the digits switches tabs.
@@ -246,7 +248,8 @@ void TMainForm::CreateEditorContextMenu()
     FMemoPopTextMenu = FEditorContextMenu->addMenu(QStringLiteral("文本处理(&T)"));
     FMemoPopCalcItem = FEditorContextMenu->addAction(QStringLiteral("计算表达式(&E)"));
     FMemoPopCalcItem->setObjectName(QStringLiteral("MemoPopCalcItem"));
-    FMemoPopCalcItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    // Shown as "Ctrl+Enter"; the editor takes Return as well as Enter.
+    FMemoPopCalcItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter));
     FMemoPopCalcItem->setShortcutContext(Qt::WidgetShortcut);  // the editor handles the key itself
     connect(FMemoPopCalcItem, &QAction::triggered, this, [this] {
         if (CanEditActivePage())

@@ -301,6 +301,8 @@ private slots:
     void failedMoveRollsBack();
     void failedDeleteKeepsPage();
     void restoredPageIsAppended();
+    void everyKeyBoundOnce();
+    void calculatorItemShowsCtrlEnter();
 };
 
 void TestMainForm::initTestCase()
@@ -874,6 +876,7 @@ void TestMainForm::pageSwitchingKeys_data()
     const int alt = Qt::AltModifier;
     QTest::newRow("Ctrl+Tab: next") << 0 << int(Qt::Key_Tab) << ctrl << 1;
     QTest::newRow("Ctrl+Tab on the last: first") << 2 << int(Qt::Key_Tab) << ctrl << 0;
+    // Sent as X11 delivers Ctrl+Shift+Tab: the Backtab key with Shift held.
     QTest::newRow("Ctrl+Shift+Tab: previous") << 2 << int(Qt::Key_Backtab) << ctrlShift << 1;
     QTest::newRow("Ctrl+Shift+Tab on the first: last") << 0 << int(Qt::Key_Backtab) << ctrlShift << 2;
     QTest::newRow("Alt+1") << 2 << int(Qt::Key_1) << alt << 0;
@@ -1224,6 +1227,79 @@ void TestMainForm::restoredPageIsAppended()
     QCOMPARE(p.Current(), 2);
     QCOMPARE(p.Memo()->Text(), QStringLiteral("回收的内容"));
     QCOMPARE(TitlesOf(p.DiskPages()), p.Tabs());
+}
+
+namespace {
+
+// The press X11 delivers for a key combination. Shift+Tab arrives as Backtab
+// with Shift held, and Qt offers that press to Shift+Tab and to Backtab
+// alike: all of them are one press.
+QString X11Press(const QKeySequence &sequence)
+{
+    QList<QKeyCombination> keys;
+    for (int i = 0; i < sequence.count(); ++i) {
+        QKeyCombination k = sequence[i];
+        if (k.key() == Qt::Key_Backtab || (k.key() == Qt::Key_Tab && (k.keyboardModifiers() & Qt::ShiftModifier)))
+            k = QKeyCombination(k.keyboardModifiers() | Qt::ShiftModifier, Qt::Key_Tab);
+        keys << k;
+    }
+    keys.resize(4, QKeyCombination::fromCombined(0));
+    return QKeySequence(keys[0], keys[1], keys[2], keys[3]).toString(QKeySequence::PortableText);
+}
+
+// Every action of a window: its own, its menus' and context menus', and
+// those of every widget in it.
+QSet<QAction *> AllActions(QWidget &window)
+{
+    QSet<QAction *> actions;
+    for (QAction *a : window.findChildren<QAction *>())
+        actions.insert(a);
+    for (QAction *a : window.actions())
+        actions.insert(a);
+    for (QWidget *w : window.findChildren<QWidget *>())
+        for (QAction *a : w->actions())
+            actions.insert(a);
+    return actions;
+}
+
+} // namespace
+
+// A key bound twice (or two keys that are one press on X11) is ambiguous to
+// Qt, and an ambiguous key does nothing at all.
+void TestMainForm::everyKeyBoundOnce()
+{
+    TProgram p;
+    QMap<QString, QStringList> owners;
+    int keys = 0;
+    for (QAction *action : AllActions(p.W())) {
+        const QString name = action->objectName().isEmpty() ? action->text() : action->objectName();
+        for (const QKeySequence &key : action->shortcuts()) {
+            owners[X11Press(key)] << QStringLiteral("%1 (%2)").arg(name, key.toString(QKeySequence::PortableText));
+            ++keys;
+        }
+    }
+    QVERIFY(keys > 20);  // the walk reached the commands
+    QVERIFY(owners.contains(QStringLiteral("Ctrl+Shift+Tab")));
+    QStringList clashes;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it.value().size() > 1)
+            clashes << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+}
+
+void TestMainForm::calculatorItemShowsCtrlEnter()
+{
+    TProgram p;
+    auto *item = p.W().findChild<QAction *>(QStringLiteral("MemoPopCalcItem"));
+    QVERIFY(item);
+    QCOMPARE(item->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Enter"));
+    // The editor still answers both Enter keys.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        p.Memo()->SetText(QStringLiteral("1+2"));
+        p.Memo()->SetSelStart(3);
+        p.Key(key, Qt::ControlModifier);
+        QCOMPARE(p.Memo()->Text(), QStringLiteral("1+2 = 3"));
+    }
 }
 
 QTEST_MAIN(TestMainForm)
