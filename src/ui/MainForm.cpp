@@ -4,6 +4,7 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "config/AppConfigMgr.h"
+#include "controls/BorderPanel.h"
 #include "controls/Layer.h"
 #include "controls/LayerList.h"
 #include "controls/PadMemo.h"
@@ -43,17 +44,6 @@ constexpr int SplitterWidth = 4;
 constexpr int MinPanelWidth = 120;
 constexpr int InitialClientWidth = 758;
 constexpr int InitialClientHeight = 501;
-
-QFrame *NewBorderPanel(QWidget *parent)
-{
-    auto *panel = new QFrame(parent);
-    panel->setFrameShape(QFrame::Box);
-    panel->setLineWidth(1);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(0);
-    return panel;
-}
 
 } // namespace
 
@@ -355,7 +345,11 @@ void TMainForm::BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu)
 
 void TMainForm::CreateTabViews()
 {
-    QFrame *outer = NewBorderPanel(this);
+    // A line of the look's button shadow runs around everything; the page
+    // panel's one-pixel border is the page background, so no line of its own.
+    auto *outer = new TBorderPanel(this);
+    outer->setObjectName(QStringLiteral("MainPanel"));
+    outer->SetBorderColor([] { return StyleColor(clBtnShadow); });
     setCentralWidget(outer);
 
     FHorzTabPanel = new QWidget(outer);
@@ -382,7 +376,9 @@ void TMainForm::CreateTabViews()
     vertLayout->addWidget(FVertTabSetListBox);
     FVertTabPanel->hide();
 
-    QFrame *pagePanel = NewBorderPanel(FSplitter);
+    auto *pagePanel = new TBorderPanel(FSplitter);
+    pagePanel->setObjectName(QStringLiteral("MemoPanel"));
+    pagePanel->SetColor([] { return StyleColor(AppConfig->BgColor()); });
     pagePanel->setMinimumWidth(TBaseForm::Scaled(this, MinPanelWidth));
     FLayerList = new TLayerList(pagePanel);
     pagePanel->layout()->addWidget(FLayerList);

@@ -1,3 +1,4 @@
+#include "AppTheme.h"
 #include "MainForm.h"
 #include "common/TestFiles.h"
 #include "config/AppConfigMgr.h"
@@ -303,6 +304,9 @@ private slots:
     void restoredPageIsAppended();
     void everyKeyBoundOnce();
     void calculatorItemShowsCtrlEnter();
+    // Last: it leaves a look applied to the application.
+    void looks_data();
+    void looks();
 };
 
 void TestMainForm::initTestCase()
@@ -1300,6 +1304,58 @@ void TestMainForm::calculatorItemShowsCtrlEnter()
         p.Key(key, Qt::ControlModifier);
         QCOMPARE(p.Memo()->Text(), QStringLiteral("1+2 = 3"));
     }
+}
+
+void TestMainForm::looks_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("light") << int(atLight);
+    QTest::newRow("dark") << int(atDark);
+}
+
+// No frame in the text colour: one line of button shadow runs around the
+// window's contents, and the page panel's border is the page background. A
+// read-only page stands clearly apart from an editable one.
+void TestMainForm::looks()
+{
+    QFETCH(int, theme);
+    ApplyAppTheme(static_cast<TAppTheme>(theme));
+    TProgram p;
+    AppConfig->SetTheme(theme);
+    p.Restart();
+    p.AddPages({QStringLiteral("只读")});
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    QVERIFY(p.Memo()->ReadOnly());
+
+    const QColor page = StyleColor(AppConfig->BgColor());
+    const QColor text = StyleColor(AppConfig->TextFont().Color);
+    const QColor shadow = StyleColor(clBtnShadow);
+    const QColor editable = p.W().GetPageMemo(0)->palette().color(QPalette::Base);
+    const QColor readOnly = p.W().GetPageMemo(1)->palette().color(QPalette::Base);
+    QCOMPARE(editable, page);
+    QCOMPARE(readOnly, StyleColor(clBtnFace));
+    const int apart = std::max({std::abs(editable.red() - readOnly.red()), std::abs(editable.green() - readOnly.green()),
+                                std::abs(editable.blue() - readOnly.blue())});
+    QVERIFY2(apart >= 16, qPrintable(QStringLiteral("%1 against %2").arg(readOnly.name(), editable.name())));
+
+    QWidget *outer = p.W().centralWidget();
+    QWidget *pagePanel = p.W().findChild<QWidget *>(QStringLiteral("MemoPanel"));
+    QVERIFY(pagePanel);
+    const QImage image = outer->grab().toImage();
+    const QRect pageRect(pagePanel->mapTo(outer, QPoint(0, 0)), pagePanel->size());
+    const int midY = pageRect.center().y();
+    const int midX = pageRect.center().x();
+    QCOMPARE(image.pixelColor(0, midY), shadow);
+    QCOMPARE(image.pixelColor(image.width() - 1, midY), shadow);
+    QCOMPARE(image.pixelColor(midX, 0), shadow);
+    QCOMPARE(image.pixelColor(midX, image.height() - 1), shadow);
+    QCOMPARE(image.pixelColor(pageRect.left(), midY), page);
+    QCOMPARE(image.pixelColor(pageRect.right(), midY), page);
+    QCOMPARE(image.pixelColor(midX, pageRect.bottom()), page);
+    // Inside the ring the read-only page shows its own background.
+    QCOMPARE(image.pixelColor(pageRect.right() - 2, pageRect.bottom() - 2), readOnly);
+    QVERIFY(shadow != text && page != text);
+    ApplyAppTheme(atLight);
 }
 
 QTEST_MAIN(TestMainForm)
