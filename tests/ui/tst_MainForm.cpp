@@ -10,6 +10,8 @@
 #include "storage/DataManager.h"
 #include "storage/RecycleManager.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -304,6 +306,8 @@ private slots:
     void restoredPageIsAppended();
     void everyKeyBoundOnce();
     void calculatorItemShowsCtrlEnter();
+    void tabViewsForScreenReaders_data();
+    void tabViewsForScreenReaders();
     // Last: it leaves a look applied to the application.
     void looks_data();
     void looks();
@@ -1304,6 +1308,59 @@ void TestMainForm::calculatorItemShowsCtrlEnter()
         p.Key(key, Qt::ControlModifier);
         QCOMPARE(p.Memo()->Text(), QStringLiteral("1+2 = 3"));
     }
+}
+
+void TestMainForm::tabViewsForScreenReaders_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::newRow("tab bar") << false;
+    QTest::newRow("vertical list") << true;
+}
+
+void TestMainForm::tabViewsForScreenReaders()
+{
+    QFETCH(bool, vertical);
+    TProgram p;
+    p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
+    p.W().SelectPage(1);
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    p.W().SelectPage(2);
+    if (vertical)
+        p.Key(Qt::Key_F10);
+    QWidget *view = vertical ? static_cast<QWidget *>(p.W().VertTabSetListBox()) : p.W().HorzTabSet();
+    QVERIFY(view->isVisible());
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::PageTabList);
+    const auto read = [&] {
+        QStringList names;
+        int selected = -1;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface *tab = list->child(i);
+            if (!tab || tab->role() != QAccessible::PageTab || tab->parent() != list || list->indexOfChild(tab) != i
+                || !list->rect().contains(tab->rect()) || list->childAt(tab->rect().center().x(), tab->rect().center().y()) != tab)
+                return QStringLiteral("tab %1 is not a page tab of the list").arg(i);
+            names << tab->text(QAccessible::Name);
+            if (tab->state().selected)
+                selected = selected < 0 ? i : -2;
+        }
+        return QStringLiteral("%1 selected %2").arg(names.join(QLatin1Char('|'))).arg(selected);
+    };
+    QCOMPARE(read(), QStringLiteral("默认页|*甲|乙 selected 2"));
+
+    // A blind user picks a page by pressing its tab.
+    QAccessibleActionInterface *press = list->child(0)->actionInterface();
+    QVERIFY(press);
+    QVERIFY(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(p.Current(), 0);
+    QCOMPARE(read(), QStringLiteral("默认页|*甲|乙 selected 0"));
+
+    // The list follows the pages: the empty first page goes at once.
+    p.Key(Qt::Key_Delete, Qt::AltModifier);
+    QCOMPARE(read(), QStringLiteral("*甲|乙 selected 0"));
+    QCOMPARE(list->childCount(), 2);
 }
 
 void TestMainForm::looks_data()
