@@ -4,6 +4,7 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "config/AppConfigMgr.h"
+#include "controls/BorderPanel.h"
 #include "controls/Layer.h"
 #include "controls/LayerList.h"
 #include "controls/PadMemo.h"
@@ -43,17 +44,6 @@ constexpr int SplitterWidth = 4;
 constexpr int MinPanelWidth = 120;
 constexpr int InitialClientWidth = 758;
 constexpr int InitialClientHeight = 501;
-
-QFrame *NewBorderPanel(QWidget *parent)
-{
-    auto *panel = new QFrame(parent);
-    panel->setFrameShape(QFrame::Box);
-    panel->setLineWidth(1);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(0);
-    return panel;
-}
 
 } // namespace
 
@@ -149,9 +139,11 @@ void TMainForm::CreateActions()
 
     FNextPageAction = NewAction("NextPageAction", QStringLiteral("下一页"), {QKeySequence(Qt::CTRL | Qt::Key_Tab)});
     connect(FNextPageAction, &QAction::triggered, this, [this] { StepTab(1); });
+    // One binding only: X11 reports Shift+Tab as Backtab, which Qt matches
+    // to this sequence itself; a second binding of the same press would make
+    // the key ambiguous, and an ambiguous key does nothing.
     FPrevPageAction = NewAction("PrevPageAction", QStringLiteral("上一页"),
-                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
-                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
     connect(FPrevPageAction, &QAction::triggered, this, [this] { StepTab(-1); });
 
     // Alt alone with Home, End, the arrows and the digits switches tabs.
@@ -246,7 +238,8 @@ void TMainForm::CreateEditorContextMenu()
     FMemoPopTextMenu = FEditorContextMenu->addMenu(QStringLiteral("文本处理(&T)"));
     FMemoPopCalcItem = FEditorContextMenu->addAction(QStringLiteral("计算表达式(&E)"));
     FMemoPopCalcItem->setObjectName(QStringLiteral("MemoPopCalcItem"));
-    FMemoPopCalcItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    // Shown as "Ctrl+Enter"; the editor takes Return as well as Enter.
+    FMemoPopCalcItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter));
     FMemoPopCalcItem->setShortcutContext(Qt::WidgetShortcut);  // the editor handles the key itself
     connect(FMemoPopCalcItem, &QAction::triggered, this, [this] {
         if (CanEditActivePage())
@@ -352,7 +345,11 @@ void TMainForm::BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu)
 
 void TMainForm::CreateTabViews()
 {
-    QFrame *outer = NewBorderPanel(this);
+    // A line of the look's button shadow runs around everything; the page
+    // panel's one-pixel border is the page background, so no line of its own.
+    auto *outer = new TBorderPanel(this);
+    outer->setObjectName(QStringLiteral("MainPanel"));
+    outer->SetBorderColor([] { return StyleColor(clBtnShadow); });
     setCentralWidget(outer);
 
     FHorzTabPanel = new QWidget(outer);
@@ -379,7 +376,9 @@ void TMainForm::CreateTabViews()
     vertLayout->addWidget(FVertTabSetListBox);
     FVertTabPanel->hide();
 
-    QFrame *pagePanel = NewBorderPanel(FSplitter);
+    auto *pagePanel = new TBorderPanel(FSplitter);
+    pagePanel->setObjectName(QStringLiteral("MemoPanel"));
+    pagePanel->SetColor([] { return StyleColor(AppConfig->BgColor()); });
     pagePanel->setMinimumWidth(TBaseForm::Scaled(this, MinPanelWidth));
     FLayerList = new TLayerList(pagePanel);
     pagePanel->layout()->addWidget(FLayerList);

@@ -15,7 +15,8 @@ class TGutterArea;
 // line breaks, SelStart/SelLength as 0-based UTF-16 offsets into that text, a
 // length limit, and insertions that undo in one step. It adds quick copy, a
 // paste that normalises line breaks, Ctrl+Enter for the calculator, caret
-// placement by the right button, fixed text margins and a line-number gutter.
+// placement by the right button, fixed text margins and a line-number gutter
+// whose numbers select whole lines when clicked or dragged over.
 //
 // Inside, every line is one block of the document, so an offset of the model
 // maps to a document position by adding or removing one character per line
