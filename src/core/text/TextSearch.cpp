@@ -52,32 +52,39 @@ qsizetype FindMatch(QStringView text, QStringView hay, QStringView needle, qsize
 
 QString UpperCaseText(QStringView text)
 {
+    QString result = text.toString();
+    UpperCaseInPlace(result);
+    return result;
+}
+
+void UpperCaseInPlace(QString &text)
+{
     const qsizetype n = text.size();
-    QString result(n, Qt::Uninitialized);
-    QChar *out = result.data();
-    const QChar *in = text.data();
+    QChar *p = text.data();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = in[i].unicode();
+        const char16_t c = p[i].unicode();
         if (c < 0x80) {
-            out[i] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+            if (c >= u'a' && c <= u'z')
+                p[i] = QChar(char16_t(c - 32));
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && in[i + 1].isLowSurrogate()) {
-            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, in[i + 1].unicode()));
+        // Chinese, Japanese and Korean script blocks have no letter case:
+        // most text of a Chinese page passes here without a table look-up.
+        if ((c >= 0x2E00 && c < 0xA640) || (c >= 0xAC00 && c < 0xD800))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, p[i + 1].unicode()));
             if (QChar::requiresSurrogates(upper)) {
-                out[i] = QChar(QChar::highSurrogate(upper));
-                out[i + 1] = QChar(QChar::lowSurrogate(upper));
-            } else {
-                out[i] = in[i];
-                out[i + 1] = in[i + 1];
+                p[i] = QChar(QChar::highSurrogate(upper));
+                p[i + 1] = QChar(QChar::lowSurrogate(upper));
             }
             ++i;
             continue;
         }
         const char32_t upper = QChar::toUpper(char32_t(c));
-        out[i] = QChar::requiresSurrogates(upper) ? in[i] : QChar(char16_t(upper));
+        if (!QChar::requiresSurrogates(upper))
+            p[i] = QChar(char16_t(upper));
     }
-    return result;
 }
 
 int SearchText(const QString &text, int selStart, int selLength, TStringSearchOptions options,

@@ -20,6 +20,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TStringSearchOptions)
 // position in the other (ß stays ß rather than becoming SS). Characters
 // outside the Basic Multilingual Plane are mapped as whole surrogate pairs.
 QString UpperCaseText(QStringView text);
+void UpperCaseInPlace(QString &text);
 
 // The 1-based position of the first match of pattern, or 0. Forwards the
 // candidates run from selStart + selLength to the end; backwards they end at

@@ -5,18 +5,23 @@
 #include "controls/PadMemo.h"
 #include "text/TextSearch.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
-#include <climits>
 
 TGlobalSearch::TGlobalSearch(TGlobalSearchHost &host, QWidget *barParent, QObject *parent)
     : QObject(parent),
       FHost(host),
       FBar(new TSearchBar(barParent)),
-      FTextCache(new TSearchTextCache(this))
+      FTextCache(new TSearchTextCache(this)),
+      FWarmUpTimer(new QTimer(this))
 {
+    FWarmUpTimer->setSingleShot(true);
+    FWarmUpTimer->setInterval(0);
+    connect(FWarmUpTimer, &QTimer::timeout, this, &TGlobalSearch::WarmUp);
     FBar->hide();
     connect(FBar->Field(), &QLineEdit::textChanged, this, &TGlobalSearch::SearchFieldChanged);
     connect(FBar, &TSearchBar::EnterPressed, this, [this](bool backwards) { FindNextMatch(backwards ? -1 : 1); });
@@ -49,15 +54,32 @@ QString TGlobalSearch::UpperPattern() const
     return UpperCaseText(FBar->Field()->text());
 }
 
-QString TGlobalSearch::UpperPageText(int pageIndex)
+TSearchTextCache::TPage TGlobalSearch::PageOf(int pageIndex) const
 {
-    return FTextCache->UpperText(FHost.PageKey(pageIndex), FHost.ExistingPageMemo(pageIndex),
-                                 FHost.ExistingPageMemo(pageIndex) ? QString() : FHost.PageLoadedText(pageIndex));
+    TSearchTextCache::TPage page;
+    page.Key = FHost.PageKey(pageIndex);
+    page.Memo = FHost.ExistingPageMemo(pageIndex);
+    if (!page.Memo)
+        page.LoadedText = FHost.PageLoadedText(pageIndex);
+    return page;
+}
+
+void TGlobalSearch::WarmUp()
+{
+    // About a hundredth of a second at a time keeps the window responsive.
+    QElapsedTimer slice;
+    slice.start();
+    while (FWarmUpIndex < FHost.PageCount() && slice.elapsed() < 10)
+        FTextCache->UpperText(PageOf(FWarmUpIndex++));
+    if (FWarmUpIndex < FHost.PageCount())
+        FWarmUpTimer->start();
 }
 
 void TGlobalSearch::OpenSearchBar()
 {
     FBar->show();
+    FWarmUpIndex = 0;
+    FWarmUpTimer->start();
     FBar->LayoutSearchField();
     UpdateSearchArrows();
     FBar->Field()->setFocus(Qt::ShortcutFocusReason);
@@ -72,6 +94,9 @@ void TGlobalSearch::CloseSearch()
     FHost.RebuildTabs(FHost.CurrentPageIndex());
     FBar->SetStatus(QString(), false);
     FBar->hide();
+    // The copies serve only while searching.
+    FWarmUpTimer->stop();
+    FTextCache->Clear();
     UpdateSearchArrows();
     if (FHost.IsWindowShown())
         if (TPadMemo *memo = FHost.ActiveMemo())
@@ -121,7 +146,7 @@ bool TGlobalSearch::PageMatches(int pageIndex)
 {
     const QString pattern = UpperPattern();
     return MatchPos(UpperCaseText(FHost.PageTitle(pageIndex)), pattern, 1) > 0
-           || MatchPos(UpperPageText(pageIndex), pattern, 1) > 0;
+           || FTextCache->FirstMatch(PageOf(pageIndex), pattern) > 0;
 }
 
 void TGlobalSearch::ApplySearchFilter(int keep)
@@ -136,7 +161,7 @@ void TGlobalSearch::ApplySearchFilter(int keep)
     const QString pattern = UpperPattern();
     QVector<int> matches;
     for (int i = 0; i < FHost.PageCount(); ++i)
-        if (MatchPos(UpperCaseText(FHost.PageTitle(i)), pattern, 1) > 0 || MatchPos(UpperPageText(i), pattern, 1) > 0)
+        if (MatchPos(UpperCaseText(FHost.PageTitle(i)), pattern, 1) > 0 || FTextCache->FirstMatch(PageOf(i), pattern) > 0)
             matches.append(i);
     FHost.ShowFilteredTabs(matches);
     if (matches.isEmpty()) {
@@ -166,7 +191,7 @@ void TGlobalSearch::SelectFirstMatch()
     TPadMemo *memo = FHost.ActiveMemo();
     if (!memo)
         return;
-    SelectMatch(memo, MatchPos(UpperPageText(FHost.CurrentPageIndex()), UpperPattern(), 1));
+    SelectMatch(memo, FTextCache->FirstMatch(PageOf(FHost.CurrentPageIndex()), UpperPattern()));
 }
 
 void TGlobalSearch::UpdateMatchStatus()
@@ -193,15 +218,26 @@ void TGlobalSearch::FindNextMatch(int direction)
         return;
     const bool fromField = FBar->Field()->hasFocus();
     const QString pattern = UpperPattern();
+    // The first and last matches of each page are known after one search,
+    // so a step searches only up to the next match.
     const auto firstIn = [&](int page) {
-        return direction > 0 ? MatchPos(UpperPageText(page), pattern, 1)
-                             : LastMatchBefore(UpperPageText(page), pattern, INT_MAX);
+        return direction > 0 ? FTextCache->FirstMatch(PageOf(page), pattern)
+                             : FTextCache->LastMatch(PageOf(page), pattern);
     };
 
     const int start = std::max<int>(pages.indexOf(FHost.CurrentPageIndex()), 0);
-    const QString current = UpperPageText(FHost.CurrentPageIndex());
-    int c = direction > 0 ? MatchPos(current, pattern, memo->SelStart() + memo->SelLength() + 1)
-                          : LastMatchBefore(current, pattern, memo->SelStart() + 1);
+    const TSearchTextCache::TPage current = PageOf(FHost.CurrentPageIndex());
+    int c = 0;
+    if (direction > 0) {
+        const int from = memo->SelStart() + memo->SelLength() + 1;
+        if (from <= FTextCache->LastMatch(current, pattern))
+            c = MatchPos(FTextCache->UpperText(current), pattern, from);
+    } else {
+        const int limit = memo->SelStart() + 1;
+        const int first = FTextCache->FirstMatch(current, pattern);
+        if (first > 0 && first < limit)
+            c = LastMatchBefore(FTextCache->UpperText(current), pattern, limit);
+    }
     if (c == 0) {
         // On to the next page whose text holds a match, round from the last
         // to the first; pages that match by their title only are passed

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QVector>
 
+#include "SearchTextCache.h"
+
+class QTimer;
 class QWidget;
 class TPadMemo;
 class TSearchBar;
-class TSearchTextCache;
 
 // What the search bar needs from the window that shows the pages.
 class TGlobalSearchHost {
@@ -86,12 +88,17 @@ private:
     void UpdateSearchArrows();
     void UpdateMatchStatus();
     QString UpperPattern() const;
-    QString UpperPageText(int pageIndex);
+    TSearchTextCache::TPage PageOf(int pageIndex) const;
+    void WarmUp();
     void SelectMatch(TPadMemo *memo, int position);
 
     TGlobalSearchHost &FHost;
     TSearchBar *FBar;
     TSearchTextCache *FTextCache;
+    // Copies of the pages are made in short slices once the bar opens, so
+    // that the first key typed finds them ready.
+    QTimer *FWarmUpTimer;
+    int FWarmUpIndex = 0;
     // Set while the program itself changes the field, so that this is not
     // taken for typing.
     bool FUpdatingSearch = false;

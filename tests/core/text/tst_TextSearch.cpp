@@ -137,7 +137,9 @@ void TestTextSearch::upperCaseKeepsPositions_data()
     QTest::newRow("Latin with marks") << "éàü" << "ÉÀÜ";
     QTest::newRow("sharp s keeps its length") << "straße" << "STRAßE";
     QTest::newRow("title case digraph") << "ǆ" << "Ǆ";
-    QTest::newRow("Chinese unchanged") << "中文" << "中文";
+    QTest::newRow("Chinese and kana unchanged") << "中文かな" << "中文かな";
+    QTest::newRow("full-width Latin") << "ａｂｃ" << "ＡＢＣ";
+    QTest::newRow("circled Latin") << "ⓐ" << "Ⓐ";
     QTest::newRow("surrogate pair mapped as one character") << "a" + DeseretSmallLongI << "A" + DeseretCapitalLongI;
     QTest::newRow("emoji unchanged") << Grin << Grin;
     QTest::newRow("lone surrogates unchanged") << QString(QChar(0xD800)) + "a" + QChar(0xDC00)

@@ -417,10 +417,14 @@ void TestGlobalSearch::typingReusesPageCopies()
 {
     TProgram p(Pages);
     const TSearchTextCache &cache = p.W().GlobalSearch()->TextCache();
-    Search(p, QStringLiteral("a"));
+    // Opening the bar makes a copy of every page while the window idles.
+    p.Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(cache.Count(), Pages.size());
     const qint64 builds = cache.Builds();
-    QVERIFY(builds > 0 && builds <= Pages.size());
-    p.Type(QStringLiteral("pple"));
+    QCOMPARE(builds, qint64(Pages.size()));
+    p.Type(QStringLiteral("apple"));
+    p.Key(Qt::Key_Return);
+    p.Key(Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(cache.Builds(), builds);
 
     // A change to one page renews that page's copy only, and the search
@@ -433,12 +437,13 @@ void TestGlobalSearch::typingReusesPageCopies()
     p.Key(Qt::Key_Backspace);
     QCOMPARE(cache.Builds(), builds + 1);
 
-    // Copies of deleted pages go with them.
-    p.W().CloseSearch();
-    const int before = cache.Count();
+    // Copies of deleted pages go with them; ending the search drops all.
     AnswerMsgBox();
     p.Key(Qt::Key_Delete, Qt::AltModifier);
-    QCOMPARE(cache.Count(), before - 1);
+    QCOMPARE(p.W().PageCount(), Pages.size() - 1);
+    QCOMPARE(cache.Count(), Pages.size() - 1);
+    p.W().CloseSearch();
+    QCOMPARE(cache.Count(), 0);
 }
 
 void TestGlobalSearch::barLayout()
