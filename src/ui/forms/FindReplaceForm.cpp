@@ -91,6 +91,21 @@ TFindReplaceForm::TFindReplaceForm(TKind kind, QWidget *owner)
     }
     connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(FFindEdit, &QLineEdit::textChanged, this, &TFindReplaceForm::UpdateButtons);
+    // The keyboard walks the fields first, then the options, then the
+    // buttons.
+    QList<QWidget *> order{FFindEdit};
+    if (FReplaceEdit)
+        order << FReplaceEdit;
+    order << FWholeWordBox << FMatchCaseBox;
+    if (FUpButton)
+        order << FUpButton << FDownButton;
+    order << FFindNextButton;
+    if (FReplaceButton)
+        order << FReplaceButton << FReplaceAllButton;
+    order << FCancelButton;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
     UpdateButtons();
     setFixedSize(sizeHint());
 }

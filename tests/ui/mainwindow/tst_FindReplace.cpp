@@ -180,6 +180,8 @@ void TestFindReplace::dialogsRememberTheLastRequest()
     QVERIFY(!find->isVisible());
     QCOMPARE(replace->FindEdit()->text(), QStringLiteral("x"));
     QVERIFY(replace->MatchCaseBox()->isChecked());
+    // Tab leads from the text to find to its replacement.
+    QCOMPARE(replace->FindEdit()->nextInFocusChain(), replace->ReplaceEdit());
     replace->ReplaceEdit()->setText(QStringLiteral("z"));
     p.Memo()->SetSel(0, 0);
     Press(replace->FindNextButton());
