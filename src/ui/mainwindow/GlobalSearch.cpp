@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 
 TGlobalSearch::TGlobalSearch(TGlobalSearchHost &host, QWidget *barParent, QObject *parent)
     : QObject(parent),
@@ -142,11 +143,10 @@ void TGlobalSearch::ClearButtonClick()
         FBar->Field()->setFocus(Qt::OtherFocusReason);
 }
 
-bool TGlobalSearch::PageMatches(int pageIndex)
+bool TGlobalSearch::PageMatches(int pageIndex, const QString &upperPattern)
 {
-    const QString pattern = UpperPattern();
-    return MatchPos(UpperCaseText(FHost.PageTitle(pageIndex)), pattern, 1) > 0
-           || FTextCache->FirstMatch(PageOf(pageIndex), pattern) > 0;
+    return MatchPos(UpperCaseText(FHost.PageTitle(pageIndex)), upperPattern, 1) > 0
+           || FTextCache->FirstMatch(PageOf(pageIndex), upperPattern) > 0;
 }
 
 void TGlobalSearch::ApplySearchFilter(int keep)
@@ -161,12 +161,11 @@ void TGlobalSearch::ApplySearchFilter(int keep)
     const QString pattern = UpperPattern();
     QVector<int> matches;
     for (int i = 0; i < FHost.PageCount(); ++i)
-        if (MatchPos(UpperCaseText(FHost.PageTitle(i)), pattern, 1) > 0 || FTextCache->FirstMatch(PageOf(i), pattern) > 0)
+        if (PageMatches(i, pattern))
             matches.append(i);
     FHost.ShowFilteredTabs(matches);
     if (matches.isEmpty()) {
         SetSearchStatus(QStringLiteral("0"));
-        UpdateSearchArrows();
         return;
     }
     if (!matches.contains(keep))

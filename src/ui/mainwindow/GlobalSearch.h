@@ -67,7 +67,6 @@ public:
     // current page when negative) selected when it matches; without a
     // search text every page is listed again.
     void ApplySearchFilter(int keep);
-    bool PageMatches(int pageIndex);
     // Selects the first match in the active editor, or puts the caret at the
     // start when its text holds none.
     void SelectFirstMatch();
@@ -83,6 +82,8 @@ public:
 
 private:
     void SearchFieldChanged();
+    // The page's title or text holds the search text.
+    bool PageMatches(int pageIndex, const QString &upperPattern);
     void ClearButtonClick();
     void SetSearchStatus(const QString &text);
     void UpdateSearchArrows();
