@@ -13,6 +13,9 @@
 #include "forms/BaseForm.h"
 #include "forms/InputForm.h"
 #include "forms/MessageForm.h"
+#include "mainwindow/FindReplace.h"
+#include "mainwindow/GlobalSearch.h"
+#include "mainwindow/SearchBar.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 #include "text/TextCommand.h"
@@ -47,8 +50,56 @@ constexpr int InitialClientHeight = 501;
 
 } // namespace
 
+// The page views as the global search sees them.
+class TMainForm::TSearchHost final : public TGlobalSearchHost {
+public:
+    explicit TSearchHost(TMainForm &form) : F(form) {}
+
+    int PageCount() const override { return F.PageCount(); }
+    QString PageTitle(int pageIndex) const override { return F.FPageTitles.value(pageIndex); }
+    QObject *PageKey(int pageIndex) const override { return F.FLayerList->GetLayer(pageIndex); }
+    TPadMemo *ExistingPageMemo(int pageIndex) const override
+    {
+        return F.MemoOfLayer(F.FLayerList->GetLayer(pageIndex));
+    }
+    QString PageLoadedText(int pageIndex) const override
+    {
+        return F.FPendingText.value(F.FLayerList->GetLayer(pageIndex));
+    }
+    TPadMemo *PageMemo(int pageIndex) override { return F.GetPageMemo(pageIndex); }
+    TPadMemo *ActiveMemo() const override { return F.GetActiveMemo(); }
+    int CurrentPageIndex() const override { return F.CurrentPageIndex(); }
+    void SelectPage(int pageIndex, bool selectMatch) override { F.SelectPage(pageIndex, selectMatch); }
+    void RebuildTabs(int pageIndex) override { F.RebuildTabs(pageIndex); }
+    void ShowFilteredTabs(const QVector<int> &pageIndexes) override
+    {
+        F.FSearchPageIndexes = pageIndexes;
+        F.FHorzTabSet->SetDragEnabled(false);
+        QStringList captions;
+        captions.reserve(pageIndexes.size());
+        for (const int page : pageIndexes)
+            captions << F.TabCaption(page);
+        F.FHorzTabSet->Tabs().Clear();
+        F.FHorzTabSet->Tabs().AddStrings(captions);
+        F.SyncVertTabItems();
+        if (pageIndexes.isEmpty()) {
+            // No page to show: no editor either.
+            F.FHorzTabSet->SetTabIndex(-1);
+            F.FLayerList->setVisible(false);
+            F.FLayerList->setEnabled(false);
+            F.SyncVertTabSelection();
+            F.UpdateActions();
+        }
+    }
+    const QVector<int> &FilteredPages() const override { return F.FSearchPageIndexes; }
+    bool IsWindowShown() const override { return F.FShown; }
+
+private:
+    TMainForm &F;
+};
+
 TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
-    : QMainWindow(parent), FDataManager(dataManager)
+    : QMainWindow(parent), FDataManager(dataManager), FSearchHost(std::make_unique<TSearchHost>(*this))
 {
     setWindowTitle(QStringLiteral("Jotterly"));
     setWindowIcon(AppIcon());
@@ -56,6 +107,8 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     HideTaskbarButton();
     setMinimumSize(TBaseForm::Scaled(this, 200), TBaseForm::Scaled(this, 150));
     resize(TBaseForm::Scaled(this, InitialClientWidth), TBaseForm::Scaled(this, InitialClientHeight));
+
+    FFindReplace = new TFindReplace(this, [this] { return GetActiveMemo(); }, [this] { return CanEditActivePage(); });
 
     // The creation order matters: menus and tab views exist before the
     // pages fill them, and the settings are applied to complete pages.
@@ -77,7 +130,12 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     UpdateActions();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // Nothing may search the page views while they are torn down.
+    delete FGlobalSearch;
+    FGlobalSearch = nullptr;
+}
 
 // ---- Building the window ----------------------------------------------------
 
@@ -184,6 +242,22 @@ void TMainForm::CreateActions()
     FSelectAllAction = NewEditAction("SelectAllAction", QStringLiteral("全选(&A)"), Qt::CTRL | Qt::Key_A,
                                      &QLineEdit::selectAll, &QPlainTextEdit::selectAll);
 
+    FFindAction = NewAction("FindAction", QStringLiteral("查找(&F)..."), {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    connect(FFindAction, &QAction::triggered, FFindReplace, &TFindReplace::ShowFindDialog);
+    FFindNextAction = NewAction("FindNextAction", QStringLiteral("查找下一个(&N)"), {Qt::Key_F3});
+    connect(FFindNextAction, &QAction::triggered, this, [this] {
+        if (SearchFilterActive())
+            FGlobalSearch->FindNextMatch(1);
+        else
+            FFindReplace->FindNext();
+    });
+    FReplaceAction = NewAction("ReplaceAction", QStringLiteral("替换(&R)..."),
+                               {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_H)});
+    connect(FReplaceAction, &QAction::triggered, FFindReplace, &TFindReplace::ShowReplaceDialog);
+    FGlobalSearchAction = NewAction("GlobalSearchAction", QStringLiteral("全局搜索(&G)"),
+                                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
+    connect(FGlobalSearchAction, &QAction::triggered, this, [this] { FGlobalSearch->ToggleSearchBar(); });
+
     FToggleTabBarDisplayModeAction = NewAction("ToggleTabBarDisplayModeAction",
                                                QStringLiteral("切换标签栏显示方式(&S)"), {Qt::Key_F10});
     connect(FToggleTabBarDisplayModeAction, &QAction::triggered, this, &TMainForm::ToggleTabBarDisplayMode);
@@ -234,6 +308,10 @@ void TMainForm::CreateEditorContextMenu()
     });
     FEditorContextMenu->addSeparator();
     FEditorContextMenu->addAction(FSelectAllAction);
+    FEditorContextMenu->addSeparator();
+    FEditorContextMenu->addAction(FFindAction);
+    FEditorContextMenu->addAction(FReplaceAction);
+    FEditorContextMenu->addAction(FGlobalSearchAction);
     FEditorContextMenu->addSeparator();
     FMemoPopTextMenu = FEditorContextMenu->addMenu(QStringLiteral("文本处理(&T)"));
     FMemoPopCalcItem = FEditorContextMenu->addAction(QStringLiteral("计算表达式(&E)"));
@@ -286,6 +364,11 @@ void TMainForm::CreateMenus()
     edit->addAction(FCutAction);
     edit->addAction(FCopyAction);
     edit->addAction(FPasteAction);
+    edit->addSeparator();
+    edit->addAction(FFindAction);
+    edit->addAction(FFindNextAction);
+    edit->addAction(FReplaceAction);
+    edit->addAction(FGlobalSearchAction);
     edit->addSeparator();
     edit->addAction(FSelectAllAction);
 
@@ -351,6 +434,9 @@ void TMainForm::CreateTabViews()
     outer->setObjectName(QStringLiteral("MainPanel"));
     outer->SetBorderColor([] { return StyleColor(clBtnShadow); });
     setCentralWidget(outer);
+
+    FGlobalSearch = new TGlobalSearch(*FSearchHost, outer, this);
+    outer->layout()->addWidget(FGlobalSearch->Bar());
 
     FHorzTabPanel = new QWidget(outer);
     FHorzTabPanel->setFixedHeight(TBaseForm::Scaled(this, HorzTabPanelHeight));
@@ -718,7 +804,6 @@ void TMainForm::CreateDefaultPage()
 
 void TMainForm::SelectPage(int pageIndex, bool selectMatch)
 {
-    Q_UNUSED(selectMatch);  // the search bar's matches join here
     if (pageIndex < 0 || pageIndex >= PageCount())
         return;
     FLayerList->setVisible(true);
@@ -731,6 +816,8 @@ void TMainForm::SelectPage(int pageIndex, bool selectMatch)
     else if (tab != FHorzTabSet->TabIndex())
         FHorzTabSet->SetTabIndex(tab);
     SyncVertTabSelection();
+    if (selectMatch && FGlobalSearch)
+        FGlobalSearch->SelectFirstMatch();
     UpdateActions();
 }
 
@@ -748,9 +835,23 @@ int TMainForm::PageOfTab(int tabIndex) const
     return FSearchPageIndexes.value(tabIndex, -1);
 }
 
+bool TMainForm::SearchFilterActive() const
+{
+    return FGlobalSearch && FGlobalSearch->IsSearchActive();
+}
+
+void TMainForm::CloseSearch()
+{
+    if (FGlobalSearch)
+        FGlobalSearch->CloseSearch();
+}
+
 void TMainForm::RefreshTabs(int pageIndex)
 {
-    RebuildTabs(pageIndex);
+    if (SearchFilterActive())
+        FGlobalSearch->ApplySearchFilter(pageIndex);
+    else
+        RebuildTabs(pageIndex);
 }
 
 void TMainForm::RebuildTabs(int pageIndex)
@@ -818,6 +919,8 @@ bool TMainForm::CanEditActivePage() const
 
 void TMainForm::NewPageActionExecute()
 {
+    if (SearchFilterActive())
+        CloseSearch();
     CreatePage(MakeNewPageTitle());
 }
 
@@ -1023,6 +1126,7 @@ void TMainForm::UpdateActions()
                             && (hasSelection || quickCopy == qcmLine || quickCopy == qcmParagraph || quickCopy == qcmAll));
     FPasteAction->setEnabled(writable && clip && clip->hasText());
     FSelectAllAction->setEnabled(editable && memo->GetTextLen() > 0);
+    FReplaceAction->setEnabled(writable);
 
     const bool canProcess = CanEditActivePage() && memo->SelLength() > 0;
     for (QAction *action : qAsConst(FTextProcessActions))
@@ -1051,6 +1155,8 @@ void TMainForm::TabSetClick()
         FLayerList->SetLayerIndex(page);
     }
     SyncVertTabSelection();
+    if (FGlobalSearch)
+        FGlobalSearch->PageSelected();
     UpdateActions();
 }
 

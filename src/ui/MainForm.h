@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -17,6 +18,8 @@ class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
 class TDataManager;
+class TFindReplace;
+class TGlobalSearch;
 class TLayer;
 class TLayerList;
 class TPadMemo;
@@ -65,6 +68,12 @@ public:
     QString MakeNewPageTitle() const;
     // Shows a page the recycle bin has just given back to the page store.
     void AddRestoredPage(const TPageItem &item);
+    // Ends the global search: every page listed again, the search bar
+    // hidden. Opening the clipboard page, a reminder's line or the recycle
+    // bin calls this first.
+    void CloseSearch();
+    TGlobalSearch *GlobalSearch() const { return FGlobalSearch; }
+    TFindReplace *FindReplace() const { return FFindReplace; }
 
     TPadTabSet *HorzTabSet() const { return FHorzTabSet; }
     TVertTabSetListBox *VertTabSetListBox() const { return FVertTabSetListBox; }
@@ -107,7 +116,7 @@ private:
     void RebuildTabs(int pageIndex);
     int TabOfPage(int pageIndex) const;
     int PageOfTab(int tabIndex) const;
-    bool SearchFilterActive() const { return false; }
+    bool SearchFilterActive() const;
     TPadMemo *MemoOfLayer(TLayer *layer) const;
     void SetupMemo(TPadMemo *memo, bool readOnly);
     void UpdateMemoColor(TPadMemo *memo);
@@ -144,6 +153,11 @@ private:
     bool VertTabMouseEvent(QEvent *event);
 
     TDataManager &FDataManager;
+    // The global search reaches the page views through this.
+    class TSearchHost;
+    std::unique_ptr<TSearchHost> FSearchHost;
+    TGlobalSearch *FGlobalSearch = nullptr;
+    TFindReplace *FFindReplace = nullptr;
     bool FShown = false;
     bool FLoadingPages = false;
     bool FExiting = false;
@@ -191,6 +205,10 @@ private:
     QAction *FCopyAction = nullptr;
     QAction *FPasteAction = nullptr;
     QAction *FSelectAllAction = nullptr;
+    QAction *FFindAction = nullptr;
+    QAction *FFindNextAction = nullptr;
+    QAction *FReplaceAction = nullptr;
+    QAction *FGlobalSearchAction = nullptr;
     QAction *FToggleTabBarDisplayModeAction = nullptr;
     QAction *FHorzModeItem = nullptr;
     QAction *FVertModeItem = nullptr;
