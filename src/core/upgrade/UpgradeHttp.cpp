@@ -111,6 +111,8 @@ THttpResult UpgradeHttpGet(const QUrl &url, QIODevice &sink, const THttpOptions 
         responseTimer.start();
     };
     auto takeBody = [&] {
+        if (!reply->isOpen())
+            return;
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty() || failed || status() != 200)
             return;
