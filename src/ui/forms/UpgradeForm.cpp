@@ -47,7 +47,8 @@ TUpgradeForm::TUpgradeForm(TUpgradeManager &manager, QWidget *owner)
     : TBaseForm(owner), FManager(manager)
 {
     setWindowTitle(QStringLiteral("软件升级"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
 
     LogoImage = new QLabel(this);
     TitleLabel = new QLabel(QStringLiteral("软件升级"), this);
@@ -119,8 +120,8 @@ void TUpgradeForm::AdjustLayout()
     StatusLabel->setGeometry(S(20), S(96), S(420), S(22));
     NotesMemo->setGeometry(S(20), S(124), S(420), S(74));
     NotesMemo->document()->setDocumentMargin(S(8));
-    ProgressBar->setGeometry(S(20), S(223), S(110), S(18));
-    ProgressLabel->setGeometry(S(136), S(220), S(134), S(24));
+    ProgressBar->setGeometry(S(20), S(223), S(86), S(18));
+    ProgressLabel->setGeometry(S(112), S(220), S(158), S(24));
     InstallButton->setGeometry(S(276), S(219), S(90), S(26));
     CloseButton->setGeometry(S(372), S(219), S(68), S(26));
 }
