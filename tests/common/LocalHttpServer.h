@@ -5,6 +5,8 @@
 // waits in the event loop (QTRY_*, QSignalSpy::wait).
 
 #include <QHash>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
@@ -51,18 +53,35 @@ struct TLocalHttpRequest {
 
 class TLocalHttpServer : public QObject {
 public:
-    TLocalHttpServer()
+    // With a TLS configuration (certificate and key) it speaks HTTPS.
+    explicit TLocalHttpServer(const QSslConfiguration *tls = nullptr)
     {
-        FServer.listen(QHostAddress::LocalHost, 0);
-        connect(&FServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = FServer.nextPendingConnection()) {
+        if (tls) {
+            auto *server = new QSslServer(this);
+            server->setSslConfiguration(*tls);
+            FServer = server;
+        } else {
+            FServer = new QTcpServer(this);
+        }
+        FServer->listen(QHostAddress::LocalHost, 0);
+        auto take = [this] {
+            while (QTcpSocket *socket = FServer->nextPendingConnection()) {
                 socket->setParent(this);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+                if (socket->bytesAvailable() > 0)
+                    Read(socket);
             }
-        });
+        };
+        // An HTTPS connection is announced only once its handshake is done.
+        connect(FServer, &QTcpServer::newConnection, this, take);
+        connect(FServer, &QTcpServer::pendingConnectionAvailable, this, take);
+        FTls = tls != nullptr;
     }
 
-    QByteArray BaseUrl() const { return "http://127.0.0.1:" + QByteArray::number(FServer.serverPort()); }
+    QByteArray BaseUrl() const
+    {
+        return (FTls ? "https" : "http") + QByteArray("://127.0.0.1:") + QByteArray::number(FServer->serverPort());
+    }
     QByteArray Url(const QByteArray &path) const { return BaseUrl() + path; }
 
     // Answers requests for path (the query is ignored) with reply.
@@ -132,7 +151,8 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer FServer;
+    QTcpServer *FServer = nullptr;
+    bool FTls = false;
     QHash<QByteArray, TLocalHttpReply> FRoutes;
     QHash<QTcpSocket *, QByteArray> FPending;
     QList<TLocalHttpRequest> FRequests;

@@ -14,7 +14,9 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 struct TZipEntry {
     QString Name;
@@ -103,3 +105,43 @@ public:
 private:
     EVP_PKEY *FKey;
 };
+
+// A self-signed certificate for "localhost" and 127.0.0.1, valid from
+// yesterday for a month, with its private key; both in PEM.
+inline void MakeLocalhostCertificate(QByteArray &certificatePem, QByteArray &keyPem)
+{
+    EVP_PKEY *key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    X509 *cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 30 * 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME *name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    for (const auto &ext : {std::make_pair(NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1"),
+                            std::make_pair(NID_basic_constraints, "critical,CA:TRUE")}) {
+        X509_EXTENSION *e = X509V3_EXT_conf_nid(nullptr, &ctx, ext.first, ext.second);
+        X509_add_ext(cert, e, -1);
+        X509_EXTENSION_free(e);
+    }
+    X509_sign(cert, key, EVP_sha256());
+
+    auto toPem = [](auto write) {
+        BIO *bio = BIO_new(BIO_s_mem());
+        write(bio);
+        char *data = nullptr;
+        const long len = BIO_get_mem_data(bio, &data);
+        QByteArray pem(data, int(len));
+        BIO_free(bio);
+        return pem;
+    };
+    certificatePem = toPem([cert](BIO *bio) { PEM_write_bio_X509(bio, cert); });
+    keyPem = toPem([key](BIO *bio) { PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); });
+    X509_free(cert);
+    EVP_PKEY_free(key);
+}

@@ -11,6 +11,9 @@
 #include "upgrade/UpgradeManager.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -90,6 +93,8 @@ private slots:
     void checkRedirects_data();
     void checkRedirects();
     void insecureEndpointIsNotAsked();
+    void overHttps_data();
+    void overHttps();
     void checkDateRecordedOnAnswerOnly_data();
     void checkDateRecordedOnAnswerOnly();
     void busyAnswersAtOnce();
@@ -392,6 +397,50 @@ void TestUpgradeManager::insecureEndpointIsNotAsked()
 {
     FConfig->SetUpgradeEndpoint(QStringLiteral("http://updates.example.invalid"));
     QCOMPARE(RunCheck()->Result, ugrFailed);
+}
+
+void TestUpgradeManager::overHttps_data()
+{
+    QTest::addColumn<bool>("trusted");      // the server's certificate is known to the client
+    QTest::addColumn<QByteArray>("location");  // where the check address redirects to, if anywhere
+    QTest::addColumn<int>("result");
+    QTest::newRow("answer over HTTPS") << true << QByteArray() << int(ugrUpgradeAvailable);
+    QTest::newRow("untrusted certificate") << false << QByteArray() << int(ugrFailed);
+    QTest::newRow("redirect to HTTPS") << true << QByteArray("<https>/answer.json") << int(ugrUpgradeAvailable);
+    QTest::newRow("redirect down to plain HTTP") << true << QByteArray("<http>/answer.json") << int(ugrFailed);
+}
+
+void TestUpgradeManager::overHttps()
+{
+    QFETCH(bool, trusted);
+    QFETCH(QByteArray, location);
+    QFETCH(int, result);
+    QByteArray certificate;
+    QByteArray key;
+    MakeLocalhostCertificate(certificate, key);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(certificate));
+    tls.setPrivateKey(QSslKey(key, QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    TLocalHttpServer https(&tls);
+
+    const QSslConfiguration usual = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration client = usual;
+    if (trusted)
+        client.addCaCertificate(QSslCertificate(certificate));
+    QSslConfiguration::setDefaultConfiguration(client);
+    auto restore = qScopeGuard([usual] { QSslConfiguration::setDefaultConfiguration(usual); });
+
+    location.replace("<https>", https.BaseUrl()).replace("<http>", FServer->BaseUrl());
+    https.Route(CheckPath, location.isEmpty() ? TLocalHttpReply::Ok(Answer()) : TLocalHttpReply::Redirect(location));
+    https.Route("/answer.json", TLocalHttpReply::Ok(Answer()));
+    FServer->Route("/answer.json", TLocalHttpReply::Ok(Answer()));
+    FConfig->SetUpgradeEndpoint(QString::fromLatin1(https.BaseUrl()));
+
+    QCOMPARE(int(RunCheck()->Result), result);
+    QCOMPARE(https.RequestCount() > 0, trusted);
+    // A step down from HTTPS never reaches the plain server.
+    QCOMPARE(FServer->RequestCount(), 0);
 }
 
 void TestUpgradeManager::checkDateRecordedOnAnswerOnly_data()
