@@ -79,7 +79,9 @@ THttpResult UpgradeHttpGet(const QUrl &url, QIODevice &sink, const THttpOptions 
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(options.MaxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // One plain HTTP/1.1 exchange, whose "request sent" moment ends the
+    // connection phase of the time-outs.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
 
     QEventLoop loop;

@@ -98,6 +98,7 @@ private slots:
     void checkDateRecordedOnAnswerOnly_data();
     void checkDateRecordedOnAnswerOnly();
     void busyAnswersAtOnce();
+    void silentServerTimesOut_data();
     void silentServerTimesOut();
     void cancelStopsCheck();
     void schedule_data();
@@ -507,14 +508,28 @@ void TestUpgradeManager::busyAnswersAtOnce()
     QVERIFY(!FManager->Busy());
 }
 
+void TestUpgradeManager::silentServerTimesOut_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<int>("connectMs");
+    QTest::addColumn<int>("responseMs");
+    // Each wait is far shorter than the other time-out and than the usual
+    // ones: only the time-out of that phase can end the check in time.
+    QTest::newRow("no answer after the request") << "http" << 60000 << 200;
+    QTest::newRow("no TLS handshake") << "https" << 200 << 60000;
+}
+
 void TestUpgradeManager::silentServerTimesOut()
 {
+    QFETCH(QString, scheme);
+    QFETCH(int, connectMs);
+    QFETCH(int, responseMs);
     TLocalHttpReply silent;
     silent.Silent = true;
     FServer->Route(CheckPath, silent);
-    // The wait below is shorter than the usual 20 s: only the shortened
-    // response time-out can end the check in time.
-    FManager->SetTimeouts(5000, 200);
+    // A plain server never answers the client's TLS greeting.
+    FConfig->SetUpgradeEndpoint(QString::fromLatin1(FServer->BaseUrl()).replace("http", scheme));
+    FManager->SetTimeouts(connectMs, responseMs);
     QCOMPARE(RunCheck()->Result, ugrFailed);
 }
 
