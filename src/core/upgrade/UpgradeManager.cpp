@@ -182,7 +182,7 @@ void TUpgradeManager::DownloadAndInstall(const TUpgradeInfo &info, TUpgradeProgr
     job.PublicKey = FConfig.UpgradePublicKey();
     job.Http = FHttp;
     StartWorker([this, job = std::move(job), callback = std::move(callback)] {
-        // Reports are thinned out to a few per second; the last one always
+        // Reports are thinned out to at most one per 50 ms; the last one always
         // goes, so the window ends on the full count.
         QElapsedTimer sinceReport;
         bool pending = false;
