@@ -10,6 +10,7 @@
 #include "platform/SystemColorScheme.h"
 #include "storage/DataManager.h"
 #include "storage/RecycleManager.h"
+#include "upgrade/UpgradeManager.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -29,6 +30,9 @@ TApplication::~TApplication()
         }
     }
     FMainForm.reset();
+    // A check or installation still running stops at its next check point.
+    UpgradeManager = nullptr;
+    FUpgradeManager.reset();
     FSessionSignals.reset();
     FDataManager.reset();
     FRecycleManager.reset();
@@ -76,6 +80,8 @@ int TApplication::Run(const QStringList &arguments)
 
     FRecycleManager = std::make_unique<TRecycleManager>();
     FDataManager = std::make_unique<TDataManager>(FRecycleManager.get());
+    FUpgradeManager = std::make_unique<TUpgradeManager>(*FAppConfig);
+    UpgradeManager = FUpgradeManager.get();
 
     FMainForm = std::make_unique<TMainForm>(*FDataManager);
     connect(FInstance.get(), &TSingleInstance::ShowRequested, FMainForm.get(), &TMainForm::ShowMainForm);

@@ -11,6 +11,7 @@ class TRecycleManager;
 class TSessionSignals;
 class TSingleInstance;
 class TSystemColorScheme;
+class TUpgradeManager;
 
 // The process-wide objects, in the order they come into being, and the
 // paths by which the process ends.
@@ -33,6 +34,7 @@ private:
     std::unique_ptr<TAppConfigMgr> FAppConfig;
     std::unique_ptr<TRecycleManager> FRecycleManager;
     std::unique_ptr<TDataManager> FDataManager;
+    std::unique_ptr<TUpgradeManager> FUpgradeManager;
     std::unique_ptr<TSessionSignals> FSessionSignals;
     std::unique_ptr<TMainForm> FMainForm;
 };

@@ -16,6 +16,7 @@
 #include "mainwindow/FindReplace.h"
 #include "mainwindow/GlobalSearch.h"
 #include "mainwindow/SearchBar.h"
+#include "mainwindow/UpgradeController.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 #include "text/TextCommand.h"
@@ -115,6 +116,7 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     CreateActions();
     CreateEditorContextMenu();
     CreateTabContextMenu();
+    FUpgradeController = new TUpgradeController(*this);
     CreateMenus();
     CreateTabViews();
     CreateTrayIcon();
@@ -125,6 +127,7 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     FSaveTimer->setInterval(1000);
     connect(FSaveTimer, &QTimer::timeout, this, &TMainForm::SaveTimerTimer);
     FSaveTimer->start();
+    FUpgradeController->Start();
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateActions);
     UpdateActions();
@@ -404,7 +407,8 @@ void TMainForm::CreateMenus()
     QMenu *textMenu = tools->addMenu(QStringLiteral("文本处理(&P)"));
     BuildTextProcessMenu(textMenu, FMemoPopTextMenu);
 
-    menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    help->addAction(FUpgradeController->CheckUpgradeAction());
 
     for (QMenu *menu : {edit, page})
         connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);

@@ -24,6 +24,7 @@ class TLayer;
 class TLayerList;
 class TPadMemo;
 class TPadTabSet;
+class TUpgradeController;
 class TVertTabSetListBox;
 
 // The visible window: one tab and one editor per page of the page store,
@@ -182,6 +183,7 @@ private:
 
     QTimer *FSaveTimer = nullptr;
     QSystemTrayIcon *FTrayIcon = nullptr;
+    TUpgradeController *FUpgradeController = nullptr;
     QMenu *FTrayMenu = nullptr;
     QAction *FTrayShowHideAction = nullptr;
     QMenu *FTabContextMenu = nullptr;

@@ -12,6 +12,9 @@ TAppConfigMgr *AppConfig = nullptr;
 
 const QString TAppConfigMgr::SectionName = QStringLiteral("Config");
 const QString TAppConfigMgr::DefaultClipStackPageTitle = QStringLiteral("剪贴板");
+// No update server exists yet: checks fail quietly until one is configured.
+const QString TAppConfigMgr::DefaultUpgradeEndpoint = QStringLiteral("https://updates.jotterly.invalid");
+const QString TAppConfigMgr::DefaultUpgradeCheckSumSalt = QStringLiteral("Jt7qLm2eVx9Rw4Kp");
 
 namespace {
 
@@ -131,6 +134,9 @@ void TAppConfigMgr::ApplyDefaults()
     FShowLineNumbers = false;
     FCheckUpgradeInterval = cuiEveryWeek;
     FLastUpgradeCheckDate = 0;
+    FUpgradeEndpoint = DefaultUpgradeEndpoint;
+    FUpgradeCheckSumSalt = DefaultUpgradeCheckSumSalt;
+    FUpgradePublicKey.clear();
 }
 
 void TAppConfigMgr::Load()
@@ -211,6 +217,9 @@ void TAppConfigMgr::ReadValues()
                                 ? static_cast<TCheckUpgradeInterval>(interval)
                                 : cuiEveryWeek;
     FLastUpgradeCheckDate = ReadInteger(s, QStringLiteral("LastUpgradeCheckDate"), FLastUpgradeCheckDate);
+    FUpgradeEndpoint = ReadString(s, QStringLiteral("UpgradeEndpoint"), FUpgradeEndpoint);
+    FUpgradeCheckSumSalt = ReadString(s, QStringLiteral("UpgradeCheckSumSalt"), FUpgradeCheckSumSalt);
+    FUpgradePublicKey = ReadString(s, QStringLiteral("UpgradePublicKey"), FUpgradePublicKey);
 }
 
 void TAppConfigMgr::WriteValues()
@@ -266,6 +275,9 @@ void TAppConfigMgr::WriteValues()
     WriteBool(s, QStringLiteral("ShowLineNumbers"), FShowLineNumbers);
     WriteInteger(s, QStringLiteral("CheckUpgradeInterval"), FCheckUpgradeInterval);
     WriteInteger(s, QStringLiteral("LastUpgradeCheckDate"), FLastUpgradeCheckDate);
+    WriteString(s, QStringLiteral("UpgradeEndpoint"), FUpgradeEndpoint);
+    WriteString(s, QStringLiteral("UpgradeCheckSumSalt"), FUpgradeCheckSumSalt);
+    WriteString(s, QStringLiteral("UpgradePublicKey"), FUpgradePublicKey);
 }
 
 TColor TAppConfigMgr::ThemedColor(TColor light, TColor dark) const
