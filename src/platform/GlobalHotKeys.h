@@ -19,6 +19,8 @@ public:
     virtual bool RegisterHotKey(int id, TVirtualKey key, THotKeyModifiers modifiers) = 0;
     // Gives the key of Id back; nothing when Id holds none.
     virtual void UnregisterHotKey(int id) = 0;
+    // The keyboard has the key at all (a refusal then means it is taken).
+    virtual bool HasKey(TVirtualKey key) { return key != vkNone; }
 
 signals:
     // Once per press: holding the keys down does not repeat it.

@@ -22,6 +22,7 @@ class TLayerList;
 class TPadMemo;
 class TPadTabSet;
 class TVertTabSetListBox;
+class TWindowLife;
 
 // The visible window: one tab and one editor per page of the page store,
 // kept index-aligned with it. It is an independent top-level window: closing
@@ -39,10 +40,14 @@ public:
 
     void ShowMainForm();
     void HideMainForm();
-    // Shown or hidden as the program last decided; the window manager's idea
-    // of the active window is not needed for this.
-    bool IsShownState() const { return FShown; }
-    QSystemTrayIcon *TrayIcon() const { return FTrayIcon; }
+    // Hides the window when it is shown and in front, shows it otherwise
+    // (the global hotkey's and "/toggle"'s rule).
+    void ShowOrHideMainForm();
+    bool IsShownState() const;
+    QSystemTrayIcon *TrayIcon() const;
+    // The settings window: true when the user confirmed it. Without one the
+    // settings commands are disabled.
+    void SetConfigDialog(std::function<bool(QWidget *parent)> dialog);
 
     // Writes every modified page and puts the current page and the vertical
     // list's width into the settings; raises on a failed page write.
@@ -90,10 +95,9 @@ private:
     void CreateTabContextMenu();
     void BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu);
     void CreateTabViews();
-    void CreateTrayIcon();
     void ApplySettings();
-    void UpdateTrayMenu();
-    void ToggleMainForm();
+    void ApplyChangedSettings();
+    void ConfigActionExecute();
 
     // Page views.
     void LoadPages();
@@ -144,7 +148,8 @@ private:
     bool VertTabMouseEvent(QEvent *event);
 
     TDataManager &FDataManager;
-    bool FShown = false;
+    TWindowLife *FWindowLife = nullptr;
+    std::function<bool(QWidget *)> FConfigDialog;
     bool FLoadingPages = false;
     bool FExiting = false;
 
@@ -167,9 +172,6 @@ private:
     bool FUpdatingTabViews = false;
 
     QTimer *FSaveTimer = nullptr;
-    QSystemTrayIcon *FTrayIcon = nullptr;
-    QMenu *FTrayMenu = nullptr;
-    QAction *FTrayShowHideAction = nullptr;
     QMenu *FTabContextMenu = nullptr;
     QMenu *FEditorContextMenu = nullptr;
     QMenu *FMemoPopTextMenu = nullptr;
@@ -197,6 +199,8 @@ private:
     QAction *FPopupPickMenuAction = nullptr;
     QAction *FWordWrapAction = nullptr;
     QAction *FShowLineNumbersAction = nullptr;
+    QAction *FConfigAction = nullptr;
+    QAction *FWindowTransparencyAction = nullptr;
     QAction *FMemoPopDeleteItem = nullptr;
     QAction *FMemoPopCalcItem = nullptr;
     QAction *FMemoPopReadOnlyItem = nullptr;

@@ -42,6 +42,7 @@ public:
 
     bool RegisterHotKey(int id, TVirtualKey key, THotKeyModifiers modifiers) override;
     void UnregisterHotKey(int id) override;
+    bool HasKey(TVirtualKey key) override { return !KeyCodesOf(X11KeySym(key)).isEmpty(); }
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:

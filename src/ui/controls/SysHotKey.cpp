@@ -177,6 +177,11 @@ TSysHotKey::~TSysHotKey()
     FBackend.reset();
 }
 
+bool TSysHotKey::HasKey(TVirtualKey key) const
+{
+    return FBackend && IsVirtualKeyOrdinal(key) && FBackend->HasKey(key);
+}
+
 void TSysHotKey::Loaded()
 {
     for (int i = 0; i < FHotKeys->Count(); ++i)

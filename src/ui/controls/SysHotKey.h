@@ -107,6 +107,8 @@ public:
     void SetHotKeys(const THotKeys &value) { FHotKeys->Assign(value); }
     // The desktop offers global hotkeys at all.
     bool Supported() const { return FBackend != nullptr; }
+    // The keyboard has this key; false without desktop support.
+    bool HasKey(TVirtualKey key) const;
 
     // Registers every enabled item (after items were set up unregistered).
     void Loaded();

@@ -1,40 +1,10 @@
+#include "common/FakeDesktop.h"
 #include "controls/SysHotKey.h"
-#include "platform/GlobalHotKeys.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
-
-// The desktop's hotkeys as the test sees them: what is held under which
-// id, and combinations "another program" holds.
-class TFakeHotKeys : public TGlobalHotKeys {
-public:
-    struct TKey {
-        TVirtualKey Key;
-        THotKeyModifiers Modifiers;
-        bool operator==(const TKey &o) const { return Key == o.Key && Modifiers == o.Modifiers; }
-    };
-
-    bool RegisterHotKey(int id, TVirtualKey key, THotKeyModifiers modifiers) override
-    {
-        ++Calls;
-        const TKey k{key, modifiers};
-        if (Taken.contains(k) || Held.contains(id))
-            return false;
-        for (const TKey &held : qAsConst(Held))
-            if (held == k)
-                return false;
-        Held.insert(id, k);
-        return true;
-    }
-    void UnregisterHotKey(int id) override { Held.remove(id); }
-    void Press(int id) { emit HotKeyPressed(id); }
-
-    QMap<int, TKey> Held;
-    QList<TKey> Taken;
-    int Calls = 0;
-};
 
 struct TSetup {
     QObject Owner;
