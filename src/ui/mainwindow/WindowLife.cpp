@@ -195,6 +195,13 @@ void TWindowLife::ShowMainForm()
         PlaceWindow();
     FWindow->show();
     ForceForegroundWindow(FWindow, FStayOnTopAction->isChecked());
+    // Shown again right after hiding, the window system may still count the
+    // window as focused from before and report no change when it gets the
+    // focus back; the widgets would then never learn they are active (and
+    // their shortcuts would not work).
+    if (FWindow->windowHandle() && QGuiApplication::focusWindow() == FWindow->windowHandle()
+        && QApplication::activeWindow() != FWindow)
+        QApplication::setActiveWindow(FWindow);
     if (FHost.FocusActiveEditor)
         FHost.FocusActiveEditor();
     SaveWindowBounds();
