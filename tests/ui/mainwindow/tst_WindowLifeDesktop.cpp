@@ -121,10 +121,20 @@ void ClickTrayIcon(QSystemTrayIcon *icon)
     XdoTool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "1"});
 }
 
-// The window is shown, has the keyboard and is in front.
+// The window the X server sends the keys to.
+WId KeyboardFocus()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    p.waitForFinished(5000);
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toULongLong();
+}
+
+// The window is shown, in front, and has the keyboard for the user and
+// for Qt alike.
 bool ShownInFront(const TProgram &p)
 {
-    return p.Form->isVisible() && p.InFront() && p.Form->isActiveWindow();
+    return p.Form->isVisible() && p.InFront() && p.Form->isActiveWindow() && KeyboardFocus() == p.Form->winId();
 }
 
 } // namespace
@@ -188,6 +198,7 @@ void TestWindowLifeDesktop::hotKeyTogglesTheWindow()
     other.setWindowTitle(QStringLiteral("other"));
     other.resize(300, 200);
     other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
     QVERIFY(ForceForegroundWindow(&other, false));
     QTRY_VERIFY(!p.InFront());
     XdoTool({"key", "alt+z"});
