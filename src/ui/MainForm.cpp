@@ -429,6 +429,7 @@ void TMainForm::ApplySettings()
     FWindowLife->ApplyHotKey();
     FWindowLife->ApplyScreenSnap();
     FWindowLife->ApplyTransparency();
+    // The theme's colours take their turn here.
     FWordWrapAction->setChecked(AppConfig->WordWrap());
     FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
     // Loading the pages already made the first page's editor.
@@ -441,10 +442,15 @@ void TMainForm::ApplySettings()
     const int pageIndex = AppConfig->PageIndex();
     SelectPage(pageIndex >= 0 && pageIndex < PageCount() ? pageIndex : 0);
     FWindowLife->UpdateHotCornerTimer();
+    // Last, the clipboard listener.
 }
 
+// After the settings window: what it may have changed, in the same order as
+// at start-up; word wrap, stay-on-top, the tab bar and the window's place
+// stay as they are.
 void TMainForm::ApplyChangedSettings()
 {
+    // The theme's colours first.
     FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
     ShowLineNumbersActionExecute();
     SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
@@ -452,6 +458,7 @@ void TMainForm::ApplyChangedSettings()
     FWindowLife->ApplyScreenSnap();
     FWindowLife->ApplyTransparency();
     FWindowLife->UpdateHotCornerTimer();
+    // Last, the clipboard listener.
 }
 
 void TMainForm::SetConfigDialog(std::function<bool(QWidget *)> dialog)

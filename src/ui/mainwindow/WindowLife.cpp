@@ -31,6 +31,8 @@ const QString HotKeyTakenText = QStringLiteral("全局热键 %1 已被其他程�
 const QString NoGlobalHotKeysText = QStringLiteral("当前桌面不支持全局热键，可为 “jotterly /toggle” 设置系统快捷键。");
 // The platform shows a balloon for at least this long whatever it is asked.
 constexpr int BalloonMs = 10000;
+constexpr int BalloonDockWaitMs = 5000;
+constexpr int BalloonDockPollMs = 100;
 constexpr int HotCornerIntervalMs = 50;
 // A move has ended when the window has stood still this long with no mouse
 // button down.
@@ -168,9 +170,23 @@ void TWindowLife::ShowBalloon(const QString &title, const QString &text, QSystem
     emit BalloonRequested(title, text);
     if (!FTrayIcon || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    // Queued: at start-up the icon is not yet in the tray, and a balloon
-    // needs its place.
-    QTimer::singleShot(0, this, [this, title, text, icon] { FTrayIcon->showMessage(title, text, icon, BalloonMs); });
+    ShowBalloonWhenDocked(title, text, icon, BalloonDockWaitMs / BalloonDockPollMs);
+}
+
+void TWindowLife::ShowBalloonWhenDocked(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon,
+                                        int triesLeft)
+{
+    // At start-up the icon is not in the tray yet (it stands at the screen's
+    // origin until the tray takes it), and a balloon points at the icon: it
+    // waits for its place for a while.
+    const QRect place = FTrayIcon->geometry();
+    const bool docked = place.isValid() && place.topLeft() != QPoint(0, 0);
+    if (!docked && triesLeft > 0) {
+        QTimer::singleShot(BalloonDockPollMs, this,
+                           [this, title, text, icon, triesLeft] { ShowBalloonWhenDocked(title, text, icon, triesLeft - 1); });
+        return;
+    }
+    FTrayIcon->showMessage(title, text, icon, BalloonMs);
 }
 
 // ---- Showing and hiding ---------------------------------------------------------

@@ -103,6 +103,8 @@ private:
     void CreateActions();
     void UpdateTrayMenuCaption();
     void ShowBalloon(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon);
+    void ShowBalloonWhenDocked(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon,
+                               int triesLeft);
     void ReportHotKeyState();
     bool ModalDialogOpen() const;
     TRect FrameBounds() const;
