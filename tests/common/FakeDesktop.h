@@ -19,6 +19,11 @@ public:
         bool operator==(const TKey &o) const { return Key == o.Key && Modifiers == o.Modifiers; }
     };
 
+    ~TFakeHotKeys() override
+    {
+        if (HeldAtEnd)
+            *HeldAtEnd = int(Held.size());
+    }
     bool RegisterHotKey(int id, TVirtualKey key, THotKeyModifiers modifiers) override
     {
         ++Calls;
@@ -37,6 +42,8 @@ public:
     QMap<int, TKey> Held;
     QList<TKey> Taken;
     int Calls = 0;
+    // Where to note how many keys were still held when it ended.
+    int *HeldAtEnd = nullptr;
 };
 
 class TFakeDesktop : public TDesktop {

@@ -397,10 +397,11 @@ bool TWindowLife::eventFilter(QObject *watched, QEvent *event)
         ApplyPendingFrame();
         break;
     case QEvent::WindowStateChange:
-        // Minimising puts the window in the tray.
+        // Minimising puts the window in the tray (not under an open dialog,
+        // which would be left without its window).
         if (FWindow->isMinimized() && FWindow->isVisible())
             QMetaObject::invokeMethod(this, [this] {
-                if (FWindow->isMinimized() && FWindow->isVisible())
+                if (FWindow->isMinimized() && FWindow->isVisible() && !ModalDialogOpen())
                     HideMainForm();
             }, Qt::QueuedConnection);
         break;

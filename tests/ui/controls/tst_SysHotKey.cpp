@@ -196,25 +196,22 @@ void TestSysHotKey::pressFiresItemAndComponent()
 
 void TestSysHotKey::deletingUnregisters()
 {
-    TFakeHotKeys *fake = nullptr;
-    {
-        TSetup s;
-        fake = s.Fake;
-        s.Add(vkA, moAlt);
-        s.Add(vkB, moAlt);
-        s.Keys->HotKeys().Delete(0);
-        QCOMPARE(s.Fake->Held.keys(), QList<int>{1});
-        QCOMPARE(s.Keys->HotKeys().Count(), 1);
-        // Still known by the id it was registered under.
-        s.Keys->HotKeys()[0]->SetEnabled(false);
-        QVERIFY(s.Fake->Held.isEmpty());
-        s.Add(vkC, moAlt);
-        QCOMPARE(s.Fake->Held.keys(), QList<int>{1});
-        QSignalSpy destroyed(s.Fake, &QObject::destroyed);
-        delete s.Keys;
-        QCOMPARE(destroyed.count(), 1);
-    }
-    Q_UNUSED(fake);
+    TSetup s;
+    s.Add(vkA, moAlt);
+    s.Add(vkB, moAlt);
+    s.Keys->HotKeys().Delete(0);
+    QCOMPARE(s.Fake->Held.keys(), QList<int>{1});
+    QCOMPARE(s.Keys->HotKeys().Count(), 1);
+    // Still known by the id it was registered under.
+    s.Keys->HotKeys()[0]->SetEnabled(false);
+    QVERIFY(s.Fake->Held.isEmpty());
+    s.Add(vkC, moAlt);
+    QCOMPARE(s.Fake->Held.keys(), QList<int>{1});
+    // The component gives every key back before it lets go of the desktop.
+    int heldAtEnd = -1;
+    s.Fake->HeldAtEnd = &heldAtEnd;
+    delete s.Keys;
+    QCOMPARE(heldAtEnd, 0);
 }
 
 void TestSysHotKey::assignCopiesItems()
