@@ -46,6 +46,9 @@ TApplication::~TApplication()
 int TApplication::Run(const QStringList &arguments)
 {
     const bool startMinimized = arguments.size() > 1 && arguments.at(1) == QLatin1String("/min");
+    // For desktops that keep global hotkeys to themselves: a desktop
+    // shortcut that runs "jotterly /toggle" does the hotkey's work.
+    const bool toggle = arguments.size() > 1 && arguments.at(1) == QLatin1String("/toggle");
 
     // Installed before this copy can be found by others, so that whoever
     // sees it running can also end it with a clean save. A request that
@@ -61,7 +64,9 @@ int TApplication::Run(const QStringList &arguments)
     // The running copy owns the files: a second one touches nothing, not
     // even "Config.ini".
     FInstance = std::make_unique<TSingleInstance>();
-    if (FInstance->HandOverToRunningInstance(!startMinimized))
+    if (FInstance->HandOverToRunningInstance(toggle ? TInstanceRequest::Toggle
+                                             : startMinimized ? TInstanceRequest::None
+                                                              : TInstanceRequest::Show))
         return 0;
     if (!FInstance->Listen())
         qWarning("Jotterly: cannot listen for a second start; continuing without it");
@@ -85,6 +90,7 @@ int TApplication::Run(const QStringList &arguments)
 
     FMainForm = std::make_unique<TMainForm>(*FDataManager);
     connect(FInstance.get(), &TSingleInstance::ShowRequested, FMainForm.get(), &TMainForm::ShowMainForm);
+    connect(FInstance.get(), &TSingleInstance::ToggleRequested, FMainForm.get(), &TMainForm::ShowOrHideMainForm);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SaveAtSessionEnd(); });
 

@@ -17,6 +17,8 @@
 #include "mainwindow/GlobalSearch.h"
 #include "mainwindow/SearchBar.h"
 #include "mainwindow/UpgradeController.h"
+#include "mainwindow/WindowLife.h"
+#include "platform/SystemHelpers.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 #include "text/TextCommand.h"
@@ -93,7 +95,7 @@ public:
         }
     }
     const QVector<int> &FilteredPages() const override { return F.FSearchPageIndexes; }
-    bool IsWindowShown() const override { return F.FShown; }
+    bool IsWindowShown() const override { return F.IsShownState(); }
 
 private:
     TMainForm &F;
@@ -110,6 +112,11 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     resize(TBaseForm::Scaled(this, InitialClientWidth), TBaseForm::Scaled(this, InitialClientHeight));
 
     FFindReplace = new TFindReplace(this, [this] { return GetActiveMemo(); }, [this] { return CanEditActivePage(); });
+    FWindowLife = new TWindowLife(this, {[this] {
+                                             if (TPadMemo *memo = GetActiveMemo())
+                                                 memo->setFocus();
+                                         },
+                                         [this] { SavePages(); }});
 
     // The creation order matters: menus and tab views exist before the
     // pages fill them, and the settings are applied to complete pages.
@@ -119,7 +126,7 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     FUpgradeController = new TUpgradeController(*this);
     CreateMenus();
     CreateTabViews();
-    CreateTrayIcon();
+    FWindowLife->CreateTrayIcon(FExitAction);
     LoadPages();
     ApplySettings();
 
@@ -291,6 +298,12 @@ void TMainForm::CreateActions()
     FShowLineNumbersAction = NewAction("ShowLineNumbersAction", QStringLiteral("显示行号(&N)"));
     FShowLineNumbersAction->setCheckable(true);
     connect(FShowLineNumbersAction, &QAction::triggered, this, &TMainForm::ShowLineNumbersActionExecute);
+
+    FConfigAction = NewAction("ConfigAction", QStringLiteral("设置(&O)..."), {Qt::Key_F8});
+    connect(FConfigAction, &QAction::triggered, this, &TMainForm::ConfigActionExecute);
+    FWindowTransparencyAction = NewAction("WindowTransparencyAction", QStringLiteral("窗口透明度(&W)..."));
+    connect(FWindowTransparencyAction, &QAction::triggered, this, &TMainForm::ConfigActionExecute);
+    SetConfigDialog(nullptr);
 }
 
 void TMainForm::CreateEditorContextMenu()
@@ -376,6 +389,9 @@ void TMainForm::CreateMenus()
     edit->addAction(FSelectAllAction);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
+    view->addAction(FWindowLife->StayOnTopAction());
+    view->addAction(FWindowTransparencyAction);
+    view->addSeparator();
     view->addAction(FToggleTabBarDisplayModeAction);
     view->addSeparator();
     QMenu *mode = view->addMenu(QStringLiteral("标签栏显示方式(&T)"));
@@ -406,6 +422,8 @@ void TMainForm::CreateMenus()
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     QMenu *textMenu = tools->addMenu(QStringLiteral("文本处理(&P)"));
     BuildTextProcessMenu(textMenu, FMemoPopTextMenu);
+    tools->addSeparator();
+    tools->addAction(FConfigAction);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->addAction(FUpgradeController->CheckUpgradeAction());
@@ -493,82 +511,100 @@ void TMainForm::CreateTabViews()
     FVertTabSetListBox->viewport()->installEventFilter(this);
 }
 
-void TMainForm::CreateTrayIcon()
-{
-    FTrayMenu = new QMenu(this);
-    FTrayShowHideAction = FTrayMenu->addAction(QStringLiteral("显示主窗口(&S)"));
-    connect(FTrayShowHideAction, &QAction::triggered, this, &TMainForm::ToggleMainForm);
-    FTrayMenu->addSeparator();
-    FTrayMenu->addAction(FExitAction);
-    connect(FTrayMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateTrayMenu);
-
-    FTrayIcon = new QSystemTrayIcon(AppIcon(), this);
-    FTrayIcon->setToolTip(QStringLiteral("Jotterly"));
-    FTrayIcon->setContextMenu(FTrayMenu);
-    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            ToggleMainForm();
-    });
-    FTrayIcon->show();
-    UpdateTrayMenu();
-}
-
 void TMainForm::ApplySettings()
 {
+    SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
+    FWindowLife->ApplyHotKey();
+    FWindowLife->ApplyScreenSnap();
+    FWindowLife->ApplyTransparency();
+    // The theme's colours take their turn here.
     FWordWrapAction->setChecked(AppConfig->WordWrap());
     FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
     // Loading the pages already made the first page's editor.
     for (int i = 0; i < PageCount(); ++i)
         if (TPadMemo *memo = MemoOfLayer(FLayerList->GetLayer(i)))
             ApplyPageLook(memo);
+    FWindowLife->ApplyStayOnTop();
     ApplyTabBarDisplayMode();
+    FWindowLife->PlaceWindow();
     const int pageIndex = AppConfig->PageIndex();
     SelectPage(pageIndex >= 0 && pageIndex < PageCount() ? pageIndex : 0);
+    FWindowLife->UpdateHotCornerTimer();
+    // Last, the clipboard listener.
+}
+
+// After the settings window: what it may have changed, in the same order as
+// at start-up; word wrap, stay-on-top, the tab bar and the window's place
+// stay as they are.
+void TMainForm::ApplyChangedSettings()
+{
+    // The theme's colours first.
+    FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
+    ShowLineNumbersActionExecute();
+    SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
+    FWindowLife->ApplyHotKey();
+    FWindowLife->ApplyScreenSnap();
+    FWindowLife->ApplyTransparency();
+    FWindowLife->UpdateHotCornerTimer();
+    // Last, the clipboard listener.
+}
+
+void TMainForm::SetConfigDialog(std::function<bool(QWidget *)> dialog)
+{
+    FConfigDialog = std::move(dialog);
+    // Without a settings window the commands have nothing to open.
+    FConfigAction->setEnabled(bool(FConfigDialog));
+    FWindowTransparencyAction->setEnabled(bool(FConfigDialog));
+}
+
+void TMainForm::ConfigActionExecute()
+{
+    if (!FConfigDialog)
+        return;
+    // The hotkeys are off while the window is open, so that they can be
+    // pressed there to choose them; they come back however it ends.
+    FWindowLife->SetHotKeysEnabled(false);
+    struct TEnableAgain {
+        TWindowLife *Life;
+        ~TEnableAgain() { Life->SetHotKeysEnabled(true); }
+    } enableAgain{FWindowLife};
+    if (!FConfigDialog(this))
+        return;
+    try {
+        AppConfig->Save();
+    } catch (const EJotterlyException &e) {
+        // The chosen settings still take effect; the file is written again
+        // at exit.
+        ShowError(e.Message());
+    }
+    ApplyChangedSettings();
 }
 
 // ---- Showing and hiding -------------------------------------------------------
 
-void TMainForm::UpdateTrayMenu()
+bool TMainForm::IsShownState() const
 {
-    FTrayShowHideAction->setText(FShown ? QStringLiteral("隐藏主窗口(&S)") : QStringLiteral("显示主窗口(&S)"));
+    return FWindowLife->IsShown();
 }
 
-void TMainForm::ToggleMainForm()
+QSystemTrayIcon *TMainForm::TrayIcon() const
 {
-    if (QApplication::activeModalWidget())
-        return;
-    if (FShown)
-        HideMainForm();
-    else
-        ShowMainForm();
+    return FWindowLife->TrayIcon();
 }
 
 void TMainForm::ShowMainForm()
 {
-    FShown = true;
-    setEnabled(true);
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
-    if (TPadMemo *memo = GetActiveMemo())
-        memo->setFocus();
-    UpdateTrayMenu();
+    FWindowLife->ShowMainForm();
 }
 
 void TMainForm::HideMainForm()
 {
-    // What is hidden may not come back before the periodic save: write now.
-    try {
-        SavePages();
-    } catch (const EJotterlyException &e) {
-        ShowError(QStringLiteral("自动保存失败：") + e.Message());
-    }
-    FShown = false;
-    hide();
-    UpdateTrayMenu();
+    FWindowLife->HideMainForm();
+}
+
+void TMainForm::ShowOrHideMainForm()
+{
+    FWindowLife->ShowOrHideMainForm();
 }
 
 void TMainForm::SaveData()
@@ -576,6 +612,7 @@ void TMainForm::SaveData()
     SavePages();
     if (!AppConfig)
         return;
+    FWindowLife->SaveWindowBounds();
     AppConfig->SetPageIndex(CurrentPageIndex());
     // isHidden, not isVisible: the window may be in the tray.
     if (!FVertTabPanel->isHidden())
@@ -603,6 +640,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    FWindowLife->SaveWindowBounds();
     const bool minimizeOnClose = !AppConfig || AppConfig->MinOnClose();
     if (!minimizeOnClose || !QSystemTrayIcon::isSystemTrayAvailable()) {
         event->ignore();
@@ -610,8 +648,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    FShown = false;
-    UpdateTrayMenu();
 }
 
 void TMainForm::ShowError(const QString &text)
@@ -760,7 +796,7 @@ void TMainForm::CreatePage(const QString &title)
         ShowError(QStringLiteral("创建页面失败：") + e.Message());
         return;
     }
-    if (FShown)
+    if (IsShownState())
         GetPageMemo(PageCount() - 1)->setFocus();
 }
 
@@ -909,7 +945,7 @@ void TMainForm::AddRestoredPage(const TPageItem &item)
 {
     AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
     SelectPage(PageCount() - 1);
-    if (FShown)
+    if (IsShownState())
         GetPageMemo(PageCount() - 1)->setFocus();
 }
 

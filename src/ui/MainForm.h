@@ -26,6 +26,7 @@ class TPadMemo;
 class TPadTabSet;
 class TUpgradeController;
 class TVertTabSetListBox;
+class TWindowLife;
 
 // The visible window: one tab and one editor per page of the page store,
 // kept index-aligned with it. It is an independent top-level window: closing
@@ -43,10 +44,14 @@ public:
 
     void ShowMainForm();
     void HideMainForm();
-    // Shown or hidden as the program last decided; the window manager's idea
-    // of the active window is not needed for this.
-    bool IsShownState() const { return FShown; }
-    QSystemTrayIcon *TrayIcon() const { return FTrayIcon; }
+    // Hides the window when it is shown and in front, shows it otherwise
+    // (the global hotkey's and "/toggle"'s rule).
+    void ShowOrHideMainForm();
+    bool IsShownState() const;
+    QSystemTrayIcon *TrayIcon() const;
+    // The settings window: true when the user confirmed it. Without one the
+    // settings commands are disabled.
+    void SetConfigDialog(std::function<bool(QWidget *parent)> dialog);
 
     // Writes every modified page and puts the current page and the vertical
     // list's width into the settings; raises on a failed page write.
@@ -100,10 +105,9 @@ private:
     void CreateTabContextMenu();
     void BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu);
     void CreateTabViews();
-    void CreateTrayIcon();
     void ApplySettings();
-    void UpdateTrayMenu();
-    void ToggleMainForm();
+    void ApplyChangedSettings();
+    void ConfigActionExecute();
 
     // Page views.
     void LoadPages();
@@ -159,7 +163,8 @@ private:
     std::unique_ptr<TSearchHost> FSearchHost;
     TGlobalSearch *FGlobalSearch = nullptr;
     TFindReplace *FFindReplace = nullptr;
-    bool FShown = false;
+    TWindowLife *FWindowLife = nullptr;
+    std::function<bool(QWidget *)> FConfigDialog;
     bool FLoadingPages = false;
     bool FExiting = false;
 
@@ -182,10 +187,7 @@ private:
     bool FUpdatingTabViews = false;
 
     QTimer *FSaveTimer = nullptr;
-    QSystemTrayIcon *FTrayIcon = nullptr;
     TUpgradeController *FUpgradeController = nullptr;
-    QMenu *FTrayMenu = nullptr;
-    QAction *FTrayShowHideAction = nullptr;
     QMenu *FTabContextMenu = nullptr;
     QMenu *FEditorContextMenu = nullptr;
     QMenu *FMemoPopTextMenu = nullptr;
@@ -217,6 +219,8 @@ private:
     QAction *FPopupPickMenuAction = nullptr;
     QAction *FWordWrapAction = nullptr;
     QAction *FShowLineNumbersAction = nullptr;
+    QAction *FConfigAction = nullptr;
+    QAction *FWindowTransparencyAction = nullptr;
     QAction *FMemoPopDeleteItem = nullptr;
     QAction *FMemoPopCalcItem = nullptr;
     QAction *FMemoPopReadOnlyItem = nullptr;

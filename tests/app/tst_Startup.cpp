@@ -15,6 +15,10 @@ private slots:
     void secondStartHandsOver();
     void staleSocketDoesNotBlockStart();
     void terminationSignalEndsCleanly();
+    void toggleStartShowsOrHides();
+    void toggleWithoutRunningCopyStarts();
+    void hotKeyTogglesTheProgram();
+    void boundsSurviveRestart();
 };
 
 void TestStartup::init()
@@ -99,6 +103,69 @@ void TestStartup::terminationSignalEndsCleanly()
     QVERIFY(p->waitForFinished(10000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
+}
+
+void TestStartup::toggleStartShowsOrHides()
+{
+    TProgramRunner run;
+    QProcess *first = run.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::WindowId(first->processId()) != 0, 10000);
+    const qulonglong window = TProgramRunner::WindowId(first->processId());
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::ActiveWindow(), window, 10000);
+
+    // In front: "/toggle" hides it.
+    QProcess *toggle = run.Start({"/toggle"});
+    QVERIFY(toggle->waitForFinished(10000));
+    QCOMPARE(toggle->exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(first->processId()), 0, 10000);
+    // Hidden: "/toggle" shows it, in front.
+    toggle = run.Start({"/toggle"});
+    QVERIFY(toggle->waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(first->processId()), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::ActiveWindow(), window, 10000);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestStartup::toggleWithoutRunningCopyStarts()
+{
+    TProgramRunner run;
+    QProcess *p = run.Start({"/toggle"});
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId()), 1, 10000);
+    QCOMPARE(p->state(), QProcess::Running);
+}
+
+void TestStartup::hotKeyTogglesTheProgram()
+{
+    TProgramRunner run;
+    QProcess *p = run.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::WindowId(p->processId()) != 0, 10000);
+    const qulonglong window = TProgramRunner::WindowId(p->processId());
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::ActiveWindow(), window, 10000);
+    QCOMPARE(QProcess::execute("xdotool", {"key", "alt+z"}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId()), 0, 10000);
+    QCOMPARE(QProcess::execute("xdotool", {"key", "alt+z"}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId()), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::ActiveWindow(), window, 10000);
+}
+
+void TestStartup::boundsSurviveRestart()
+{
+    TProgramRunner run;
+    QProcess *p = run.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::WindowId(p->processId()) != 0, 10000);
+    qulonglong window = TProgramRunner::WindowId(p->processId());
+    QCOMPARE(QProcess::execute("xdotool", {"windowsize", QString::number(window), "500", "300"}), 0);
+    QCOMPARE(QProcess::execute("xdotool", {"windowmove", QString::number(window), "150", "210"}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::FrameGeometry(window).x() < 200
+                                 && TProgramRunner::FrameGeometry(window).width() < 600, 10000);
+    const QRect moved = TProgramRunner::FrameGeometry(window);
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+
+    QProcess *again = run.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::WindowId(again->processId()) != 0, 10000);
+    window = TProgramRunner::WindowId(again->processId());
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::FrameGeometry(window), moved, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

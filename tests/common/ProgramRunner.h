@@ -73,6 +73,45 @@ public:
         return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
     }
 
+    // The first visible "Jotterly" window of a process, 0 when none.
+    static qulonglong WindowId(qint64 pid)
+    {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--pid"), QString::number(pid),
+                                            QStringLiteral("--name"), QStringLiteral("^Jotterly$")});
+        x.waitForFinished(5000);
+        return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0).toULongLong();
+    }
+    // The window the window manager has in front.
+    static qulonglong ActiveWindow()
+    {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+        x.waitForFinished(5000);
+        return QString::fromLatin1(x.readAllStandardOutput()).trimmed().toULongLong();
+    }
+    // A window with the frame the window manager draws around it.
+    static QRect FrameGeometry(qulonglong window)
+    {
+        QProcess x;
+        x.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+        x.waitForFinished(5000);
+        const QString info = QString::fromLatin1(x.readAllStandardOutput());
+        QProcess e;
+        e.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_FRAME_EXTENTS")});
+        e.waitForFinished(5000);
+        const QString extents = QString::fromLatin1(e.readAllStandardOutput()).section(QLatin1Char('='), 1);
+        const QStringList parts = extents.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const auto field = [&info](const char *name) {
+            const int at = info.indexOf(QLatin1String(name));
+            return at < 0 ? 0 : info.mid(at + int(qstrlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+        };
+        const auto extent = [&parts](int i) { return parts.size() == 4 ? parts[i].trimmed().toInt() : 0; };
+        return QRect(field("Absolute upper-left X:") - extent(0), field("Absolute upper-left Y:") - extent(2),
+                     field("Width:") + extent(0) + extent(1), field("Height:") + extent(2) + extent(3));
+    }
+
 private:
     QTemporaryDir FDir;
     QString FExe;

@@ -4,6 +4,7 @@
 #include "config/AppConfigMgr.h"
 #include "controls/PadMemo.h"
 #include "controls/PadTabSet.h"
+#include "controls/SysHotKey.h"
 #include "controls/VertTabSetListBox.h"
 #include "forms/InputForm.h"
 #include "forms/MessageForm.h"
@@ -308,6 +309,7 @@ private slots:
     void calculatorItemShowsCtrlEnter();
     void tabViewsForScreenReaders_data();
     void tabViewsForScreenReaders();
+    void settingsCommandsAroundTheSettingsWindow();
     // Last: it leaves a look applied to the application.
     void looks_data();
     void looks();
@@ -1235,6 +1237,47 @@ void TestMainForm::restoredPageIsAppended()
     QCOMPARE(p.Current(), 2);
     QCOMPARE(p.Memo()->Text(), QStringLiteral("回收的内容"));
     QCOMPARE(TitlesOf(p.DiskPages()), p.Tabs());
+}
+
+void TestMainForm::settingsCommandsAroundTheSettingsWindow()
+{
+    TProgram p;
+    // No settings window yet: the commands are there, greyed out.
+    QVERIFY(!p.Action("ConfigAction")->isEnabled());
+    QVERIFY(!p.Action("WindowTransparencyAction")->isEnabled());
+    THotKeyItem *hotKey = p.W().findChild<TSysHotKey *>()->HotKeys()[0];
+    QVERIFY(hotKey->Enabled());
+
+    // A settings window that changes the transparency and is confirmed.
+    bool hotKeyOffInside = false;
+    int opened = 0;
+    bool confirm = true;
+    int opacity = 50;
+    p.W().SetConfigDialog([&](QWidget *parent) {
+        ++opened;
+        hotKeyOffInside = !hotKey->Enabled() && parent == &p.W();
+        AppConfig->SetWindowTransparent(true);
+        AppConfig->SetWindowOpacity(opacity);
+        return confirm;
+    });
+    QVERIFY(p.Action("ConfigAction")->isEnabled());
+    QFile::remove(p.Dir.filePath("Config.ini"));
+    p.Key(Qt::Key_F8);
+    QCOMPARE(opened, 1);
+    QVERIFY(hotKeyOffInside);
+    QVERIFY(hotKey->Enabled());
+    QCOMPARE(qRound(p.W().windowOpacity() * 255), 128);
+    QVERIFY(ReadBytes(p.Dir.filePath("Config.ini")).contains("WindowOpacity=50"));
+
+    // Cancelled: nothing is saved or applied, the hotkey is back all the same.
+    confirm = false;
+    opacity = 20;
+    QFile::remove(p.Dir.filePath("Config.ini"));
+    p.Action("WindowTransparencyAction")->trigger();
+    QCOMPARE(opened, 2);
+    QVERIFY(hotKey->Enabled());
+    QVERIFY(!QFile::exists(p.Dir.filePath("Config.ini")));
+    QCOMPARE(qRound(p.W().windowOpacity() * 255), 128);
 }
 
 namespace {
