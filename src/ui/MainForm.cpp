@@ -4,6 +4,7 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "config/AppConfigMgr.h"
+#include "config/SysUtils.h"
 #include "controls/Layer.h"
 #include "controls/LayerList.h"
 #include "controls/PadMemo.h"
@@ -12,6 +13,10 @@
 #include "forms/BaseForm.h"
 #include "forms/InputForm.h"
 #include "forms/MessageForm.h"
+#include "mainwindow/ClipboardCollector.h"
+#include "mainwindow/Insertions.h"
+#include "mainwindow/PageHotKeys.h"
+#include "mainwindow/ReminderController.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 #include "text/TextCommand.h"
@@ -57,7 +62,7 @@ QFrame *NewBorderPanel(QWidget *parent)
 
 } // namespace
 
-TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
+TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &clock)
     : QMainWindow(parent), FDataManager(dataManager)
 {
     setWindowTitle(QStringLiteral("Jotterly"));
@@ -67,8 +72,13 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     setMinimumSize(TBaseForm::Scaled(this, 200), TBaseForm::Scaled(this, 150));
     resize(TBaseForm::Scaled(this, InitialClientWidth), TBaseForm::Scaled(this, InitialClientHeight));
 
-    // The creation order matters: menus and tab views exist before the
+    // The creation order matters: the features beside the window bring
+    // their commands to the menus, menus and tab views exist before the
     // pages fill them, and the settings are applied to complete pages.
+    FReminders = std::make_unique<TReminderController>(*this, clock);
+    FClipboardCollector = std::make_unique<TClipboardCollector>(*this, clock);
+    FInsertions = std::make_unique<TInsertions>(*this, clock);
+    FPageHotKeys = std::make_unique<TPageHotKeys>(*this);
     CreateActions();
     CreateEditorContextMenu();
     CreateTabContextMenu();
@@ -85,6 +95,7 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateActions);
     UpdateActions();
+    FClipboardCollector->UpdateClipboardListener();
 }
 
 TMainForm::~TMainForm() = default;
@@ -243,6 +254,9 @@ void TMainForm::CreateEditorContextMenu()
     FEditorContextMenu->addSeparator();
     FEditorContextMenu->addAction(FSelectAllAction);
     FEditorContextMenu->addSeparator();
+    QMenu *insertMenu = FEditorContextMenu->addMenu(QStringLiteral("插入(&I)"));
+    FInsertions->BuildInsertMenu(insertMenu);
+    FInsertions->AttachContextMenu(FEditorContextMenu, insertMenu);
     FMemoPopTextMenu = FEditorContextMenu->addMenu(QStringLiteral("文本处理(&T)"));
     FMemoPopCalcItem = FEditorContextMenu->addAction(QStringLiteral("计算表达式(&E)"));
     FMemoPopCalcItem->setObjectName(QStringLiteral("MemoPopCalcItem"));
@@ -272,6 +286,8 @@ void TMainForm::CreateTabContextMenu()
     FTabContextMenu->addSeparator();
     FTabContextMenu->addAction(FTogglePageReadOnlyAction);
     FTabContextMenu->addSeparator();
+    FTabContextMenu->addMenu(FPageHotKeys->Menu());
+    connect(FTabContextMenu, &QMenu::aboutToShow, FPageHotKeys.get(), &TPageHotKeys::RebuildMenu);
     QMenu *move = FTabContextMenu->addMenu(QStringLiteral("移动(&M)"));
     move->addAction(FMoveToFirstPageAction);
     move->addAction(FMoveToLastPageAction);
@@ -322,11 +338,14 @@ void TMainForm::CreateMenus()
     format->addAction(FWordWrapAction);
     format->addAction(FShowLineNumbersAction);
 
-    menuBar()->addMenu(QStringLiteral("插入(&I)"));
+    FInsertions->BuildInsertMenu(menuBar()->addMenu(QStringLiteral("插入(&I)")));
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     QMenu *textMenu = tools->addMenu(QStringLiteral("文本处理(&P)"));
     BuildTextProcessMenu(textMenu, FMemoPopTextMenu);
+    tools->addSeparator();
+    tools->addAction(FClipboardCollector->ClipStackShowAction());
+    tools->addAction(FReminders->ListRemindersAction());
 
     menuBar()->addMenu(QStringLiteral("帮助(&H)"));
 
@@ -409,6 +428,8 @@ void TMainForm::CreateTrayIcon()
     FTrayMenu = new QMenu(this);
     FTrayShowHideAction = FTrayMenu->addAction(QStringLiteral("显示主窗口(&S)"));
     connect(FTrayShowHideAction, &QAction::triggered, this, &TMainForm::ToggleMainForm);
+    FTrayMenu->addSeparator();
+    FTrayMenu->addAction(FClipboardCollector->ClipStackShowAction());
     FTrayMenu->addSeparator();
     FTrayMenu->addAction(FExitAction);
     connect(FTrayMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateTrayMenu);
@@ -552,6 +573,41 @@ QString TMainForm::TabCaption(int pageIndex) const
     return (FPageReadOnlyList.value(pageIndex) ? QStringLiteral("*") : QString()) + FPageTitles.at(pageIndex);
 }
 
+QString TMainForm::GetPageId(int pageIndex) const
+{
+    return FDataManager.GetPageId(pageIndex);
+}
+
+int TMainForm::FindPageById(const QString &pageId) const
+{
+    if (pageId.isEmpty())
+        return -1;
+    for (int i = 0; i < FDataManager.GetPageCount(); ++i)
+        if (SameTextAscii(FDataManager.GetPageId(i), pageId))
+            return i;
+    return -1;
+}
+
+TLayer *TMainForm::PageLayer(int pageIndex) const
+{
+    return FLayerList->GetLayer(pageIndex);
+}
+
+TPadMemo *TMainForm::ExistingPageMemo(int pageIndex) const
+{
+    return MemoOfLayer(FLayerList->GetLayer(pageIndex));
+}
+
+QString TMainForm::PendingPageText(int pageIndex) const
+{
+    return FPendingText.value(FLayerList->GetLayer(pageIndex));
+}
+
+void TMainForm::CloseSearchIfFiltering()
+{
+    // The global search bar ends its filter here once the window has one.
+}
+
 TPadMemo *TMainForm::MemoOfLayer(TLayer *layer) const
 {
     return layer ? layer->findChild<TPadMemo *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -571,6 +627,7 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
     layer->layout()->addWidget(memo);
     memo->SetText(FPendingText.take(layer));
     SetupMemo(memo, FPageReadOnlyList.at(pageIndex));
+    FReminders->WatchPageMemo(layer, memo);
     if (layer == FLayerList->ActiveLayer())
         memo->show();
     return memo;
@@ -645,6 +702,7 @@ void TMainForm::AddPageView(const QString &title, const QString &text, bool read
     auto *layout = new QVBoxLayout(layer);
     layout->setContentsMargins(0, 0, 0, 0);
     FPendingText.insert(layer, text);
+    FReminders->MarkRemindersDirty();
     if (!FLoadingPages)
         SelectPage(PageCount() - 1);
 }
@@ -658,6 +716,7 @@ void TMainForm::RemovePageView(int pageIndex)
     delete layer;
     FPageTitles.removeAt(pageIndex);
     FPageReadOnlyList.removeAt(pageIndex);
+    FReminders->MarkRemindersDirty();
     RefreshTabs(qMin(pageIndex, PageCount() - 1));
 }
 
@@ -701,6 +760,7 @@ bool TMainForm::MovePageTo(int fromIndex, int toIndex, bool moveTab)
     }
     FPageTitles.move(fromIndex, toIndex);
     FPageReadOnlyList.move(fromIndex, toIndex);
+    FReminders->MarkRemindersDirty();
     if (moveTab && !SearchFilterActive())
         FHorzTabSet->MoveTab(fromIndex, toIndex);
     if (SearchFilterActive()) {
@@ -1028,6 +1088,7 @@ void TMainForm::UpdateActions()
     const bool canProcess = CanEditActivePage() && memo->SelLength() > 0;
     for (QAction *action : qAsConst(FTextProcessActions))
         action->setEnabled(canProcess);
+    FInsertions->UpdateActions();
 }
 
 void TMainForm::UpdateEditorContextMenu()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "storage/PageItem.h"
 
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -16,11 +18,16 @@ class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
+class TClipboardCollector;
+class TClock;
 class TDataManager;
+class TInsertions;
 class TLayer;
 class TLayerList;
 class TPadMemo;
 class TPadTabSet;
+class TPageHotKeys;
+class TReminderController;
 class TVertTabSetListBox;
 
 // The visible window: one tab and one editor per page of the page store,
@@ -34,7 +41,9 @@ class TVertTabSetListBox;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(TDataManager &dataManager, QWidget *parent = nullptr);
+    // The clock stamps insertions and times reminders and clipboard copies.
+    explicit TMainForm(TDataManager &dataManager, QWidget *parent = nullptr,
+                       const TClock &clock = TClock::System());
     ~TMainForm() override;
 
     void ShowMainForm();
@@ -65,6 +74,25 @@ public:
     QString MakeNewPageTitle() const;
     // Shows a page the recycle bin has just given back to the page store.
     void AddRestoredPage(const TPageItem &item);
+
+    // For the features beside the window: pages by id, their lasting
+    // identity and their text without making editors.
+    QString GetPageId(int pageIndex) const;
+    // The first page whose id equals pageId, ASCII letters in any case; -1
+    // for none and for an empty id.
+    int FindPageById(const QString &pageId) const;
+    TLayer *PageLayer(int pageIndex) const;
+    // The page's editor when it was made already, else null.
+    TPadMemo *ExistingPageMemo(int pageIndex) const;
+    // The loaded text of a page whose editor was not made yet.
+    QString PendingPageText(int pageIndex) const;
+    void CreatePage(const QString &title);
+    // Ends a global search that filters the tabs.
+    void CloseSearchIfFiltering();
+    TReminderController *Reminders() const { return FReminders.get(); }
+    TClipboardCollector *ClipboardCollector() const { return FClipboardCollector.get(); }
+    TInsertions *Insertions() const { return FInsertions.get(); }
+    TPageHotKeys *PageHotKeys() const { return FPageHotKeys.get(); }
 
     TPadTabSet *HorzTabSet() const { return FHorzTabSet; }
     TVertTabSetListBox *VertTabSetListBox() const { return FVertTabSetListBox; }
@@ -99,7 +127,6 @@ private:
     void LoadPages();
     void AddPageView(const QString &title, const QString &text, bool readOnly);
     void RemovePageView(int pageIndex);
-    void CreatePage(const QString &title);
     void DeletePage(int pageIndex, bool toRecycle);
     bool MovePageTo(int fromIndex, int toIndex, bool moveTab);
     void CreateDefaultPage();
@@ -201,4 +228,9 @@ private:
     QAction *FMemoPopCalcItem = nullptr;
     QAction *FMemoPopReadOnlyItem = nullptr;
     QList<QAction *> FTextProcessActions;
+
+    std::unique_ptr<TReminderController> FReminders;
+    std::unique_ptr<TClipboardCollector> FClipboardCollector;
+    std::unique_ptr<TInsertions> FInsertions;
+    std::unique_ptr<TPageHotKeys> FPageHotKeys;
 };
