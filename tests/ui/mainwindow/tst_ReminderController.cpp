@@ -3,7 +3,9 @@
 #include "forms/ReminderListForm.h"
 #include "mainwindow/ReminderController.h"
 
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 
 // The main window's reminders: rescans, the tick that announces due
@@ -20,6 +22,7 @@ private slots:
     void deleteReminderLine_data();
     void deleteReminderLine();
     void listCommandDeletesWithDeleteKey();
+    void popupOnTheDesktop();
 };
 
 namespace {
@@ -248,6 +251,39 @@ void TestReminderController::listCommandDeletesWithDeleteKey()
                                 "锁|早", "锁|早"}));
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(p.W().GetPageMemo(1)->Text(), QStringLiteral("@提醒 2024-05-01 09:00 早\r\n"));
+}
+
+void TestReminderController::popupOnTheDesktop()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    const QString due = p.Clock.Now().addSecs(60).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    p.AddPage("日程", QStringLiteral("@提醒 %1 测试").arg(due));
+    p.W().HideMainForm();
+    r.ReminderTimer()->setInterval(1);
+    QTest::qWait(20);
+    QVERIFY(!r.ReminderPopup());
+    p.Clock.Advance(60 * 1000);
+    QTRY_VERIFY(r.ReminderPopup() && r.ReminderPopup()->isVisible());
+    r.ReminderTimer()->setInterval(5000);
+
+    // A mapped window of its own on the desktop, in the lower right corner
+    // of the work area.
+    const auto visibleWindows = [] {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Jotterly 提醒$"});
+        x.waitForFinished(5000);
+        return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+    };
+    QTRY_COMPARE(visibleWindows(), 1);
+    TReminderForm *popup = r.ReminderPopup();
+    const QRect work = popup->screen()->availableGeometry();
+    QTRY_COMPARE(popup->frameGeometry().bottomRight(), work.bottomRight() - QPoint(18, 18));
+    QCOMPARE(Rows(popup->ListView(), 1), QStringList{"测试"});
+    popup->CloseButton()->click();
+    QTRY_COMPARE(visibleWindows(), 0);
 }
 
 QTEST_MAIN(TestReminderController)
