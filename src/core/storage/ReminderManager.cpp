@@ -118,36 +118,74 @@ bool startsWithRemind(QStringView text)
     return true;
 }
 
-// Only lines that start with "@" after white space can be reminders; the
-// scan looks at nothing else, so a long page costs one pass over its
-// characters.
-template <typename IsBreak, typename BreakLength>
-TReminderLines scanLines(const QString &text, IsBreak isBreak, BreakLength breakLength)
+// The next line break at or after a position, found with the string's own
+// (vectorised) search: one search per break character, remembered until the
+// scan passes it.
+class TBreakFinder {
+public:
+    TBreakFinder(QStringView text, std::initializer_list<char16_t> breaks) : FText(text)
+    {
+        for (char16_t c : breaks)
+            FBreaks[FCount++] = {c, -1};
+    }
+    // Position of the next break at or after from, or the text's length.
+    qsizetype Next(qsizetype from)
+    {
+        qsizetype best = FText.size();
+        for (int i = 0; i < FCount; ++i) {
+            TBreak &b = FBreaks[i];
+            if (b.At < from && b.At != FText.size()) {
+                b.At = FText.indexOf(QChar(b.Char), from);
+                if (b.At < 0)
+                    b.At = FText.size();
+            }
+            best = qMin(best, b.At);
+        }
+        return best;
+    }
+
+private:
+    struct TBreak {
+        char16_t Char;
+        qsizetype At;
+    };
+    QStringView FText;
+    TBreak FBreaks[2];
+    int FCount = 0;
+};
+
+// Only lines that start with "@" after white space can be reminders; every
+// other line costs the search for its end.
+template <typename BreakLength>
+TReminderLines scanLines(const QString &text, std::initializer_list<char16_t> breaks, BreakLength breakLength,
+                         int *lineBreaks)
 {
     TReminderLines lines;
-    const QChar *const begin = text.constData();
-    const QChar *const end = begin + text.size();
-    const QChar *p = begin;
+    TBreakFinder finder(text, breaks);
+    const auto isBreak = [&breaks](char16_t c) { return std::find(breaks.begin(), breaks.end(), c) != breaks.end(); };
+    const qsizetype n = text.size();
+    qsizetype p = 0;
     int lineIndex = 0;
-    while (p < end) {
-        const QChar *q = p;
-        while (q < end && q->unicode() <= 32 && !isBreak(*q))
+    while (p < n) {
+        qsizetype q = p;
+        while (q < n && text.at(q).unicode() <= 32 && !isBreak(text.at(q).unicode()))
             ++q;
-        const bool candidate = q < end && *q == QLatin1Char('@');
-        const QChar *e = std::find_if(q, end, isBreak);
-        if (candidate) {
+        const qsizetype e = finder.Next(q);
+        if (q < e && text.at(q) == QLatin1Char('@')) {
             TReminderLine line;
-            line.SourceLine = QString(p, e - p);
+            line.SourceLine = text.mid(p, e - p);
             if (TReminderManager::ParseReminderLine(line.SourceLine, line.DueAt, line.MessageText)) {
                 line.LineIndex = lineIndex;
                 lines.push_back(std::move(line));
             }
         }
-        if (e == end)
+        if (e == n)
             break;
-        p = e + breakLength(e, end);
+        p = e + breakLength(text, e);
         ++lineIndex;
     }
+    if (lineBreaks)
+        *lineBreaks = lineIndex;
     return lines;
 }
 
@@ -250,19 +288,20 @@ QString TReminderManager::BuildReminderId(const QString &pageId, const QDateTime
            + sourceLine + QLatin1Char('|') + message;
 }
 
-TReminderLines TReminderManager::ScanText(const QString &text)
+TReminderLines TReminderManager::ScanText(const QString &text, int *lineBreaks)
 {
     return scanLines(
-        text, [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); },
-        [](const QChar *e, const QChar *end) {
-            return *e == QLatin1Char('\r') && e + 1 < end && e[1] == QLatin1Char('\n') ? 2 : 1;
-        });
+        text, {u'\r', u'\n'},
+        [](const QString &t, qsizetype e) {
+            return t.at(e) == QLatin1Char('\r') && e + 1 < t.size() && t.at(e + 1) == QLatin1Char('\n') ? 2 : 1;
+        },
+        lineBreaks);
 }
 
 TReminderLines TReminderManager::ScanParagraphs(const QString &text)
 {
     return scanLines(
-        text, [](QChar c) { return c == QChar::ParagraphSeparator; }, [](const QChar *, const QChar *) { return 1; });
+        text, {char16_t(QChar::ParagraphSeparator)}, [](const QString &, qsizetype) { return 1; }, nullptr);
 }
 
 qint64 TReminderManager::LocalStamp(const QDateTime &dateTime)

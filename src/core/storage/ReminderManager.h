@@ -70,8 +70,9 @@ public:
     static bool ParseReminderLine(const QString &line, QDateTime &dueAt, QString &message);
     static QString BuildReminderId(const QString &pageId, const QDateTime &dueAt, const QString &sourceLine,
                                    const QString &message);
-    // The reminder lines of a text whose lines end in CR LF, CR or LF.
-    static TReminderLines ScanText(const QString &text);
+    // The reminder lines of a text whose lines end in CR LF, CR or LF;
+    // lineBreaks receives the number of line breaks.
+    static TReminderLines ScanText(const QString &text, int *lineBreaks = nullptr);
     // The same for an editor's raw text, whose lines end in U+2029.
     static TReminderLines ScanParagraphs(const QString &text);
     // Local date-times compared as written, whatever daylight saving does.

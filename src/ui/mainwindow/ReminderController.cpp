@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ReminderInterval = 5000;
@@ -37,12 +39,90 @@ TReminderController::~TReminderController() = default;
 
 void TReminderController::WatchPageMemo(QObject *pageKey, TPadMemo *memo)
 {
-    connect(memo, &QPlainTextEdit::textChanged, this, [this, pageKey] {
+    connect(memo, &QPlainTextEdit::textChanged, this, [this] { FReminderDirty = true; });
+    // An editor just made holds the loaded text the page was read from:
+    // its lines stay valid when the lines of both agree.
+    const auto it = FPageScans.find(pageKey);
+    if (it == FPageScans.end() || it->Page != pageKey || it->Dirty || it->Document)
+        return;
+    if (memo->document()->blockCount() == it->LineBreaks + 1) {
+        FollowDocument(*it, pageKey, memo->document());
+    } else {
+        it->Dirty = true;
         FReminderDirty = true;
-        const auto it = FPageScans.find(pageKey);
-        if (it != FPageScans.end())
-            it->Dirty = true;
-    });
+    }
+}
+
+void TReminderController::FollowDocument(TPageScan &scan, QObject *page, QTextDocument *document)
+{
+    disconnect(scan.Follow);
+    scan.Document = document;
+    scan.BlockCount = document ? document->blockCount() : 0;
+    if (document)
+        scan.Follow = connect(document, &QTextDocument::contentsChange, this,
+                              [this, page, document](int position, int, int added) {
+                                  DocumentChanged(page, document, position, added);
+                              });
+}
+
+void TReminderController::DocumentChanged(QObject *page, QTextDocument *document, int position, int added)
+{
+    // Large edits (a paste of many lines, a whole text replaced) are read
+    // again in one pass at the next rescan.
+    constexpr int MaxChangedLines = 2000;
+    FReminderDirty = true;
+    const auto it = FPageScans.find(page);
+    if (it == FPageScans.end() || it->Document != document || it->Dirty)
+        return;
+    TPageScan &scan = *it;
+    const int blocks = document->blockCount();
+    const int delta = blocks - scan.BlockCount;
+    scan.BlockCount = blocks;
+    QTextBlock block = document->findBlock(position);
+    const QTextBlock lastBlock = document->findBlock(qBound(0, position + added, document->characterCount() - 1));
+    if (!block.isValid() || !lastBlock.isValid()) {
+        scan.Dirty = true;
+        return;
+    }
+    // Lines first … last hold the change; they stood where first … last −
+    // delta stand in the lines kept, and every later line moved by delta.
+    const int first = block.blockNumber();
+    const int last = lastBlock.blockNumber();
+    if (last - first > MaxChangedLines) {
+        scan.Dirty = true;
+        return;
+    }
+    const auto byLine = [](const TReminderLine &line, int index) { return line.LineIndex < index; };
+    TReminderLines &lines = scan.Lines;
+    const auto from = std::lower_bound(lines.begin(), lines.end(), first, byLine);
+    const auto to = std::lower_bound(from, lines.end(), last - delta + 1, byLine);
+    auto next = lines.erase(from, to);
+    for (auto i = next; i != lines.end(); ++i)
+        i->LineIndex += delta;
+    TReminderLines changed;
+    for (int n = first; n <= last && block.isValid(); ++n, block = block.next()) {
+        TReminderLine line;
+        line.SourceLine = block.text();
+        if (TReminderManager::ParseReminderLine(line.SourceLine, line.DueAt, line.MessageText)) {
+            line.LineIndex = n;
+            changed.push_back(std::move(line));
+        }
+    }
+    lines.insert(next, std::make_move_iterator(changed.begin()), std::make_move_iterator(changed.end()));
+}
+
+void TReminderController::ReadPage(TPageScan &scan, QObject *page, int pageIndex)
+{
+    scan.Page = page;
+    scan.Dirty = false;
+    if (TPadMemo *memo = FForm.ExistingPageMemo(pageIndex)) {
+        scan.Lines = TReminderManager::ScanParagraphs(memo->document()->toRawText());
+        FollowDocument(scan, page, memo->document());
+    } else {
+        scan.Lines = TReminderManager::ScanText(FForm.PendingPageText(pageIndex), &scan.LineBreaks);
+        FollowDocument(scan, page, nullptr);
+    }
+    ++FScannedPageCount;
 }
 
 void TReminderController::RescanReminders(bool force)
@@ -56,20 +136,15 @@ void TReminderController::RescanReminders(bool force)
         QObject *page = FForm.PageLayer(i);
         TPageScan scan = FPageScans.take(page);
         TPadMemo *memo = FForm.ExistingPageMemo(i);
-        QTextDocument *document = memo ? memo->document() : nullptr;
         // A layer freed and a new one made at the same address is another
-        // page: its QPointer to the old one reads null.
-        if (force || scan.Dirty || scan.Page != page || scan.Document != document) {
-            scan.Lines = memo ? TReminderManager::ScanParagraphs(document->toRawText())
-                              : TReminderManager::ScanText(FForm.PendingPageText(i));
-            scan.Page = page;
-            scan.Document = document;
-            scan.Dirty = false;
-            ++FScannedPageCount;
-        }
+        // page: the pointer to the old one reads null.
+        if (force || scan.Dirty || scan.Page != page || scan.Document != (memo ? memo->document() : nullptr))
+            ReadPage(scan, page, i);
         FReminderManager.AddScannedLines(i, FForm.GetPageId(i), scan.Lines);
         scans.insert(page, std::move(scan));
     }
+    for (const TPageScan &gone : qAsConst(FPageScans))
+        disconnect(gone.Follow);
     FPageScans = std::move(scans);
     FReminderDirty = false;
 }

@@ -20,9 +20,10 @@ class TReminderForm;
 // announces due reminders in the popup every five seconds, and serves the
 // reminder windows' requests to open or delete a reminder line.
 //
-// Each page's reminder lines are kept between rescans and only a page whose
-// text changed is read again, so a keystroke in one page never costs a pass
-// over all pages, and a tick with nothing changed reads no text at all.
+// Each page's reminder lines are kept between rescans. An editor's changes
+// update its page's lines as they happen, reading only the changed lines, so
+// a keystroke never costs a pass over a page, let alone over all pages; a
+// tick with nothing changed reads no text at all.
 class TReminderController : public QObject {
     Q_OBJECT
 public:
@@ -58,10 +59,19 @@ public:
 private:
     struct TPageScan {
         QPointer<QObject> Page;             // gone with the page
-        QPointer<QTextDocument> Document;   // the editor's text that was read; null for loaded text
-        bool Dirty = true;
-        TReminderLines Lines;
+        // The editor text the lines follow; null while the page has only
+        // its loaded text.
+        QPointer<QTextDocument> Document;
+        QMetaObject::Connection Follow;
+        int BlockCount = 0;
+        int LineBreaks = 0;                 // of the loaded text
+        bool Dirty = true;                  // read the whole text again
+        TReminderLines Lines;               // in line order
     };
+
+    void ReadPage(TPageScan &scan, QObject *page, int pageIndex);
+    void FollowDocument(TPageScan &scan, QObject *page, QTextDocument *document);
+    void DocumentChanged(QObject *page, QTextDocument *document, int position, int added);
 
     TMainForm &FForm;
     TReminderManager FReminderManager;

@@ -23,9 +23,14 @@
 
 class TMainWindowProgram {
 public:
-    // Settings may be prepared before the window is made.
-    explicit TMainWindowProgram(const std::function<void(TAppConfigMgr &)> &settings = {})
+    // Settings may be prepared before the window is made, and pages (title,
+    // text) written as page files for it to load.
+    explicit TMainWindowProgram(const std::function<void(TAppConfigMgr &)> &settings = {},
+                                const QList<QPair<QString, QString>> &pages = {})
     {
+        for (int i = 0; i < pages.size(); ++i)
+            WriteBytes(QDir(DataDir()).filePath(QStringLiteral("p%1.txt").arg(i)),
+                       Utf16LE(QStringLiteral("%1\r\n%2\r\n0\r\n\r\n%3").arg(i).arg(pages[i].first, pages[i].second)));
         Config = std::make_unique<TAppConfigMgr>(Dir.filePath(QStringLiteral("Config.ini")));
         AppConfig = Config.get();
         if (settings)

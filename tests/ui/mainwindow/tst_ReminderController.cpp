@@ -4,6 +4,7 @@
 #include "mainwindow/ReminderController.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
@@ -17,6 +18,8 @@ private slots:
     void dueReminderShowsPopupOnce();
     void popupOpensThePage();
     void rescansReadOnlyChangedPages();
+    void editsKeepTheLinesOfAPageExact();
+    void loadedPagesAreReadOnce();
     void locateReminder_data();
     void locateReminder();
     void deleteReminderLine_data();
@@ -111,14 +114,20 @@ void TestReminderController::rescansReadOnlyChangedPages()
         r.ReminderTimerTimer();
     QCOMPARE(r.ScannedPageCount(), scanned);
 
-    // One key reads that page again, and only that one.
+    // A key reads only the line it changed, not the page.
     p.W().SelectPage(3);
     p.Memo()->SetSel(0, 0);
     p.Key(Qt::Key_X);
     QVERIFY(r.RemindersDirty());
     r.ReminderTimerTimer();
-    QCOMPARE(r.ScannedPageCount(), scanned + 1);
+    QCOMPARE(r.ScannedPageCount(), scanned);
     QCOMPARE(r.ReminderManager().Items().size(), size_t(4));  // "x@提醒" is no reminder
+
+    // A whole text replaced is read again.
+    p.W().GetPageMemo(4)->SetText(QStringLiteral("a\r\n@提醒 2024-05-01 10:03 第3页"));
+    r.ReminderTimerTimer();
+    QCOMPARE(r.ScannedPageCount(), scanned + 1);
+    QCOMPARE(r.ReminderManager().Items().at(2).LineIndex, 1);
 
     // A move renumbers the pages without reading them.
     p.W().SelectPage(1);
@@ -140,6 +149,99 @@ void TestReminderController::rescansReadOnlyChangedPages()
     r.RescanReminders(true);
     QCOMPARE(r.ReminderManager().Items().size(), size_t(3));
     QCOMPARE(r.ScannedPageCount(), scanned + 1 + p.W().PageCount());
+}
+
+void TestReminderController::editsKeepTheLinesOfAPageExact()
+{
+    // Edits of every kind, checked after each against a reading of the
+    // whole text: what the editor's changes keep up to date must equal it.
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += i % 3 ? QStringLiteral("line %1\r\n").arg(i) : QStringLiteral("@提醒 2024-05-01 10:%1 r%1\r\n").arg(i, 2, 10, QChar('0'));
+    const int page = p.AddPage("编辑", text);
+    TPadMemo *memo = p.W().GetPageMemo(page);
+    r.RescanReminders(false);
+    const int scanned = r.ScannedPageCount();
+    QRandomGenerator random(13);
+    const QStringList pieces{"x", "\r\n", "@提醒 2024-05-01 11:00 新\r\n", "@remind", " 2024-05-01 12:00 b\r\nz",
+                             "\r\n\r\n@提醒 2024-05-01 13:00 c"};
+    const auto expected = [&] {
+        QStringList found;
+        for (const TReminderLine &l : TReminderManager::ScanText(memo->Text()))
+            found << QStringLiteral("%1:%2").arg(l.LineIndex).arg(l.SourceLine);
+        return found;
+    };
+    const auto actual = [&] {
+        r.RescanReminders(false);
+        QStringList found;
+        for (const TReminderItem &item : r.ReminderManager().Items())
+            if (item.PageIndex == page)
+                found << QStringLiteral("%1:%2").arg(item.LineIndex).arg(item.SourceLine);
+        return found;
+    };
+    for (int step = 0; step < 300; ++step) {
+        const int len = memo->GetTextLen();
+        const int start = random.bounded(len + 1);
+        const int kind = random.bounded(10);
+        if (kind < 4) {
+            memo->SetSel(start, 0);
+            memo->SetMemoSelText(pieces.at(random.bounded(pieces.size())), true);
+        } else if (kind < 7) {
+            memo->SetSel(start, random.bounded(qMin(len - start, 80) + 1));
+            memo->SetMemoSelText(kind == 6 ? pieces.at(random.bounded(pieces.size())) : QString(), true);
+        } else if (kind < 9) {
+            memo->undo();
+        } else {
+            memo->redo();
+        }
+        const QStringList want = expected();
+        QCOMPARE(actual(), want);
+    }
+    QCOMPARE(r.ScannedPageCount(), scanned);
+}
+
+void TestReminderController::loadedPagesAreReadOnce()
+{
+    // A page's loaded text is read before its editor exists; the editor made
+    // from it later keeps those lines unless its lines differ (U+2029 is a
+    // line break to the editor only).
+    const QString para = QString(QChar::ParagraphSeparator);
+    TMainWindowProgram p({}, {{"a", "x\r@提醒 2024-05-01 10:00 a\ny"},
+                              {"b", "@提醒 2024-05-01 10:00 b1" + para + "@提醒 2024-05-01 10:00 b2\r\n"},
+                              {"c", "@提醒 2024-05-01 10:00 c"}});
+    TReminderController &r = *p.W().Reminders();
+    QVERIFY(p.W().ExistingPageMemo(0));  // the first page is shown
+    QVERIFY(!p.W().ExistingPageMemo(2));
+    r.RescanReminders(false);
+    QCOMPARE(r.ScannedPageCount(), 3);
+    p.W().SelectPage(2);
+    p.W().SelectPage(1);
+    r.RescanReminders(true);
+    QCOMPARE(r.ScannedPageCount(), 6);
+    QStringList found;
+    for (const TReminderItem &item : r.ReminderManager().Items())
+        found << QStringLiteral("%1/%2/%3").arg(item.PageIndex).arg(item.LineIndex).arg(item.MessageText);
+    QCOMPARE(found, (QStringList{"0/1/a", "1/0/b1", "1/1/b2", "2/0/c"}));
+
+    TMainWindowProgram q({}, {{"a", "x"}, {"b", "@提醒 2024-05-01 10:00 b1" + para + "@提醒 2024-05-01 10:00 b2"},
+                              {"c", "\r\n@提醒 2024-05-01 10:00 c"}});
+    TReminderController &s = *q.W().Reminders();
+    s.RescanReminders(false);
+    QCOMPARE(s.ScannedPageCount(), 3);
+    QCOMPARE(s.ReminderManager().Items().size(), size_t(2));  // "b1 U+2029 b2" reads as one line
+    q.W().SelectPage(2);
+    q.W().SelectPage(1);
+    s.RescanReminders(false);
+    QCOMPARE(s.ScannedPageCount(), 4);  // page b again, not page c
+    QCOMPARE(s.ReminderManager().Items().size(), size_t(3));
+    q.W().SelectPage(2);
+    q.Memo()->SetSel(0, 0);
+    q.Memo()->SetMemoSelText(QStringLiteral("\r\n"), true);
+    s.RescanReminders(false);
+    QCOMPARE(s.ScannedPageCount(), 4);
+    QCOMPARE(s.ReminderManager().Items().back().LineIndex, 2);
 }
 
 void TestReminderController::locateReminder_data()
