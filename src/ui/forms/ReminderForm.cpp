@@ -4,8 +4,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
-#include <QTimer>
+#include <QWindow>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -103,16 +102,22 @@ void TReminderForm::PlacePopup()
     if (!s)
         return;
     const QRect work = s->availableGeometry();
+    FPlacedMargins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QRect frame = frameGeometry();
     move(work.x() + work.width() - frame.width() - ScreenMargin, work.y() + work.height() - frame.height() - ScreenMargin);
 }
 
-void TReminderForm::showEvent(QShowEvent *event)
+bool TReminderForm::event(QEvent *event)
 {
-    TBaseForm::showEvent(event);
-    // The window manager adds its frame once the window is mapped: place the
-    // popup again with the frame's real size.
-    QTimer::singleShot(0, this, &TReminderForm::PlacePopup);
+    const bool result = TBaseForm::event(event);
+    // Once the frame is known (when shown, or with a later move or resize),
+    // the popup is placed again with its real outer size. A window the user
+    // moved or resized keeps its frame and stays where the user put it.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && isVisible() && windowHandle()
+        && windowHandle()->frameMargins() != FPlacedMargins)
+        PlacePopup();
+    return result;
 }
 
 void TReminderForm::OpenSelected()

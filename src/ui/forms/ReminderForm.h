@@ -3,6 +3,7 @@
 #include "BaseForm.h"
 #include "storage/ReminderManager.h"
 
+#include <QMargins>
 #include <QSet>
 
 class QPushButton;
@@ -36,7 +37,7 @@ public:
     enum { IdRole = Qt::UserRole, PageIdRole, PageIndexRole, LineIndexRole };
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void OpenSelected();
@@ -47,5 +48,8 @@ private:
     QPushButton *FOpenButton;
     QPushButton *FCloseButton;
     QSet<QString> FIds;  // case-folded
+    // The window frame's margins when the popup was placed: the window
+    // manager adds its frame only after the window appears.
+    QMargins FPlacedMargins;
     TOpenReminderEvent FOnOpenReminder;
 };
