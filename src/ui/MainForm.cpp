@@ -254,9 +254,6 @@ void TMainForm::CreateEditorContextMenu()
     FEditorContextMenu->addSeparator();
     FEditorContextMenu->addAction(FSelectAllAction);
     FEditorContextMenu->addSeparator();
-    QMenu *insertMenu = FEditorContextMenu->addMenu(QStringLiteral("插入(&I)"));
-    FInsertions->BuildInsertMenu(insertMenu);
-    FInsertions->AttachContextMenu(FEditorContextMenu, insertMenu);
     FMemoPopTextMenu = FEditorContextMenu->addMenu(QStringLiteral("文本处理(&T)"));
     FMemoPopCalcItem = FEditorContextMenu->addAction(QStringLiteral("计算表达式(&E)"));
     FMemoPopCalcItem->setObjectName(QStringLiteral("MemoPopCalcItem"));
@@ -274,6 +271,12 @@ void TMainForm::CreateEditorContextMenu()
             TogglePageReadOnlyActionExecute();
     });
     connect(FEditorContextMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateEditorContextMenu);
+
+    // The Insert submenu stands before the text-processing one.
+    auto *insertMenu = new QMenu(QStringLiteral("插入(&I)"), FEditorContextMenu);
+    FEditorContextMenu->insertMenu(FMemoPopTextMenu->menuAction(), insertMenu);
+    FInsertions->BuildInsertMenu(insertMenu);
+    FInsertions->AttachContextMenu(FEditorContextMenu, insertMenu);
 }
 
 void TMainForm::CreateTabContextMenu()

@@ -20,14 +20,14 @@ class QSystemTrayIcon;
 class QTimer;
 class TClipboardCollector;
 class TClock;
-class TDataManager;
 class TInsertions;
+class TPageHotKeys;
+class TReminderController;
+class TDataManager;
 class TLayer;
 class TLayerList;
 class TPadMemo;
 class TPadTabSet;
-class TPageHotKeys;
-class TReminderController;
 class TVertTabSetListBox;
 
 // The visible window: one tab and one editor per page of the page store,

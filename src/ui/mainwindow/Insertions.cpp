@@ -37,10 +37,10 @@ TInsertions::TInsertions(TMainForm &form, const TClock &clock)
     connect(FInsertLineAction, &QAction::triggered, this, [this] { InsertEvaluatedText(AppConfig->InsertLineText()); });
     FInsertDateAction = newAction("InsertDateAction", QStringLiteral("日期时间(&D)"), {QKeySequence(Qt::CTRL | Qt::Key_D)});
     connect(FInsertDateAction, &QAction::triggered, this, [this] { InsertEvaluatedText(AppConfig->InsertDateText()); });
-    // Shift turns "-" into "_" on most keyboards; both reach the command.
+    // X11 offers Ctrl+Shift+"-" to this binding also where Shift turns "-"
+    // into "_"; a second binding for "_" would never be matched.
     FInsertLineDateAction = newAction("InsertLineDateAction", QStringLiteral("日期时间分隔行(&B)"),
-                                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus),
-                                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)});
+                                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)});
     connect(FInsertLineDateAction, &QAction::triggered, this,
             [this] { InsertEvaluatedText(AppConfig->InsertLineDateText()); });
     FInsertReminderAction = newAction("InsertReminderAction", QStringLiteral("提醒(&R)"), {QKeySequence(Qt::CTRL | Qt::Key_E)});
