@@ -364,10 +364,11 @@ void TestReminderController::popupOnTheDesktop()
     const QString due = p.Clock.Now().addSecs(60).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     p.AddPage("日程", QStringLiteral("@提醒 %1 测试").arg(due));
     p.W().HideMainForm();
-    r.ReminderTimer()->setInterval(1);
-    QTest::qWait(20);
+    r.ReminderTimerTimer();
     QVERIFY(!r.ReminderPopup());
+    // The next ticks of the real timer (shortened) announce it.
     p.Clock.Advance(60 * 1000);
+    r.ReminderTimer()->setInterval(1);
     QTRY_VERIFY(r.ReminderPopup() && r.ReminderPopup()->isVisible());
     r.ReminderTimer()->setInterval(5000);
 
