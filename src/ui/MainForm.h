@@ -19,7 +19,6 @@ class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
 class TClipboardCollector;
-class TClock;
 class TInsertions;
 class TPageHotKeys;
 class TReminderController;
