@@ -13,7 +13,8 @@ const char *const Usage =
     "  pages [DIR]                  list the pages of a page directory\n"
     "  eval [--locale NAME] [EXPR]  evaluate expressions\n"
     "  calc [--locale NAME] [LINE]  apply the calculator command to lines\n"
-    "  text [--locale NAME] INDEX   apply a text command to standard input\n";
+    "  text [--locale NAME] INDEX   apply a text command to standard input\n"
+    "  reminders [--pending] [DIR]  list the reminder lines of a page directory\n";
 
 } // namespace
 
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("eval"), RunEvalCommand},
         {QStringLiteral("calc"), RunCalcCommand},
         {QStringLiteral("text"), RunTextCommand},
+        {QStringLiteral("reminders"), RunRemindersCommand},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || !commands.count(args.first())) {

@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "config/AppConfigMgr.h"
 #include "controls/BorderPanel.h"
+#include "config/SysUtils.h"
 #include "controls/Layer.h"
 #include "controls/LayerList.h"
 #include "controls/PadMemo.h"
@@ -19,6 +20,10 @@
 #include "mainwindow/UpgradeController.h"
 #include "mainwindow/WindowLife.h"
 #include "platform/SystemHelpers.h"
+#include "mainwindow/ClipboardCollector.h"
+#include "mainwindow/Insertions.h"
+#include "mainwindow/PageHotKeys.h"
+#include "mainwindow/ReminderController.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 #include "text/TextCommand.h"
@@ -101,7 +106,7 @@ private:
     TMainForm &F;
 };
 
-TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
+TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &clock)
     : QMainWindow(parent), FDataManager(dataManager), FSearchHost(std::make_unique<TSearchHost>(*this))
 {
     setWindowTitle(QStringLiteral("Jotterly"));
@@ -118,15 +123,20 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
                                          },
                                          [this] { SavePages(); }});
 
-    // The creation order matters: menus and tab views exist before the
+    // The creation order matters: the features beside the window bring
+    // their commands to the menus, menus and tab views exist before the
     // pages fill them, and the settings are applied to complete pages.
+    FReminders = std::make_unique<TReminderController>(*this, clock);
+    FClipboardCollector = std::make_unique<TClipboardCollector>(*this, clock);
+    FInsertions = std::make_unique<TInsertions>(*this, clock);
+    FPageHotKeys = std::make_unique<TPageHotKeys>(*this);
     CreateActions();
     CreateEditorContextMenu();
     CreateTabContextMenu();
     FUpgradeController = new TUpgradeController(*this);
     CreateMenus();
     CreateTabViews();
-    FWindowLife->CreateTrayIcon(FExitAction);
+    FWindowLife->CreateTrayIcon({FClipboardCollector->ClipStackShowAction()}, FExitAction);
     LoadPages();
     ApplySettings();
 
@@ -138,6 +148,7 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateActions);
     UpdateActions();
+    FClipboardCollector->UpdateClipboardListener();
 }
 
 TMainForm::~TMainForm()
@@ -347,6 +358,12 @@ void TMainForm::CreateEditorContextMenu()
             TogglePageReadOnlyActionExecute();
     });
     connect(FEditorContextMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateEditorContextMenu);
+
+    // The Insert submenu stands before the text-processing one.
+    auto *insertMenu = new QMenu(QStringLiteral("插入(&I)"), FEditorContextMenu);
+    FEditorContextMenu->insertMenu(FMemoPopTextMenu->menuAction(), insertMenu);
+    FInsertions->BuildInsertMenu(insertMenu);
+    FInsertions->AttachContextMenu(FEditorContextMenu, insertMenu);
 }
 
 void TMainForm::CreateTabContextMenu()
@@ -359,6 +376,8 @@ void TMainForm::CreateTabContextMenu()
     FTabContextMenu->addSeparator();
     FTabContextMenu->addAction(FTogglePageReadOnlyAction);
     FTabContextMenu->addSeparator();
+    FTabContextMenu->addMenu(FPageHotKeys->Menu());
+    connect(FTabContextMenu, &QMenu::aboutToShow, FPageHotKeys.get(), &TPageHotKeys::RebuildMenu);
     QMenu *move = FTabContextMenu->addMenu(QStringLiteral("移动(&M)"));
     move->addAction(FMoveToFirstPageAction);
     move->addAction(FMoveToLastPageAction);
@@ -417,11 +436,14 @@ void TMainForm::CreateMenus()
     format->addAction(FWordWrapAction);
     format->addAction(FShowLineNumbersAction);
 
-    menuBar()->addMenu(QStringLiteral("插入(&I)"));
+    FInsertions->BuildInsertMenu(menuBar()->addMenu(QStringLiteral("插入(&I)")));
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     QMenu *textMenu = tools->addMenu(QStringLiteral("文本处理(&P)"));
     BuildTextProcessMenu(textMenu, FMemoPopTextMenu);
+    tools->addSeparator();
+    tools->addAction(FClipboardCollector->ClipStackShowAction());
+    tools->addAction(FReminders->ListRemindersAction());
     tools->addSeparator();
     tools->addAction(FConfigAction);
 
@@ -677,6 +699,42 @@ QString TMainForm::TabCaption(int pageIndex) const
     return (FPageReadOnlyList.value(pageIndex) ? QStringLiteral("*") : QString()) + FPageTitles.at(pageIndex);
 }
 
+QString TMainForm::GetPageId(int pageIndex) const
+{
+    return FDataManager.GetPageId(pageIndex);
+}
+
+int TMainForm::FindPageById(const QString &pageId) const
+{
+    if (pageId.isEmpty())
+        return -1;
+    for (int i = 0; i < FDataManager.GetPageCount(); ++i)
+        if (SameTextAscii(FDataManager.GetPageId(i), pageId))
+            return i;
+    return -1;
+}
+
+TLayer *TMainForm::PageLayer(int pageIndex) const
+{
+    return FLayerList->GetLayer(pageIndex);
+}
+
+TPadMemo *TMainForm::ExistingPageMemo(int pageIndex) const
+{
+    return MemoOfLayer(FLayerList->GetLayer(pageIndex));
+}
+
+QString TMainForm::PendingPageText(int pageIndex) const
+{
+    return FPendingText.value(FLayerList->GetLayer(pageIndex));
+}
+
+void TMainForm::CloseSearchIfFiltering()
+{
+    if (SearchFilterActive())
+        CloseSearch();
+}
+
 TPadMemo *TMainForm::MemoOfLayer(TLayer *layer) const
 {
     return layer ? layer->findChild<TPadMemo *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -696,6 +754,7 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
     layer->layout()->addWidget(memo);
     memo->SetText(FPendingText.take(layer));
     SetupMemo(memo, FPageReadOnlyList.at(pageIndex));
+    FReminders->WatchPageMemo(layer, memo);
     if (layer == FLayerList->ActiveLayer())
         memo->show();
     return memo;
@@ -770,6 +829,7 @@ void TMainForm::AddPageView(const QString &title, const QString &text, bool read
     auto *layout = new QVBoxLayout(layer);
     layout->setContentsMargins(0, 0, 0, 0);
     FPendingText.insert(layer, text);
+    FReminders->MarkRemindersDirty();
     if (!FLoadingPages)
         SelectPage(PageCount() - 1);
 }
@@ -783,6 +843,7 @@ void TMainForm::RemovePageView(int pageIndex)
     delete layer;
     FPageTitles.removeAt(pageIndex);
     FPageReadOnlyList.removeAt(pageIndex);
+    FReminders->MarkRemindersDirty();
     RefreshTabs(qMin(pageIndex, PageCount() - 1));
 }
 
@@ -826,6 +887,7 @@ bool TMainForm::MovePageTo(int fromIndex, int toIndex, bool moveTab)
     }
     FPageTitles.move(fromIndex, toIndex);
     FPageReadOnlyList.move(fromIndex, toIndex);
+    FReminders->MarkRemindersDirty();
     if (moveTab && !SearchFilterActive())
         FHorzTabSet->MoveTab(fromIndex, toIndex);
     if (SearchFilterActive()) {
@@ -1171,6 +1233,7 @@ void TMainForm::UpdateActions()
     const bool canProcess = CanEditActivePage() && memo->SelLength() > 0;
     for (QAction *action : qAsConst(FTextProcessActions))
         action->setEnabled(canProcess);
+    FInsertions->UpdateActions();
 }
 
 void TMainForm::UpdateEditorContextMenu()

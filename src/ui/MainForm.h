@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "storage/PageItem.h"
 
 #include <QHash>
@@ -17,6 +18,10 @@ class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
+class TClipboardCollector;
+class TInsertions;
+class TPageHotKeys;
+class TReminderController;
 class TDataManager;
 class TFindReplace;
 class TGlobalSearch;
@@ -39,7 +44,9 @@ class TWindowLife;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(TDataManager &dataManager, QWidget *parent = nullptr);
+    // The clock stamps insertions and times reminders and clipboard copies.
+    explicit TMainForm(TDataManager &dataManager, QWidget *parent = nullptr,
+                       const TClock &clock = TClock::System());
     ~TMainForm() override;
 
     void ShowMainForm();
@@ -81,6 +88,25 @@ public:
     TGlobalSearch *GlobalSearch() const { return FGlobalSearch; }
     TFindReplace *FindReplace() const { return FFindReplace; }
 
+    // For the features beside the window: pages by id, their lasting
+    // identity and their text without making editors.
+    QString GetPageId(int pageIndex) const;
+    // The first page whose id equals pageId, ASCII letters in any case; -1
+    // for none and for an empty id.
+    int FindPageById(const QString &pageId) const;
+    TLayer *PageLayer(int pageIndex) const;
+    // The page's editor when it was made already, else null.
+    TPadMemo *ExistingPageMemo(int pageIndex) const;
+    // The loaded text of a page whose editor was not made yet.
+    QString PendingPageText(int pageIndex) const;
+    void CreatePage(const QString &title);
+    // Ends a global search that filters the tabs.
+    void CloseSearchIfFiltering();
+    TReminderController *Reminders() const { return FReminders.get(); }
+    TClipboardCollector *ClipboardCollector() const { return FClipboardCollector.get(); }
+    TInsertions *Insertions() const { return FInsertions.get(); }
+    TPageHotKeys *PageHotKeys() const { return FPageHotKeys.get(); }
+
     TPadTabSet *HorzTabSet() const { return FHorzTabSet; }
     TVertTabSetListBox *VertTabSetListBox() const { return FVertTabSetListBox; }
     QWidget *VertTabPanel() const { return FVertTabPanel; }
@@ -113,7 +139,6 @@ private:
     void LoadPages();
     void AddPageView(const QString &title, const QString &text, bool readOnly);
     void RemovePageView(int pageIndex);
-    void CreatePage(const QString &title);
     void DeletePage(int pageIndex, bool toRecycle);
     bool MovePageTo(int fromIndex, int toIndex, bool moveTab);
     void CreateDefaultPage();
@@ -225,4 +250,9 @@ private:
     QAction *FMemoPopCalcItem = nullptr;
     QAction *FMemoPopReadOnlyItem = nullptr;
     QList<QAction *> FTextProcessActions;
+
+    std::unique_ptr<TReminderController> FReminders;
+    std::unique_ptr<TClipboardCollector> FClipboardCollector;
+    std::unique_ptr<TInsertions> FInsertions;
+    std::unique_ptr<TPageHotKeys> FPageHotKeys;
 };

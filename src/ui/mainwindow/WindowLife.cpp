@@ -136,13 +136,17 @@ void TWindowLife::CreateActions()
 
 // ---- Tray -------------------------------------------------------------------
 
-void TWindowLife::CreateTrayIcon(QAction *exitAction)
+void TWindowLife::CreateTrayIcon(const QList<QAction *> &commands, QAction *exitAction)
 {
     FTrayMenu = std::make_unique<QMenu>();
     FTrayShowHideAction = FTrayMenu->addAction(QStringLiteral("显示主窗口(&S)"));
     FTrayShowHideAction->setObjectName(QStringLiteral("TrayShowHideItem"));
     connect(FTrayShowHideAction, &QAction::triggered, this, &TWindowLife::ToggleMainForm);
     FTrayMenu->addSeparator();
+    if (!commands.isEmpty()) {
+        FTrayMenu->addActions(commands);
+        FTrayMenu->addSeparator();
+    }
     if (exitAction)
         FTrayMenu->addAction(exitAction);
     connect(FTrayMenu.get(), &QMenu::aboutToShow, this, &TWindowLife::UpdateTrayMenuCaption);

@@ -50,8 +50,9 @@ public:
     // Commands of the window's life, added to the window.
     QAction *StayOnTopAction() const { return FStayOnTopAction; }
     QAction *MoveToBottomRightAction() const { return FMoveToBottomRightAction; }
-    // The tray icon with its menu: show/hide, a separator, then ExitAction.
-    void CreateTrayIcon(QAction *exitAction);
+    // The tray icon with its menu: show/hide, a separator, the given
+    // commands and a separator when there are any, then ExitAction.
+    void CreateTrayIcon(const QList<QAction *> &commands, QAction *exitAction);
     QSystemTrayIcon *TrayIcon() const { return FTrayIcon; }
     QMenu *TrayMenu() const { return FTrayMenu.get(); }
     TSysHotKey *SysHotKey() const { return FSysHotKey; }
