@@ -27,6 +27,11 @@
 
 namespace {
 
+// The window manager and the X server answer in their own time; on a busy
+// machine that can take a while, so waits are generous (they end as soon as
+// the condition holds).
+constexpr int DesktopTimeout = 20000;
+
 // The main window as the program makes it, over a temporary program
 // directory, on the test command's X server with its window manager and
 // tray.
@@ -116,7 +121,7 @@ QStringList VisibleBalloonTexts()
 // Clicks the tray icon with the left button, as a user does.
 void ClickTrayIcon(QSystemTrayIcon *icon)
 {
-    QTRY_VERIFY(icon->geometry().isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(icon->geometry().isValid(), DesktopTimeout);
     const QPoint c = icon->geometry().center();
     XdoTool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "1"});
 }
@@ -180,18 +185,18 @@ void TestWindowLifeDesktop::hotKeyTogglesTheWindow()
     TProgram p;
     QVERIFY(p.HotKey()->Registered());
     p.Form->ShowMainForm();
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
 
     XdoTool({"key", "alt+z"});
-    QTRY_VERIFY(!p.Form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
     XdoTool({"key", "alt+z"});
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     QVERIFY(p.Form->GetActiveMemo()->hasFocus());
     // Its keys work at once: Esc hides it again.
     XdoTool({"key", "Escape"});
-    QTRY_VERIFY(!p.Form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
     XdoTool({"key", "alt+z"});
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
 
     // Behind another window the hotkey brings it to the front instead.
     QWidget other;
@@ -200,9 +205,9 @@ void TestWindowLifeDesktop::hotKeyTogglesTheWindow()
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     QVERIFY(ForceForegroundWindow(&other, false));
-    QTRY_VERIFY(!p.InFront());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.InFront(), DesktopTimeout);
     XdoTool({"key", "alt+z"});
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
 }
 
 void TestWindowLifeDesktop::hotKeyHeldByAnotherProgram()
@@ -213,21 +218,21 @@ void TestWindowLifeDesktop::hotKeyHeldByAnotherProgram()
     p.Form->ShowMainForm();
     QVERIFY(p.HotKey()->Enabled());
     QVERIFY(!p.HotKey()->Registered());
-    QTRY_VERIFY(VisibleBalloonTexts().contains(QStringLiteral("全局热键 Alt+Z 已被其他程序占用，请在设置中更换。")));
+    QTRY_VERIFY_WITH_TIMEOUT(VisibleBalloonTexts().contains(QStringLiteral("全局热键 Alt+Z 已被其他程序占用，请在设置中更换。")), DesktopTimeout);
     // The program stays usable from the tray.
     ClickTrayIcon(p.Form->TrayIcon());
-    QTRY_VERIFY(!p.Form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
 }
 
 void TestWindowLifeDesktop::trayIconClickToggles()
 {
     TProgram p([](TAppConfigMgr &c) { c.SetPromptMinToTray(false); });
     p.Form->ShowMainForm();
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     ClickTrayIcon(p.Form->TrayIcon());
-    QTRY_VERIFY(!p.Form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
     ClickTrayIcon(p.Form->TrayIcon());
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     // The menu item says what it will do.
     QMenu *menu = p.Form->TrayIcon()->contextMenu();
     emit menu->aboutToShow();
@@ -242,7 +247,7 @@ void TestWindowLifeDesktop::modalDialogBlocksHotKey()
 {
     TProgram p;
     p.Form->ShowMainForm();
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     QSignalSpy hotKeys(p.Form->findChild<TSysHotKey *>(), &TSysHotKey::HotKeyEvent);
     bool stayedShown = false;
     QTimer::singleShot(0, [&] {
@@ -266,10 +271,10 @@ void TestWindowLifeDesktop::firstHideShowsTheTrayHint()
 {
     TProgram p;
     p.Form->ShowMainForm();
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     QTest::keyClick(p.Form->GetActiveMemo(), Qt::Key_Escape);
     QVERIFY(!p.Form->isVisible());
-    QTRY_VERIFY(VisibleBalloonTexts().contains(QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。")));
+    QTRY_VERIFY_WITH_TIMEOUT(VisibleBalloonTexts().contains(QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。")), DesktopTimeout);
     QVERIFY(!AppConfig->PromptMinToTray());
 }
 
@@ -277,11 +282,11 @@ void TestWindowLifeDesktop::minimisingHidesToTheTray()
 {
     TProgram p([](TAppConfigMgr &c) { c.SetPromptMinToTray(false); });
     p.Form->ShowMainForm();
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     XdoTool({"windowminimize", QString::number(p.Form->winId())});
-    QTRY_VERIFY(!p.Form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
     ClickTrayIcon(p.Form->TrayIcon());
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     QVERIFY(!p.Form->isMinimized());
 }
 
@@ -289,18 +294,18 @@ void TestWindowLifeDesktop::stayOnTopFollowsF6()
 {
     TProgram p;
     p.Form->ShowMainForm();
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     const WId id = p.Form->winId();
     QVERIFY(!XProp(id, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
     const QRect before = p.Form->frameGeometry();
     XdoTool({"key", "F6"});
-    QTRY_VERIFY(XProp(id, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
+    QTRY_VERIFY_WITH_TIMEOUT(XProp(id, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"), DesktopTimeout);
     QVERIFY(AppConfig->StayOnTop());
     QVERIFY(p.Action("StayOnTopAction")->isChecked());
     QCOMPARE(p.Form->winId(), id);
     QCOMPARE(p.Form->frameGeometry(), before);
     XdoTool({"key", "F6"});
-    QTRY_VERIFY(!XProp(id, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
+    QTRY_VERIFY_WITH_TIMEOUT(!XProp(id, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"), DesktopTimeout);
     QVERIFY(!AppConfig->StayOnTop());
 }
 
@@ -311,17 +316,17 @@ void TestWindowLifeDesktop::transparencyReachesTheWindowSystem()
         c.SetWindowOpacity(50);
     });
     p.Form->ShowMainForm();
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     // 128 of 255, as the window system's 32-bit opacity.
-    QTRY_VERIFY(XProp(p.Form->winId(), "_NET_WM_WINDOW_OPACITY")
-                    .contains(QString::number(quint32(128.0 / 255 * 0xffffffffu))));
+    QTRY_VERIFY_WITH_TIMEOUT(XProp(p.Form->winId(), "_NET_WM_WINDOW_OPACITY")
+                    .contains(QString::number(quint32(128.0 / 255 * 0xffffffffu))), DesktopTimeout);
 }
 
 void TestWindowLifeDesktop::defaultPlaceIsTheWorkAreaCorner()
 {
     TProgram p;
     p.Form->ShowMainForm();
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     const QRect work = p.Form->screen()->availableGeometry();
     const int h = p.Form->screen()->geometry().height() * 10 / 21;
     const int w = h * 3 / 2;
@@ -337,7 +342,7 @@ void TestWindowLifeDesktop::snapsToTheWorkAreaEdge()
 {
     TProgram p([](TAppConfigMgr &c) { c.SetScreenSnap(true); });
     p.Form->ShowMainForm();
-    QTRY_VERIFY(ShownInFront(p));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     const QRect work = p.Form->screen()->availableGeometry();
     p.Form->move(work.left() + 8, work.top() + 150);
     QTRY_COMPARE(p.Form->frameGeometry().topLeft(), QPoint(work.left(), work.top() + 150));
