@@ -4,6 +4,7 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "config/AppConfigMgr.h"
+#include "config/SysUtils.h"
 #include "controls/Layer.h"
 #include "controls/LayerList.h"
 #include "controls/PadMemo.h"
@@ -12,6 +13,7 @@
 #include "forms/BaseForm.h"
 #include "forms/InputForm.h"
 #include "forms/MessageForm.h"
+#include "platform/SystemHelpers.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 #include "text/TextCommand.h"
@@ -328,7 +330,12 @@ void TMainForm::CreateMenus()
     QMenu *textMenu = tools->addMenu(QStringLiteral("文本处理(&P)"));
     BuildTextProcessMenu(textMenu, FMemoPopTextMenu);
 
-    menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    QAction *readme = help->addAction(QStringLiteral("软件说明(&R)..."));
+    readme->setObjectName(QStringLiteral("ReadmeAction"));
+    // The guide beside the program or in its installation; when it is
+    // missing or nothing can show it, the command quietly does nothing.
+    connect(readme, &QAction::triggered, this, [] { ShellOpenFile(FindProgramFile(QStringLiteral("Readme.txt"))); });
 
     for (QMenu *menu : {edit, page})
         connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
