@@ -1,5 +1,7 @@
 #include "common/ProgramRunner.h"
 
+#include "Version.h"
+
 #include <csignal>
 
 // The life of the process: single instance, "/min", hand-over and ending by
@@ -15,6 +17,8 @@ private slots:
     void secondStartHandsOver();
     void staleSocketDoesNotBlockStart();
     void terminationSignalEndsCleanly();
+    void versionAndHelpLeaveRunningCopyAlone_data();
+    void versionAndHelpLeaveRunningCopyAlone();
 };
 
 void TestStartup::init()
@@ -99,6 +103,42 @@ void TestStartup::terminationSignalEndsCleanly()
     QVERIFY(p->waitForFinished(10000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
+}
+
+void TestStartup::versionAndHelpLeaveRunningCopyAlone_data()
+{
+    QTest::addColumn<QString>("arg");
+    QTest::addColumn<QString>("out");  // start of standard output
+    QTest::newRow("--version") << "--version" << QStringLiteral("jotterly %1\n").arg(JotterlyVersion);
+    QTest::newRow("--help") << "--help" << "usage: jotterly [/min]\n";
+    QTest::newRow("-h") << "-h" << "usage: jotterly [/min]\n";
+}
+
+// They answer and end at once, before any display or running copy is
+// involved: without a display, getting any further would fail.
+void TestStartup::versionAndHelpLeaveRunningCopyAlone()
+{
+    QFETCH(QString, arg);
+    QFETCH(QString, out);
+    TProgramRunner run;
+    QProcess *first = run.Start({"/min"});
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", run.FilePath("tmp"));
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    p.setProcessEnvironment(env);
+    p.start(run.FilePath("jotterly"), {arg});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    QCOMPARE(TProgramRunner::VisibleWindows(first->processId()), 0);
+    QCOMPARE(first->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
