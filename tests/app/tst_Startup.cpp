@@ -115,7 +115,7 @@ void TestStartup::versionAndHelpLeaveRunningCopyAlone_data()
 }
 
 // They answer and end at once, before any display or running copy is
-// involved: without a display, getting any further would fail.
+// involved: without a display, getting as far as a hand-over would fail.
 void TestStartup::versionAndHelpLeaveRunningCopyAlone()
 {
     QFETCH(QString, arg);
@@ -137,7 +137,6 @@ void TestStartup::versionAndHelpLeaveRunningCopyAlone()
     const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
-    QCOMPARE(TProgramRunner::VisibleWindows(first->processId()), 0);
     QCOMPARE(first->state(), QProcess::Running);
 }
 

@@ -1,4 +1,5 @@
 #include "Version.h"
+#include "common/ProgramRunner.h"
 
 #include <QDirIterator>
 #include <QImageReader>
@@ -378,11 +379,9 @@ void TestInstall::installedProgramKeepsDataWithUser()
 
     // The window carries the class the desktop entry names. (Time-outs are
     // generous: the machine may be busy building.)
-    const QStringList search{"search", "--all", "--onlyvisible", "--pid", QString::number(program.processId()),
-                             "--name", "^Jotterly$"};
-    QString window;
-    QTRY_VERIFY_WITH_TIMEOUT(!(window = Run(QStringLiteral("xdotool"), search).Out.trimmed()).isEmpty(), 30000);
-    const QString wmClass = Run(QStringLiteral("xprop"), {"-id", window.section('\n', 0, 0), "WM_CLASS"}).Out;
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(program.processId()), 1, 30000);
+    const QString window = TProgramRunner::VisibleWindowIds(program.processId()).value(0);
+    const QString wmClass = Run(QStringLiteral("xprop"), {"-id", window, "WM_CLASS"}).Out;
     QVERIFY2(wmClass.trimmed().endsWith(QStringLiteral(", \"Jotterly\"")), qPrintable(wmClass));
 
     // The installed command line finds the same pages.
