@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "MainForm.h"
+#include "Version.h"
 #include "config/AppConfigMgr.h"
 #include "config/EffectiveTheme.h"
 #include "platform/SessionSignals.h"
@@ -71,7 +72,11 @@ int TApplication::Run(const QStringList &arguments)
     if (!FInstance->Listen())
         qWarning("Jotterly: cannot listen for a second start; continuing without it");
 
+    // The name also picks the user's data directory and the window class;
+    // the desktop file name ties the windows to the installed desktop entry.
     QApplication::setApplicationName(QStringLiteral("Jotterly"));
+    QApplication::setApplicationVersion(QString::fromLatin1(JotterlyVersion));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(JotterlyAppId));
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The settings come first; the look they choose is in place before any

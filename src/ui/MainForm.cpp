@@ -448,6 +448,11 @@ void TMainForm::CreateMenus()
     tools->addAction(FConfigAction);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    QAction *readme = help->addAction(QStringLiteral("软件说明(&R)..."));
+    readme->setObjectName(QStringLiteral("ReadmeAction"));
+    // The guide beside the program or in its installation; when it is
+    // missing or nothing can show it, the command quietly does nothing.
+    connect(readme, &QAction::triggered, this, [] { ShellOpenFile(FindProgramFile(QStringLiteral("Readme.txt"))); });
     help->addAction(FUpgradeController->CheckUpgradeAction());
 
     for (QMenu *menu : {edit, page})

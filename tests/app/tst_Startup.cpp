@@ -1,5 +1,7 @@
 #include "common/ProgramRunner.h"
 
+#include "Version.h"
+
 #include <csignal>
 
 // The life of the process: single instance, "/min", hand-over and ending by
@@ -19,6 +21,8 @@ private slots:
     void toggleWithoutRunningCopyStarts();
     void hotKeyTogglesTheProgram();
     void boundsSurviveRestart();
+    void versionAndHelpLeaveRunningCopyAlone_data();
+    void versionAndHelpLeaveRunningCopyAlone();
 };
 
 void TestStartup::init()
@@ -166,6 +170,41 @@ void TestStartup::boundsSurviveRestart()
     QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::WindowId(again->processId()) != 0, 10000);
     window = TProgramRunner::WindowId(again->processId());
     QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::FrameGeometry(window), moved, 10000);
+}
+
+void TestStartup::versionAndHelpLeaveRunningCopyAlone_data()
+{
+    QTest::addColumn<QString>("arg");
+    QTest::addColumn<QString>("out");  // start of standard output
+    QTest::newRow("--version") << "--version" << QStringLiteral("jotterly %1\n").arg(JotterlyVersion);
+    QTest::newRow("--help") << "--help" << "usage: jotterly [/min | /toggle]\n";
+    QTest::newRow("-h") << "-h" << "usage: jotterly [/min | /toggle]\n";
+}
+
+// They answer and end at once, before any display or running copy is
+// involved: without a display, getting as far as a hand-over would fail.
+void TestStartup::versionAndHelpLeaveRunningCopyAlone()
+{
+    QFETCH(QString, arg);
+    QFETCH(QString, out);
+    TProgramRunner run;
+    QProcess *first = run.Start({"/min"});
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", run.FilePath("tmp"));
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    p.setProcessEnvironment(env);
+    p.start(run.FilePath("jotterly"), {arg});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    QCOMPARE(first->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -63,14 +63,22 @@ public:
     }
 
     // Visible top-level windows of a process whose title is "Jotterly".
-    static int VisibleWindows(qint64 pid)
+    static int VisibleWindows(qint64 pid) { return VisibleWindowIds(pid).size(); }
+    static QStringList VisibleWindowIds(qint64 pid)
     {
-        QProcess x;
-        x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--pid"), QString::number(pid),
-                                            QStringLiteral("--name"), QStringLiteral("^Jotterly$")});
-        x.waitForFinished(5000);
-        return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+        // xdotool gives up with an X error when some other client's window
+        // goes away during its search; such a search says nothing, so it
+        // is repeated.
+        for (int attempt = 0;; ++attempt) {
+            QProcess x;
+            x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                                QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                QString::number(pid), QStringLiteral("--name"),
+                                                QStringLiteral("^Jotterly$")});
+            x.waitForFinished(5000);
+            if (x.readAllStandardError().isEmpty() || attempt == 20)
+                return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        }
     }
 
     // The first visible "Jotterly" window of a process, 0 when none.

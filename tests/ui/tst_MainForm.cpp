@@ -15,6 +15,7 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -282,6 +283,7 @@ private slots:
     void deletingLastPageLeavesDefaultPage();
     void deleteClearsPageHotKey();
     void restartRestoresEverything();
+    void helpOpensReadme();
     void calculator_data();
     void calculator();
     void calculatorErrorChangesNothing();
@@ -694,6 +696,35 @@ void TestMainForm::restartRestoresEverything()
         QCOMPARE(disk[i].Order, i);
         QCOMPARE(disk[i].ReadOnly, i == 2);
     }
+}
+
+// Takes the addresses the program hands to the desktop instead of opening
+// them.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl &url) { Urls << url; }
+};
+
+void TestMainForm::helpOpensReadme()
+{
+    TProgram p;
+    const QList<QAction *> menus = p.W().menuBar()->actions();
+    QVERIFY(!menus.isEmpty());
+    QCOMPARE(menus.last()->text(), QStringLiteral("帮助(&H)"));
+    QAction *readme = menus.last()->menu()->actions().value(0);
+    QVERIFY(readme);
+    QCOMPARE(readme->text(), QStringLiteral("软件说明(&R)..."));
+
+    // The build puts the guide beside this test program, as beside the
+    // real one.
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    readme->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.Urls, QList<QUrl>{QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/Readme.txt")});
 }
 
 void TestMainForm::calculator_data()

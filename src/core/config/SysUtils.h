@@ -6,9 +6,18 @@
 // Small helpers every part of the program uses.
 
 // Directory the program keeps its files in, ending in a separator: the
-// executable's directory, or the per-user data location when that directory
-// is not writable (an installation owned by root).
+// executable's directory, or the per-user data location when the program is
+// installed or its directory is not writable.
 QString AppDir();
+// The directory in which an installed program finds the files it shares with
+// every user (its guide "Readme.txt"), ending in a separator; empty when
+// programDir is not the program directory of an installation (a build or a
+// copy unpacked anywhere).
+QString InstalledDataDir(const QString &programDir);
+// A file shipped with the program: beside the executable in programDir
+// (empty: the running executable's directory), else in the installation's
+// shared directory; empty when neither holds it.
+QString FindProgramFile(const QString &name, const QString &programDir = QString());
 // AppDir() + Name (trimmed), ending in a separator.
 QString AppSubDir(const QString &name);
 // Joins a directory and a name, adding a separator only when needed.
