@@ -196,7 +196,7 @@ void TestInstall::programsAnswer_data()
     QTest::addColumn<QString>("out");  // start of standard output
     const QString version = QString::fromLatin1(JotterlyVersion);
     QTest::newRow("jotterly --version") << "jotterly" << "--version" << "jotterly " + version + "\n";
-    QTest::newRow("jotterly --help") << "jotterly" << "--help" << "usage: jotterly [/min]\n";
+    QTest::newRow("jotterly --help") << "jotterly" << "--help" << "usage: jotterly [/min | /toggle]\n";
     QTest::newRow("jotterly-cli --version") << "jotterly-cli" << "--version" << "jotterly-cli " + version + "\n";
     QTest::newRow("jotterly-cli --help") << "jotterly-cli" << "--help" << "usage: jotterly-cli COMMAND";
 }
