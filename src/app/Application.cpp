@@ -3,8 +3,10 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "MainForm.h"
+#include "QtTranslation.h"
 #include "config/AppConfigMgr.h"
 #include "config/EffectiveTheme.h"
+#include "mainwindow/Appearance.h"
 #include "platform/SessionSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemColorScheme.h"
@@ -64,6 +66,7 @@ int TApplication::Run(const QStringList &arguments)
 
     QApplication::setApplicationName(QStringLiteral("Jotterly"));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtTranslation();
 
     // The settings come first; the look they choose is in place before any
     // window exists.
@@ -72,13 +75,16 @@ int TApplication::Run(const QStringList &arguments)
     FAppConfig = std::make_unique<TAppConfigMgr>();
     AppConfig = FAppConfig.get();
     ApplyAppTheme(AppConfig->Theme());
-    connect(FColorScheme.get(), &TSystemColorScheme::Changed, this, &TApplication::SystemColorSchemeChanged);
 
     FRecycleManager = std::make_unique<TRecycleManager>();
     FDataManager = std::make_unique<TDataManager>(FRecycleManager.get());
 
     FMainForm = std::make_unique<TMainForm>(*FDataManager);
     connect(FInstance.get(), &TSingleInstance::ShowRequested, FMainForm.get(), &TMainForm::ShowMainForm);
+    // The window follows the desktop's light/dark setting itself, colours
+    // and all, when its theme says so.
+    connect(FColorScheme.get(), &TSystemColorScheme::Changed, FMainForm->Appearance(),
+            &TAppearance::SystemThemeChanged);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SaveAtSessionEnd(); });
 
@@ -109,10 +115,4 @@ void TApplication::SaveAtSessionEnd()
                                         + QString::fromUtf8(e.what());
         }
     }
-}
-
-void TApplication::SystemColorSchemeChanged()
-{
-    if (AppConfig)
-        FollowSystemColorScheme(*AppConfig);
 }

@@ -13,6 +13,9 @@
 #include "forms/BaseForm.h"
 #include "forms/InputForm.h"
 #include "forms/MessageForm.h"
+#include "mainwindow/Appearance.h"
+#include "mainwindow/HelpMenu.h"
+#include "mainwindow/PageFiles.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 #include "text/TextCommand.h"
@@ -62,8 +65,9 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     CreateActions();
     CreateEditorContextMenu();
     CreateTabContextMenu();
-    CreateMenus();
     CreateTabViews();
+    CreateFeatures();
+    CreateMenus();
     CreateTrayIcon();
     LoadPages();
     ApplySettings();
@@ -277,6 +281,9 @@ void TMainForm::CreateTabContextMenu()
 void TMainForm::CreateMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    FPageFiles->AddToFileMenu(file);
+    file->addSeparator();
+    // The recycle bin's item and a separator go here.
     file->addAction(FHideAction);
     file->addAction(FExitAction);
 
@@ -314,6 +321,7 @@ void TMainForm::CreateMenus()
     QMenu *format = menuBar()->addMenu(QStringLiteral("格式(&O)"));
     format->addAction(FWordWrapAction);
     format->addAction(FShowLineNumbersAction);
+    FAppearance->AddToFormatMenu(format);
 
     menuBar()->addMenu(QStringLiteral("插入(&I)"));
 
@@ -321,11 +329,12 @@ void TMainForm::CreateMenus()
     QMenu *textMenu = tools->addMenu(QStringLiteral("文本处理(&P)"));
     BuildTextProcessMenu(textMenu, FMemoPopTextMenu);
 
-    menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    FHelpMenu->AddToMenu(menuBar()->addMenu(QStringLiteral("帮助(&H)")));
 
     for (QMenu *menu : {edit, page})
         connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+    connect(file, &QMenu::aboutToShow, FPageFiles, &TPageFiles::UpdateActions);
 }
 
 void TMainForm::BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu)
@@ -403,6 +412,35 @@ void TMainForm::CreateTabViews()
     FVertTabSetListBox->viewport()->installEventFilter(this);
 }
 
+// The main window's features that live in classes of their own.
+void TMainForm::CreateFeatures()
+{
+    TPageFilesHost files;
+    files.Window = this;
+    files.ActiveMemo = [this] { return GetActiveMemo(); };
+    files.NewPage = [this]() -> TPadMemo * {
+        const int before = PageCount();
+        NewPageActionExecute();
+        return PageCount() > before ? GetPageMemo(PageCount() - 1) : nullptr;
+    };
+    files.PageCount = [this] { return PageCount(); };
+    files.PageTitle = [this](int i) { return PageTitle(i); };
+    files.PageText = [this](int i) { return PageText(i); };
+    FPageFiles = new TPageFiles(std::move(files), this);
+
+    TAppearanceHost look;
+    look.Window = this;
+    look.MainPanel = centralWidget();
+    look.PagePanel = FLayerList->parentWidget();
+    look.VertTabList = FVertTabSetListBox;
+    look.TabBar = FHorzTabSet;
+    look.PageFont = [this] { return PageFont(); };
+    look.ApplyPageLook = [this](TPadMemo *memo) { ApplyPageLook(memo); };
+    FAppearance = new TAppearance(std::move(look), this);
+
+    FHelpMenu = new THelpMenu(THelpMenu::DefaultReadmeFile(), this);
+}
+
 void TMainForm::CreateTrayIcon()
 {
     FTrayMenu = new QMenu(this);
@@ -425,6 +463,7 @@ void TMainForm::CreateTrayIcon()
 
 void TMainForm::ApplySettings()
 {
+    FAppearance->ApplyTheme();
     FWordWrapAction->setChecked(AppConfig->WordWrap());
     FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
     // Loading the pages already made the first page's editor.
@@ -554,6 +593,14 @@ QString TMainForm::TabCaption(int pageIndex) const
 TPadMemo *TMainForm::MemoOfLayer(TLayer *layer) const
 {
     return layer ? layer->findChild<TPadMemo *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString TMainForm::PageText(int pageIndex) const
+{
+    TLayer *layer = FLayerList->GetLayer(pageIndex);
+    if (const TPadMemo *memo = MemoOfLayer(layer))
+        return memo->Text();
+    return FPendingText.value(layer);
 }
 
 TPadMemo *TMainForm::GetActiveMemo() const

@@ -16,11 +16,14 @@ class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
+class TAppearance;
 class TDataManager;
+class THelpMenu;
 class TLayer;
 class TLayerList;
 class TPadMemo;
 class TPadTabSet;
+class TPageFiles;
 class TVertTabSetListBox;
 
 // The visible window: one tab and one editor per page of the page store,
@@ -52,6 +55,9 @@ public:
     int PageCount() const;
     int CurrentPageIndex() const;
     QString PageTitle(int pageIndex) const { return FPageTitles.value(pageIndex); }
+    // The page's current text, unsaved edits included, without making its
+    // editor.
+    QString PageText(int pageIndex) const;
     bool PageReadOnly(int pageIndex) const { return FPageReadOnlyList.value(pageIndex); }
     // The page's title, with "*" in front for a read-only page.
     QString TabCaption(int pageIndex) const;
@@ -69,6 +75,9 @@ public:
     TPadTabSet *HorzTabSet() const { return FHorzTabSet; }
     TVertTabSetListBox *VertTabSetListBox() const { return FVertTabSetListBox; }
     QWidget *VertTabPanel() const { return FVertTabPanel; }
+    TPageFiles *PageFiles() const { return FPageFiles; }
+    TAppearance *Appearance() const { return FAppearance; }
+    THelpMenu *HelpMenu() const { return FHelpMenu; }
 
 public slots:
     void ExitActionExecute();
@@ -90,6 +99,7 @@ private:
     void CreateTabContextMenu();
     void BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu);
     void CreateTabViews();
+    void CreateFeatures();
     void CreateTrayIcon();
     void ApplySettings();
     void UpdateTrayMenu();
@@ -167,6 +177,9 @@ private:
     bool FUpdatingTabViews = false;
 
     QTimer *FSaveTimer = nullptr;
+    TPageFiles *FPageFiles = nullptr;
+    TAppearance *FAppearance = nullptr;
+    THelpMenu *FHelpMenu = nullptr;
     QSystemTrayIcon *FTrayIcon = nullptr;
     QMenu *FTrayMenu = nullptr;
     QAction *FTrayShowHideAction = nullptr;
