@@ -4,8 +4,10 @@
 #include "Exception.h"
 #include "MainForm.h"
 #include "Version.h"
+#include "QtTranslation.h"
 #include "config/AppConfigMgr.h"
 #include "config/EffectiveTheme.h"
+#include "mainwindow/Appearance.h"
 #include "platform/SessionSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemColorScheme.h"
@@ -78,6 +80,7 @@ int TApplication::Run(const QStringList &arguments)
     QApplication::setApplicationVersion(QString::fromLatin1(JotterlyVersion));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(JotterlyAppId));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtTranslation();
 
     // The settings come first; the look they choose is in place before any
     // window exists.
@@ -86,7 +89,6 @@ int TApplication::Run(const QStringList &arguments)
     FAppConfig = std::make_unique<TAppConfigMgr>();
     AppConfig = FAppConfig.get();
     ApplyAppTheme(AppConfig->Theme());
-    connect(FColorScheme.get(), &TSystemColorScheme::Changed, this, &TApplication::SystemColorSchemeChanged);
 
     FRecycleManager = std::make_unique<TRecycleManager>();
     FDataManager = std::make_unique<TDataManager>(FRecycleManager.get());
@@ -96,6 +98,10 @@ int TApplication::Run(const QStringList &arguments)
     FMainForm = std::make_unique<TMainForm>(*FDataManager);
     connect(FInstance.get(), &TSingleInstance::ShowRequested, FMainForm.get(), &TMainForm::ShowMainForm);
     connect(FInstance.get(), &TSingleInstance::ToggleRequested, FMainForm.get(), &TMainForm::ShowOrHideMainForm);
+    // The window follows the desktop's light/dark setting itself, colours
+    // and all, when its theme says so.
+    connect(FColorScheme.get(), &TSystemColorScheme::Changed, FMainForm->Appearance(),
+            &TAppearance::SystemThemeChanged);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SaveAtSessionEnd(); });
 
@@ -126,10 +132,4 @@ void TApplication::SaveAtSessionEnd()
                                         + QString::fromUtf8(e.what());
         }
     }
-}
-
-void TApplication::SystemColorSchemeChanged()
-{
-    if (AppConfig)
-        FollowSystemColorScheme(*AppConfig);
 }

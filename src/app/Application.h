@@ -27,7 +27,6 @@ public:
 
 private:
     void SaveAtSessionEnd();
-    void SystemColorSchemeChanged();
 
     std::unique_ptr<TSingleInstance> FInstance;
     std::unique_ptr<TSystemColorScheme> FColorScheme;

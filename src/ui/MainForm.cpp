@@ -24,6 +24,9 @@
 #include "mainwindow/Insertions.h"
 #include "mainwindow/PageHotKeys.h"
 #include "mainwindow/ReminderController.h"
+#include "mainwindow/Appearance.h"
+#include "mainwindow/HelpMenu.h"
+#include "mainwindow/PageFiles.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 #include "text/TextCommand.h"
@@ -134,8 +137,9 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &c
     CreateEditorContextMenu();
     CreateTabContextMenu();
     FUpgradeController = new TUpgradeController(*this);
-    CreateMenus();
     CreateTabViews();
+    CreateFeatures();
+    CreateMenus();
     FWindowLife->CreateTrayIcon({FClipboardCollector->ClipStackShowAction()}, FExitAction);
     LoadPages();
     ApplySettings();
@@ -390,6 +394,9 @@ void TMainForm::CreateTabContextMenu()
 void TMainForm::CreateMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    FPageFiles->AddToFileMenu(file);
+    file->addSeparator();
+    // The recycle bin's item and a separator go here.
     file->addAction(FHideAction);
     file->addAction(FExitAction);
 
@@ -435,6 +442,7 @@ void TMainForm::CreateMenus()
     QMenu *format = menuBar()->addMenu(QStringLiteral("格式(&O)"));
     format->addAction(FWordWrapAction);
     format->addAction(FShowLineNumbersAction);
+    FAppearance->AddToFormatMenu(format);
 
     FInsertions->BuildInsertMenu(menuBar()->addMenu(QStringLiteral("插入(&I)")));
 
@@ -447,17 +455,12 @@ void TMainForm::CreateMenus()
     tools->addSeparator();
     tools->addAction(FConfigAction);
 
-    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    QAction *readme = help->addAction(QStringLiteral("软件说明(&R)..."));
-    readme->setObjectName(QStringLiteral("ReadmeAction"));
-    // The guide beside the program or in its installation; when it is
-    // missing or nothing can show it, the command quietly does nothing.
-    connect(readme, &QAction::triggered, this, [] { ShellOpenFile(FindProgramFile(QStringLiteral("Readme.txt"))); });
-    help->addAction(FUpgradeController->CheckUpgradeAction());
+    FHelpMenu->AddToMenu(menuBar()->addMenu(QStringLiteral("帮助(&H)")));
 
     for (QMenu *menu : {edit, page})
         connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+    connect(file, &QMenu::aboutToShow, FPageFiles, &TPageFiles::UpdateActions);
 }
 
 void TMainForm::BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu)
@@ -538,13 +541,43 @@ void TMainForm::CreateTabViews()
     FVertTabSetListBox->viewport()->installEventFilter(this);
 }
 
+// The main window's features that live in classes of their own.
+void TMainForm::CreateFeatures()
+{
+    TPageFilesHost files;
+    files.Window = this;
+    files.ActiveMemo = [this] { return GetActiveMemo(); };
+    files.NewPage = [this]() -> TPadMemo * {
+        const int before = PageCount();
+        NewPageActionExecute();
+        return PageCount() > before ? GetPageMemo(PageCount() - 1) : nullptr;
+    };
+    files.PageCount = [this] { return PageCount(); };
+    files.PageTitle = [this](int i) { return PageTitle(i); };
+    files.PageText = [this](int i) { return PageText(i); };
+    FPageFiles = new TPageFiles(std::move(files), this);
+
+    TAppearanceHost look;
+    look.Window = this;
+    look.MainPanel = centralWidget();
+    look.PagePanel = FLayerList->parentWidget();
+    look.VertTabList = FVertTabSetListBox;
+    look.TabBar = FHorzTabSet;
+    look.PageFont = [this] { return PageFont(); };
+    look.ApplyPageLook = [this](TPadMemo *memo) { ApplyPageLook(memo); };
+    FAppearance = new TAppearance(std::move(look), this);
+
+    FHelpMenu = new THelpMenu(THelpMenu::DefaultReadmeFile(), this);
+    FHelpMenu->SetWindowHook(THelpMenu::hwUpgrade, [this] { FUpgradeController->CheckUpgradeActionExecute(); });
+}
+
 void TMainForm::ApplySettings()
 {
     SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
     FWindowLife->ApplyHotKey();
     FWindowLife->ApplyScreenSnap();
     FWindowLife->ApplyTransparency();
-    // The theme's colours take their turn here.
+    FAppearance->ApplyTheme();
     FWordWrapAction->setChecked(AppConfig->WordWrap());
     FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
     // Loading the pages already made the first page's editor.
@@ -743,6 +776,14 @@ void TMainForm::CloseSearchIfFiltering()
 TPadMemo *TMainForm::MemoOfLayer(TLayer *layer) const
 {
     return layer ? layer->findChild<TPadMemo *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString TMainForm::PageText(int pageIndex) const
+{
+    TLayer *layer = FLayerList->GetLayer(pageIndex);
+    if (const TPadMemo *memo = MemoOfLayer(layer))
+        return memo->Text();
+    return FPendingText.value(layer);
 }
 
 TPadMemo *TMainForm::GetActiveMemo() const

@@ -18,18 +18,21 @@ class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
+class TAppearance;
 class TClipboardCollector;
-class TInsertions;
-class TPageHotKeys;
-class TReminderController;
 class TDataManager;
 class TFindReplace;
 class TGlobalSearch;
+class THelpMenu;
+class TInsertions;
+class TPageHotKeys;
+class TReminderController;
 class TLayer;
 class TLayerList;
 class TPadMemo;
 class TPadTabSet;
 class TUpgradeController;
+class TPageFiles;
 class TVertTabSetListBox;
 class TWindowLife;
 
@@ -68,6 +71,9 @@ public:
     int PageCount() const;
     int CurrentPageIndex() const;
     QString PageTitle(int pageIndex) const { return FPageTitles.value(pageIndex); }
+    // The page's current text, unsaved edits included, without making its
+    // editor.
+    QString PageText(int pageIndex) const;
     bool PageReadOnly(int pageIndex) const { return FPageReadOnlyList.value(pageIndex); }
     // The page's title, with "*" in front for a read-only page.
     QString TabCaption(int pageIndex) const;
@@ -110,6 +116,9 @@ public:
     TPadTabSet *HorzTabSet() const { return FHorzTabSet; }
     TVertTabSetListBox *VertTabSetListBox() const { return FVertTabSetListBox; }
     QWidget *VertTabPanel() const { return FVertTabPanel; }
+    TPageFiles *PageFiles() const { return FPageFiles; }
+    TAppearance *Appearance() const { return FAppearance; }
+    THelpMenu *HelpMenu() const { return FHelpMenu; }
 
 public slots:
     void ExitActionExecute();
@@ -131,6 +140,7 @@ private:
     void CreateTabContextMenu();
     void BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu);
     void CreateTabViews();
+    void CreateFeatures();
     void ApplySettings();
     void ApplyChangedSettings();
     void ConfigActionExecute();
@@ -213,6 +223,9 @@ private:
 
     QTimer *FSaveTimer = nullptr;
     TUpgradeController *FUpgradeController = nullptr;
+    TPageFiles *FPageFiles = nullptr;
+    TAppearance *FAppearance = nullptr;
+    THelpMenu *FHelpMenu = nullptr;
     QMenu *FTabContextMenu = nullptr;
     QMenu *FEditorContextMenu = nullptr;
     QMenu *FMemoPopTextMenu = nullptr;

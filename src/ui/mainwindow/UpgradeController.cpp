@@ -5,7 +5,6 @@
 #include "forms/UpgradeForm.h"
 #include "upgrade/UpgradeManager.h"
 
-#include <QAction>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -13,14 +12,15 @@
 TUpgradeController::TUpgradeController(TMainForm &form)
     : QObject(&form), FForm(form)
 {
-    FCheckUpgradeAction = new QAction(QStringLiteral("检查新版本(&U)..."), &form);
-    FCheckUpgradeAction->setObjectName(QStringLiteral("CheckUpgradeAction"));
-    connect(FCheckUpgradeAction, &QAction::triggered, this, [this] { ShowUpgradeWindow(&FForm); });
-
     FUpgradeTimer = new QTimer(this);
     FUpgradeTimer->setSingleShot(true);
     FUpgradeTimer->setInterval(StartUpDelayMs);
     connect(FUpgradeTimer, &QTimer::timeout, this, &TUpgradeController::UpgradeTimerTimer);
+}
+
+void TUpgradeController::CheckUpgradeActionExecute()
+{
+    ShowUpgradeWindow(&FForm);
 }
 
 void TUpgradeController::Start()

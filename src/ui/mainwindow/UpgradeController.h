@@ -4,12 +4,11 @@
 
 #include <QObject>
 
-class QAction;
 class QTimer;
 class TMainForm;
 
-// The main window's part of the online upgrade: the command that opens the
-// upgrade window, and the one-shot work shortly after start-up that cleans
+// The main window's part of the online upgrade: the Help menu's command that
+// opens the upgrade window, and the one-shot work shortly after start-up that cleans
 // up after an installed upgrade and runs the automatic check.
 class TUpgradeController : public QObject {
     Q_OBJECT
@@ -17,7 +16,7 @@ public:
     explicit TUpgradeController(TMainForm &form);
 
     // "检查新版本(&U)...": opens the upgrade window.
-    QAction *CheckUpgradeAction() const { return FCheckUpgradeAction; }
+    void CheckUpgradeActionExecute();
     // Starts the start-up timer (1.5 s, once).
     void Start();
     QTimer *UpgradeTimer() const { return FUpgradeTimer; }
@@ -32,7 +31,6 @@ public:
 
 private:
     TMainForm &FForm;
-    QAction *FCheckUpgradeAction = nullptr;
     QTimer *FUpgradeTimer = nullptr;
     bool FUpgradeCompletedDone = false;
 };

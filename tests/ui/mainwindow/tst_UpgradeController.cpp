@@ -274,7 +274,7 @@ void TestUpgradeController::nothingWithoutManager()
     UpgradeManager = nullptr;
     QVERIFY(WriteBytes(ProgramDir() + "jotterly.old", "old program"));
     FController->UpgradeTimerTimer();
-    FController->CheckUpgradeAction()->trigger();
+    FController->CheckUpgradeActionExecute();
     QVERIFY(QFileInfo::exists(ProgramDir() + "jotterly.old"));
     QCOMPARE(FManager->AutoChecks, 0);
     QCOMPARE(FManager->Checks, 0);
