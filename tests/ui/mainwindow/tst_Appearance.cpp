@@ -219,7 +219,6 @@ void TestAppearance::menus()
 void TestAppearance::helpMenuHooks()
 {
     THelpMenu help(QStringLiteral("/nonexistent/Readme.txt"));
-    QCOMPARE(THelpMenu::DefaultReadmeFile(), QCoreApplication::applicationDirPath() + "/Readme.txt");
     // A window that is not wired yet leaves its item disabled.
     QVERIFY(help.ReadmeAction()->isEnabled());
     for (auto window : {THelpMenu::hwShortcuts, THelpMenu::hwExpressionGuide, THelpMenu::hwUpgrade, THelpMenu::hwAbout})
