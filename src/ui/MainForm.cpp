@@ -4,6 +4,7 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "config/AppConfigMgr.h"
+#include "controls/BusyWork.h"
 #include "controls/Layer.h"
 #include "controls/LayerList.h"
 #include "controls/PadMemo.h"
@@ -31,6 +32,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -569,7 +572,7 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
         return memo;
     auto *memo = new TPadMemo(layer);
     layer->layout()->addWidget(memo);
-    memo->SetText(FPendingText.take(layer));
+    memo->LoadText(FPendingText.take(layer));
     SetupMemo(memo, FPageReadOnlyList.at(pageIndex));
     if (layer == FLayerList->ActiveLayer())
         memo->show();
@@ -954,7 +957,17 @@ void TMainForm::TextProcessActionExecute(int index)
     const QString selected = memo->SelText();
     QString result;
     try {
-        result = ProcessText(selected, index);
+        if (selected.size() < TBusyWork::LargeText && TBusyWork::Idle()) {
+            result = ProcessText(selected, index);
+        } else {
+            // The page is changed only by the result, so the work may be
+            // dropped halfway.
+            auto shared = std::make_shared<QString>();
+            if (!TBusyWork::Run(this, QStringLiteral("正在处理文本…"), true,
+                                [shared, selected, index] { *shared = ProcessText(selected, index); }))
+                return;
+            result = *shared;
+        }
     } catch (const EJotterlyException &e) {
         ShowError(QStringLiteral("文本处理失败：") + e.Message());
         return;
