@@ -241,18 +241,12 @@ void WriteBase64Lines(QByteArrayView bytes, const std::function<void(QByteArrayV
     }
 }
 
-QByteArray Base64Lines(QByteArrayView bytes)
-{
-    QByteArray out;
-    out.reserve((bytes.size() + 2) / 3 * 4 * 78 / 76 + 2);
-    WriteBase64Lines(bytes, [&out](QByteArrayView piece) { out.append(piece); });
-    return out;
-}
-
 QByteArray Utf8Of(const QString &text)
 {
+    // Room for the worst case (three bytes a character) costs only address
+    // space; growing would copy.
     QByteArray utf8;
-    utf8.reserve(text.size() * 3 / 2);
+    utf8.reserve(text.size() * 3);
     ForEachUtf8Block(text, [&](const char *data, qsizetype size) { utf8.append(data, size); });
     return utf8;
 }
@@ -468,7 +462,11 @@ QString UrlDecode(const QString &text)
 
 QString Base64Encode(const QString &text)
 {
-    return QString::fromLatin1(Base64Lines(Utf8Of(text)));
+    const QByteArray utf8 = Utf8Of(text);
+    QString out;
+    out.reserve((utf8.size() + 2) / 3 * 4 / 76 * 78 + 80);
+    WriteBase64Lines(utf8, [&out](QByteArrayView piece) { out.append(QLatin1StringView(piece.data(), piece.size())); });
+    return out;
 }
 
 QString Base64Decode(const QString &text)
