@@ -182,6 +182,8 @@ void RunOpenCase()
     while (!opened)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 total = t.nsecsElapsed();
+    // The stretch since the last tick counts too.
+    longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
     ticker.stop();
     std::printf("open the 10 MB page: %.1f ms until painted; the UI thread was never busy for longer than %.1f ms\n",
                 Ms(total), Ms(longestGap));
