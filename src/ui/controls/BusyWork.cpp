@@ -128,12 +128,15 @@ bool TBusyWork::Run(QWidget *window, const QString &caption, bool cancellable, s
         progress->setMinimumDuration(0);
         progress->setAutoClose(false);
         progress->setAutoReset(false);
-        if (!cancellable)
+        // Closing the dialog of work that may not be dropped only hides it.
+        if (cancellable) {
+            QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, [&] {
+                cancelled = true;
+                loop.quit();
+            });
+        } else {
             progress->setCancelButton(nullptr);
-        QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, [&] {
-            cancelled = true;
-            loop.quit();
-        });
+        }
         blocker.Allow(progress.get());
         // The dialog has its own cursor; the wait cursor stays on the window.
         progress->show();

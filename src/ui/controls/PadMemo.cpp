@@ -175,8 +175,12 @@ void TPadMemo::LoadText(const QString &text)
     QThread *target = thread();
     const QFont pageFont = font();
     if (!TBusyWork::Run(window(), QStringLiteral("正在打开页面…"), false,
-                        [built, text, pageFont, target] { built->Doc = BuildDocument(text, pageFont, target).release(); }))
+                        [built, text, pageFont, target] { built->Doc = BuildDocument(text, pageFont, target).release(); })) {
+        // Only a program that quits stops waiting; the page still gets its
+        // text, so that nothing can take the empty editor for the page.
+        SetText(text);
         return;
+    }
     std::unique_ptr<QTextDocument> doc(built->Doc);
     built->Doc = nullptr;
     AdoptDocument(std::move(doc));

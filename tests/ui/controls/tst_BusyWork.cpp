@@ -21,6 +21,7 @@ private slots:
     void failureReachesTheCaller();
     void inputIsHeldBackWhileBusy();
     void cancelDropsTheResult();
+    void closingTheDialogOfWorkThatMustFinishKeepsWaiting();
 };
 
 void TestBusyWork::finishedWorkGivesItsResult()
@@ -114,6 +115,33 @@ void TestBusyWork::cancelDropsTheResult()
     gate->release();
     QTRY_VERIFY(TBusyWork::Idle());
     QVERIFY(*finished);
+}
+
+void TestBusyWork::closingTheDialogOfWorkThatMustFinishKeepsWaiting()
+{
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto gate = std::make_shared<QSemaphore>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    bool hadCancelButton = true;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = window.findChild<QProgressDialog *>()) {
+                hadCancelButton = dialog->findChild<QPushButton *>() != nullptr;
+                dialog->close();
+            }
+            gate->release();
+        });
+    });
+    QVERIFY(TBusyWork::Run(&window, QStringLiteral("正在打开页面…"), false,
+                           [gate, finished] {
+                               gate->acquire();
+                               *finished = true;
+                           },
+                           {0, 0}));
+    QVERIFY(*finished);
+    QVERIFY(!hadCancelButton);
 }
 
 QTEST_MAIN(TestBusyWork)
