@@ -6,6 +6,7 @@
 #include "config/AppConfigMgr.h"
 #include "controls/BorderPanel.h"
 #include "config/SysUtils.h"
+#include "controls/BusyWork.h"
 #include "controls/Layer.h"
 #include "controls/LayerList.h"
 #include "controls/PadMemo.h"
@@ -46,6 +47,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -798,7 +801,7 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
         return memo;
     auto *memo = new TPadMemo(layer);
     layer->layout()->addWidget(memo);
-    memo->SetText(FPendingText.take(layer));
+    memo->LoadText(FPendingText.take(layer));
     SetupMemo(memo, FPageReadOnlyList.at(pageIndex));
     FReminders->WatchPageMemo(layer, memo);
     if (layer == FLayerList->ActiveLayer())
@@ -1204,7 +1207,17 @@ void TMainForm::TextProcessActionExecute(int index)
     const QString selected = memo->SelText();
     QString result;
     try {
-        result = ProcessText(selected, index);
+        if (selected.size() < TBusyWork::LargeText && TBusyWork::Idle()) {
+            result = ProcessText(selected, index);
+        } else {
+            // The page is changed only by the result, so the work may be
+            // dropped halfway.
+            auto shared = std::make_shared<QString>();
+            if (!TBusyWork::Run(this, QStringLiteral("正在处理文本…"), true,
+                                [shared, selected, index] { *shared = ProcessText(selected, index); }))
+                return;
+            result = *shared;
+        }
     } catch (const EJotterlyException &e) {
         ShowError(QStringLiteral("文本处理失败：") + e.Message());
         return;

@@ -1,5 +1,6 @@
 #include "PadMemo.h"
 
+#include "BusyWork.h"
 #include "ControlUtils.h"
 #include "LineNumberGutter.h"
 #include "config/AppConfigMgr.h"
@@ -273,6 +274,37 @@ std::unique_ptr<QTextDocument> TPadMemo::BuildDocument(const QString &text, cons
 void TPadMemo::SetText(const QString &text)
 {
     AdoptDocument(BuildDocument(text, font()));
+}
+
+void TPadMemo::LoadText(const QString &text)
+{
+    if (text.size() < TBusyWork::LargeText) {
+        SetText(text);
+        return;
+    }
+    // The document belongs to this thread once built; should nobody take it
+    // (the program quits meanwhile), it is deleted there.
+    struct TBuilt {
+        QTextDocument *Doc = nullptr;
+        ~TBuilt()
+        {
+            if (Doc)
+                Doc->deleteLater();
+        }
+    };
+    auto built = std::make_shared<TBuilt>();
+    QThread *target = thread();
+    const QFont pageFont = font();
+    if (!TBusyWork::Run(window(), QStringLiteral("正在打开页面…"), false,
+                        [built, text, pageFont, target] { built->Doc = BuildDocument(text, pageFont, target).release(); })) {
+        // Only a program that quits stops waiting; the page still gets its
+        // text, so that nothing can take the empty editor for the page.
+        SetText(text);
+        return;
+    }
+    std::unique_ptr<QTextDocument> doc(built->Doc);
+    built->Doc = nullptr;
+    AdoptDocument(std::move(doc));
 }
 
 void TPadMemo::AdoptDocument(std::unique_ptr<QTextDocument> doc)

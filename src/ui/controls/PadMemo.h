@@ -42,6 +42,10 @@ public:
     static std::unique_ptr<QTextDocument> BuildDocument(const QString &text, const QFont &font,
                                                         QThread *target = nullptr);
     void AdoptDocument(std::unique_ptr<QTextDocument> doc);
+    // SetText for a page being opened: a large text's document is built on a
+    // worker thread while the window keeps painting, showing a wait cursor
+    // and then progress if it takes long (TBusyWork).
+    void LoadText(const QString &text);
     // Length of Text() without building it.
     int GetTextLen() const;
     // Lines as a string list would hold them: none for an empty text, and a

@@ -1,3 +1,4 @@
+#include "controls/BusyWork.h"
 #include "controls/LineNumberGutter.h"
 #include "controls/PadMemo.h"
 
@@ -54,6 +55,7 @@ private slots:
     void lineTextToCaret();
     void rightClick();
     void selectingDoesNotScroll();
+    void loadingALargeText();
     void gutterWidthAndMargins();
     void wordWrapSwitchesScrollBars();
     void gutterNumbersLogicalLines();
@@ -696,6 +698,24 @@ void TestPadMemo::gutterSelectsLines()
     QCOMPARE(memo.SelStart(), selStart);
     QCOMPARE(memo.SelLength(), selLength);
     QCOMPARE(memo.Text(), PadText::NormalizePasteBreaks(text));
+}
+
+// A page large enough to be built off the UI thread arrives whole, as
+// SetText would set it: same text, not modified, nothing to undo.
+void TestPadMemo::loadingALargeText()
+{
+    TPadMemo memo;
+    memo.show();
+    QString text = QStringLiteral("第一行 line\r\n").repeated(30000) + QStringLiteral("end");
+    QVERIFY(text.size() >= TBusyWork::LargeText);
+    memo.LoadText(text);
+    QCOMPARE(memo.GetTextLen(), int(text.size()));
+    QCOMPARE(memo.Text(), text);
+    QVERIFY(!memo.Modified());
+    QVERIFY(!memo.document()->isUndoAvailable());
+    QCOMPARE(memo.document()->thread(), memo.thread());
+    memo.LoadText(QStringLiteral("small"));
+    QCOMPARE(memo.Text(), QStringLiteral("small"));
 }
 
 QTEST_MAIN(TestPadMemo)
