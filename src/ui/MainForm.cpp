@@ -155,7 +155,6 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &c
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateActions);
     UpdateActions();
-    FClipboardCollector->UpdateClipboardListener();
 }
 
 TMainForm::~TMainForm()
@@ -593,7 +592,7 @@ void TMainForm::ApplySettings()
     const int pageIndex = AppConfig->PageIndex();
     SelectPage(pageIndex >= 0 && pageIndex < PageCount() ? pageIndex : 0);
     FWindowLife->UpdateHotCornerTimer();
-    // Last, the clipboard listener.
+    FClipboardCollector->UpdateClipboardListener();
 }
 
 // After the settings window: what it may have changed, in the same order as
@@ -601,7 +600,7 @@ void TMainForm::ApplySettings()
 // stay as they are.
 void TMainForm::ApplyChangedSettings()
 {
-    // The theme's colours first.
+    FAppearance->ApplyTheme();
     FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
     ShowLineNumbersActionExecute();
     SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
@@ -609,7 +608,7 @@ void TMainForm::ApplyChangedSettings()
     FWindowLife->ApplyScreenSnap();
     FWindowLife->ApplyTransparency();
     FWindowLife->UpdateHotCornerTimer();
-    // Last, the clipboard listener.
+    FClipboardCollector->UpdateClipboardListener();
 }
 
 void TMainForm::SetConfigDialog(std::function<bool(QWidget *)> dialog)
