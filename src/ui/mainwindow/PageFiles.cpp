@@ -1,6 +1,7 @@
 #include "PageFiles.h"
 
 #include "Exception.h"
+#include "controls/BusyWork.h"
 #include "controls/PadMemo.h"
 #include "forms/MessageForm.h"
 #include "storage/PageExport.h"
@@ -71,7 +72,13 @@ void TPageFiles::LoadFileAsNewPage(const QString &fileName)
     TPadMemo *memo = FHost.NewPage();
     if (!memo)
         return;
-    memo->SetText(ReadImportFile(fileName));
+    // A large file is read and decoded while the window keeps painting; a
+    // cancelled read leaves the new page empty, as a failed one does.
+    auto text = std::make_shared<QString>();
+    if (!TBusyWork::Run(FHost.Window, QStringLiteral("正在加载文件…"), true,
+                        [text, fileName] { *text = ReadImportFile(fileName); }))
+        return;
+    memo->LoadText(*text);
     memo->SetModified(true);
 }
 
@@ -155,12 +162,23 @@ void TPageFiles::SaveToFileActionExecute()
 
 int TPageFiles::ExportAllPages(const QString &dir)
 {
-    TPageExporter exporter(dir);
+    // The texts are taken here, on the window's thread; writing them goes on
+    // while the window keeps painting. It runs to the end: a half-made
+    // export is worse than a slow one.
+    QVector<QPair<QString, QString>> pages;
     const int count = FHost.PageCount();
+    pages.reserve(count);
     for (int i = 0; i < count; ++i)
-        exporter.ExportPage(FHost.PageTitle(i), FHost.PageText(i));
-    exporter.Finish();
-    return exporter.Count();
+        pages.append({FHost.PageTitle(i), FHost.PageText(i)});
+    auto exported = std::make_shared<int>(0);
+    TBusyWork::Run(FHost.Window, QStringLiteral("正在导出页面…"), false, [dir, pages = std::move(pages), exported] {
+        TPageExporter exporter(dir);
+        for (const auto &page : pages)
+            exporter.ExportPage(page.first, page.second);
+        exporter.Finish();
+        *exported = exporter.Count();
+    });
+    return *exported;
 }
 
 void TPageFiles::ExportAllToDirActionExecute()

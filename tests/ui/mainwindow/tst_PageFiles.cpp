@@ -86,14 +86,19 @@ void TestPageFiles::fileMenu()
 void TestPageFiles::loadFromFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("pageText");  // as the page holds it: CR LF breaks
     const QString text = QStringLiteral("第一行：GBK 与 UTF-8\n第二行\r\n");
-    QTest::newRow("UTF-8 without mark") << text.toUtf8();
-    QTest::newRow("GBK") << EncodeAnsi(text);
+    const QString pageText = QStringLiteral("第一行：GBK 与 UTF-8\r\n第二行\r\n");
+    QTest::newRow("UTF-8 without mark") << text.toUtf8() << pageText;
+    QTest::newRow("GBK") << EncodeAnsi(text) << pageText;
+    // Large enough to be read and laid out while the window keeps painting.
+    QTest::newRow("large UTF-8") << text.repeated(20000).toUtf8() << pageText.repeated(20000);
 }
 
 void TestPageFiles::loadFromFile()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, pageText);
     TProgram p;
     const QString file = p.Dir.filePath("notes.txt");
     QVERIFY(WriteBytes(file, bytes));
@@ -108,12 +113,11 @@ void TestPageFiles::loadFromFile()
     // A new page named like any new page, its text with CR LF breaks, and
     // written by the next periodic save.
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "新建页"}));
-    const QString text = QStringLiteral("第一行：GBK 与 UTF-8\r\n第二行\r\n");
-    QCOMPARE(p.Memo()->Text(), text);
+    QCOMPARE(p.Memo()->Text(), pageText);
     QVERIFY(p.Memo()->Modified());
     p.W().SaveTimerTimer();
     QCOMPARE(p.DiskPages().last().Title, QStringLiteral("新建页"));
-    QCOMPARE(p.DiskPages().last().Text, text);
+    QVERIFY(p.DiskPages().last().Text == pageText);
 
     // Cancelling makes no page; the next dialog starts where the last ended.
     p.Action("LoadFromFileAction")->trigger();
