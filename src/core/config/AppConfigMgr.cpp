@@ -26,18 +26,6 @@ int clampInt(int value, int low, int high)
     return value < low ? low : (value > high ? high : value);
 }
 
-// Blank in the sense of trimming: every code up to the space.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 32)
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(start, end - start);
-}
-
 // Hex digits in either case; false for an odd length or any other character.
 bool hexToBytes(const QString &hex, QByteArray &bytes)
 {
@@ -205,7 +193,7 @@ void TAppConfigMgr::ReadValues()
     FClipStackTripleCopyEnabled =
         ReadBool(s, QStringLiteral("ClipStackDoubleCopyEnabled"), FClipStackTripleCopyEnabled);
     FClipStackPageTitle = ReadString(s, QStringLiteral("ClipStackPageTitle"), FClipStackPageTitle);
-    if (trimBlanks(FClipStackPageTitle).isEmpty())
+    if (TrimControls(FClipStackPageTitle).isEmpty())
         FClipStackPageTitle = DefaultClipStackPageTitle;
     FClipStackMaxItems = clampInt(ReadInteger(s, QStringLiteral("ClipStackMaxItems"), FClipStackMaxItems), 1, 200);
     const int quickCopy = ReadInteger(s, QStringLiteral("QuickCopyMode"), FQuickCopyMode);

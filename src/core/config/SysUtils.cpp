@@ -119,6 +119,29 @@ bool IsInteger(const QString &text)
     return TryStrToInt(text, value);
 }
 
+QStringView TrimLeftControls(QStringView text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && text.at(first).unicode() <= 32)
+        ++first;
+    return text.mid(first);
+}
+
+QStringView TrimControls(QStringView text)
+{
+    text = TrimLeftControls(text);
+    qsizetype last = text.size();
+    while (last > 0 && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.left(last);
+}
+
+QString TrimControls(const QString &text)
+{
+    const QStringView trimmed = TrimControls(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
 QString FormatSizeKB(const QString &suffix, qint64 bytes)
 {
     const qint64 kb = bytes <= 0 ? 0 : (bytes + 1023) / 1024;

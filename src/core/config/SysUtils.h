@@ -37,5 +37,11 @@ inline bool SameTextAscii(const QString &a, const QString &b) { return CompareTe
 // LF each end a line, and a final line break opens no further line.
 QStringList SplitTextLines(const QString &text);
 
+// Text without the blanks and control characters (every code up to the
+// space) at its ends, or at its start only.
+QStringView TrimControls(QStringView text);
+QString TrimControls(const QString &text);
+QStringView TrimLeftControls(QStringView text);
+
 // Bytes as whole kilobytes, rounded up, with the locale's group separators.
 QString FormatSizeKB(const QString &suffix, qint64 bytes);

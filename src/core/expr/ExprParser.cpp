@@ -894,9 +894,10 @@ bool TExprParser::FindLongestPart(const QString &text, int &partStart, int &part
         }
         for (int e = map.PrevEnd(first, last); e >= 0 && e - first + 1 > bestLength;) {
             int reach = e;
-            switch (TryPart(text, first, e, reach)) {
-            case ttSucceeded:
-                // Confirmed the ordinary way, which decides.
+            // A success, and a failure that is no expression error (it ends
+            // the search if the ordinary attempt meets it too), are confirmed
+            // the ordinary way, which decides.
+            if (TryPart(text, first, e, reach) != ttFailed) {
                 if (TryExecute(text.mid(first, e - first + 1))) {
                     bestFirst = first;
                     bestLength = e - first + 1;
@@ -904,20 +905,6 @@ bool TExprParser::FindLongestPart(const QString &text, int &partStart, int &part
                 } else {
                     reach = e;
                 }
-                break;
-            case ttFailed:
-                break;
-            case ttOtherFailure:
-                // A failure that is no expression error ends the search if
-                // the ordinary attempt meets it too.
-                if (TryExecute(text.mid(first, e - first + 1))) {
-                    bestFirst = first;
-                    bestLength = e - first + 1;
-                    reach = -1;
-                } else {
-                    reach = e;
-                }
-                break;
             }
             if (reach < 0)
                 break;

@@ -1,5 +1,7 @@
 #include "ReminderManager.h"
 
+#include "config/SysUtils.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -14,33 +16,16 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-QStringView trimLeft(QStringView s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i).unicode() <= 32)
-        ++i;
-    return s.mid(i);
-}
-
-QStringView trimBoth(QStringView s)
-{
-    s = trimLeft(s);
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).unicode() <= 32)
-        --n;
-    return s.left(n);
-}
-
 // Leading white space, then the run up to the next blank, which is taken off
 // the text together with the white space after it.
 QStringView CutToken(QStringView &rest)
 {
-    rest = trimLeft(rest);
+    rest = TrimLeftControls(rest);
     qsizetype i = 0;
     while (i < rest.size() && !isBlank(rest.at(i)))
         ++i;
     const QStringView token = rest.left(i);
-    rest = trimLeft(rest.mid(i));
+    rest = TrimLeftControls(rest.mid(i));
     return token;
 }
 
@@ -261,7 +246,7 @@ void TReminderManager::MarkFired(const TReminderItem &item)
 
 bool TReminderManager::ParseReminderLine(const QString &line, QDateTime &dueAt, QString &message)
 {
-    QStringView rest = trimLeft(line);
+    QStringView rest = TrimLeftControls(line);
     if (startsWithRemind(rest)) {
         if (!cutMarker(rest, RemindMarker.size()))
             return false;
@@ -270,7 +255,7 @@ bool TReminderManager::ParseReminderLine(const QString &line, QDateTime &dueAt, 
     }
     const QStringView dateToken = CutToken(rest);
     const QStringView timeToken = CutToken(rest);
-    const QStringView text = trimBoth(rest);
+    const QStringView text = TrimControls(rest);
     QDate date;
     QTime time;
     if (dateToken.isEmpty() || timeToken.isEmpty() || text.isEmpty() || !TryParseReminderDate(dateToken, date)

@@ -13,17 +13,6 @@ bool isLineBreak(QChar c)
 
 } // namespace
 
-QString TrimControls(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return first == 0 && last == text.size() ? text : text.mid(first, last - first);
-}
-
 QString ClipStackTitle(const QString &configuredTitle)
 {
     const QString title = TrimControls(configuredTitle);

@@ -6,9 +6,6 @@
 // Rules of the clipboard page: copied texts stacked newest first, each as a
 // header line with the date and time, the text and an empty line.
 
-// Removes characters with codes up to 32 from both ends.
-QString TrimControls(const QString &text);
-
 // The page's title: the configured one trimmed, or "剪贴板" when that is
 // empty.
 QString ClipStackTitle(const QString &configuredTitle);

@@ -1,7 +1,7 @@
 #include "InsertText.h"
 
-#include "ClipStack.h"
 #include "config/AppConfigMgr.h"
+#include "config/SysUtils.h"
 #include "expr/ExprParser.h"
 
 QString EvaluateInsertText(const QString &expr, const TClock *clock)

@@ -1,6 +1,7 @@
 #include "TextProcessor.h"
 
 #include "ChineseConverter.h"
+#include "config/SysUtils.h"
 #include "LineCollator.h"
 #include "TextCommand.h"
 #include "TextProcessError.h"
@@ -261,7 +262,7 @@ QString Transform(const QString &text, int index, const QLocale &collationLocale
     case tckCollapseSpaces:
         return RewriteLines(text, AppendCollapsedSpaces);
     case tckTrimLines:
-        return RewriteLines(text, [](QStringView line, QString &out) { out.append(TrimLine(line)); });
+        return RewriteLines(text, [](QStringView line, QString &out) { out.append(TrimControls(line)); });
     case tckRemoveBlankLines:
         return RemoveBlankLines(text);
     case tckMergeBlankLines:
@@ -395,17 +396,6 @@ QString CollapseSpaces(QStringView line)
     out.reserve(line.size());
     AppendCollapsedSpaces(line, out);
     return out;
-}
-
-QStringView TrimLine(QStringView line)
-{
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && line[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && line[end - 1].unicode() <= 32)
-        --end;
-    return line.mid(begin, end - begin);
 }
 
 QStringView RemoveLineNumber(QStringView line)

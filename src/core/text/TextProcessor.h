@@ -41,8 +41,6 @@ bool IsBlankLine(QStringView line);
 // Runs of spaces and tabs become one space; none are left at either end.
 // Other white space is kept.
 QString CollapseSpaces(QStringView line);
-// The line without characters of code 32 or less at either end.
-QStringView TrimLine(QStringView line);
 // Drops a leading number written as digits followed by ".", ")" or ":"
 // (after optional spaces and tabs), and one space or tab after it; any other
 // line comes back unchanged.

@@ -1,6 +1,6 @@
 #include "TripleCopyCounter.h"
 
-#include "ClipStack.h"
+#include "config/SysUtils.h"
 
 bool TTripleCopyCounter::CountCopy(const QString &text, quint32 sequenceNumber, qint64 now)
 {

@@ -1,5 +1,7 @@
 #include "UpgradeAnswer.h"
 
+#include "config/SysUtils.h"
+
 #include <vector>
 
 namespace {
@@ -254,18 +256,6 @@ private:
     qsizetype FPos = 0;
 };
 
-// Blanks in the sense of trimming: every code up to the space.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 32)
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(start, end - start);
-}
-
 // The text of a member: a string's contents or a scalar as written,
 // trimmed; a missing member, an object or array, and "null" are empty.
 QString memberText(const TJsonValue &object, const QString &name)
@@ -273,7 +263,7 @@ QString memberText(const TJsonValue &object, const QString &name)
     const TJsonValue *member = object.Member(name);
     if (!member || member->Kind == TJsonValue::jkObject || member->Kind == TJsonValue::jkArray)
         return QString();
-    const QString text = trimBlanks(member->Text);
+    const QString text = TrimControls(member->Text);
     return text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ? QString() : text;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -32,6 +33,9 @@ private:
     // The window with the keyboard as the window manager announces it, or
     // as the server has it when no window manager says.
     xcb_window_t ActiveWindow();
+    // Where the pointer is and which buttons are down; null when the server
+    // does not answer.
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> QueryPointer();
     static qreal PixelRatio();
 
     xcb_connection_t *FConnection;
@@ -162,33 +166,29 @@ bool TX11WindowServices::ForegroundWindow(WId &window, QRect &bounds)
     return true;
 }
 
-bool TX11WindowServices::MouseButtonDown()
+std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> TX11WindowServices::QueryPointer()
 {
     const xcb_window_t root = Root();
-    if (root == XCB_WINDOW_NONE)
-        return false;
-    xcb_query_pointer_reply_t *reply =
-        xcb_query_pointer_reply(FConnection, xcb_query_pointer(FConnection, root), nullptr);
-    if (!reply)
-        return false;
-    const bool down = reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3);
-    std::free(reply);
-    return down;
+    xcb_query_pointer_reply_t *reply = root == XCB_WINDOW_NONE
+        ? nullptr
+        : xcb_query_pointer_reply(FConnection, xcb_query_pointer(FConnection, root), nullptr);
+    return {reply, &std::free};
+}
+
+bool TX11WindowServices::MouseButtonDown()
+{
+    const auto reply = QueryPointer();
+    return reply && (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3));
 }
 
 bool TX11WindowServices::CursorPos(QPoint &pos)
 {
-    const xcb_window_t root = Root();
-    if (root == XCB_WINDOW_NONE)
-        return false;
-    xcb_query_pointer_reply_t *reply =
-        xcb_query_pointer_reply(FConnection, xcb_query_pointer(FConnection, root), nullptr);
+    const auto reply = QueryPointer();
     if (!reply)
         return false;
     // The server counts device pixels; the program works in Qt's.
     const qreal ratio = PixelRatio();
     pos = QPoint(qRound(reply->root_x / ratio), qRound(reply->root_y / ratio));
-    std::free(reply);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include "controls/PadMemo.h"
 #include "forms/ReminderForm.h"
 #include "forms/ReminderListForm.h"
-#include "text/ClipStack.h"
+#include "config/SysUtils.h"
 
 #include <QAction>
 #include <QApplication>
