@@ -79,8 +79,8 @@ void TestPageFiles::fileMenu()
     TProgram p;
     QMenu *file = MainMenu(p.W(), QStringLiteral("文件(&F)"));
     QVERIFY(file);
-    QCOMPARE(MenuCaptions(file), (QStringList{"从文件载入(&L)", "另存到文件(&S)", "", "全部导出(&E)...", "", "隐藏(&H)",
-                                              "退出(&X)"}));
+    QCOMPARE(MenuCaptions(file), (QStringList{"从文件载入(&L)", "另存到文件(&S)", "", "全部导出(&E)...", "",
+                                              "回收站(&R)...", "", "隐藏(&H)", "退出(&X)"}));
 }
 
 void TestPageFiles::loadFromFile_data()
