@@ -290,7 +290,11 @@ void TestPageFiles::fileDialogAsAsked()
     auto shown = std::make_shared<QStringList>();
     AnswerModalOf<QFileDialog>([shown](QFileDialog *dialog) {
         *shown << dialog->windowTitle() << dialog->nameFilters().join('|') << dialog->directory().absolutePath();
-        dialog->selectFile(QStringLiteral("notes"));
+        // Typed into the name field: selectFile leaves a field that has the
+        // focus alone, and whether it has it yet depends on the machine's load.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("notes"));
         static_cast<QDialog *>(dialog)->accept();
     });
     const QString chosen = TPageFiles::ChooseWithFileDialog(nullptr, request);
