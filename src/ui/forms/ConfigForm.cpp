@@ -276,6 +276,8 @@ QWidget *TConfigForm::CreateHotKeyPage()
     HotKeyModifierList->setSelectionMode(QAbstractItemView::SingleSelection);
     HotKeyModifierList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     HotKeyModifierList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Exactly as tall as its four items (set in AdjustLayout).
+    HotKeyModifierList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (const QString &caption : {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"),
                                    QStringLiteral("Win")}) {
         auto *item = new QListWidgetItem(caption, HotKeyModifierList);
@@ -463,9 +465,12 @@ void TConfigForm::LoadSettings()
         HotKeyModifierList->item(i)->setCheckState((c.HotKeyModifiers() & ModifierItems[i]) ? Qt::Checked
                                                                                              : Qt::Unchecked);
 
-    InsLineEdit->setText(c.InsertLineText());
-    InsDateEdit->setText(c.InsertDateText());
-    InsLineDateEdit->setText(c.InsertLineDateText());
+    // Long expressions are shown from their beginning.
+    for (auto [edit, text] : {std::pair{InsLineEdit, c.InsertLineText()}, std::pair{InsDateEdit, c.InsertDateText()},
+                              std::pair{InsLineDateEdit, c.InsertLineDateText()}}) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    }
     InsCustomListBox->clear();
     for (const QString &item : c.InsertCustomList()) {
         auto *row = new QListWidgetItem(SnippetListText(item), InsCustomListBox);

@@ -57,7 +57,8 @@ TRecycleForm::TRecycleForm(QWidget *owner, TDataManager &dataManager, TRecycleMa
     ListView->setPalette(pal);
 
     PreviewPanel = new QFrame;
-    PreviewPanel->setFrameShape(QFrame::Box);
+    // A flat frame in the look's own frame colour, light or dark.
+    PreviewPanel->setFrameShape(QFrame::StyledPanel);
     PreviewPanel->setFrameShadow(QFrame::Plain);
     PreviewMemo = new QPlainTextEdit(PreviewPanel);
     PreviewMemo->setReadOnly(true);
