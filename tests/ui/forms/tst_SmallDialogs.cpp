@@ -280,9 +280,9 @@ void TestSmallDialogs::aboutChecksForUpgradeAfterClosing()
     UpgradeManager = &manager;
     auto aboutOpenInside = std::make_shared<bool>(true);
     auto upgrade = AnswerModalOf<TUpgradeForm>([aboutOpenInside](TUpgradeForm *form) {
-        *aboutOpenInside = !QApplication::topLevelWidgets().isEmpty()
-            && std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                           [](QWidget *w) { return qobject_cast<TAboutForm *>(w) != nullptr; });
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        *aboutOpenInside = std::any_of(windows.cbegin(), windows.cend(),
+                                       [](QWidget *w) { return qobject_cast<TAboutForm *>(w) != nullptr; });
         form->reject();
     });
     auto about = AnswerModalOf<TAboutForm>([](TAboutForm *form) { form->CheckUpgradeButton->click(); });
