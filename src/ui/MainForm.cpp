@@ -322,9 +322,9 @@ void TMainForm::CreateActions()
     connect(FShowLineNumbersAction, &QAction::triggered, this, &TMainForm::ShowLineNumbersActionExecute);
 
     FConfigAction = NewAction("ConfigAction", QStringLiteral("设置(&O)..."), {Qt::Key_F8});
-    connect(FConfigAction, &QAction::triggered, this, [this] { ShowConfigDialog(0); });
+    connect(FConfigAction, &QAction::triggered, this, [this] { ShowConfigDialog(TConfigForm::cpGeneral); });
     FWindowTransparencyAction = NewAction("WindowTransparencyAction", QStringLiteral("窗口透明度(&W)..."));
-    connect(FWindowTransparencyAction, &QAction::triggered, this, [this] { ShowConfigDialog(0); });
+    connect(FWindowTransparencyAction, &QAction::triggered, this, [this] { ShowConfigDialog(TConfigForm::cpGeneral); });
     SetConfigDialog(&::ShowConfigDialog);
     FRecycleBinAction = NewAction("RecycleBinAction", QStringLiteral("回收站(&R)..."));
     connect(FRecycleBinAction, &QAction::triggered, this, &TMainForm::RecycleBinActionExecute);

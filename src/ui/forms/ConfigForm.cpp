@@ -42,12 +42,6 @@ constexpr int MaxItemsDefault = 30;
 
 const std::array<THotKeyModifier, 4> ModifierItems = {moControl, moAlt, moShift, moWin};
 
-QLabel *newLabel(const QString &caption, QWidget *parent)
-{
-    auto *label = new QLabel(caption, parent);
-    return label;
-}
-
 void checkButton(QButtonGroup *group, int id)
 {
     // An ordinal that names no button leaves none checked.
@@ -161,7 +155,7 @@ QWidget *TConfigForm::CreateGeneralPage()
     RunOnStartupCheckBox = new QCheckBox(QStringLiteral("系统启动时自动运行"), general);
     MinOnCloseCheckBox = new QCheckBox(QStringLiteral("点击主窗口的关闭按钮时最小化"), general);
     ScreenSnapCheckBox = new QCheckBox(QStringLiteral("主窗口吸附屏幕边缘"), general);
-    ThemeLabel = newLabel(QStringLiteral("界面主题:"), general);
+    ThemeLabel = new QLabel(QStringLiteral("界面主题:"), general);
     ThemeComboBox = new QComboBox(general);
     ThemeComboBox->addItems({QStringLiteral("浅色"), QStringLiteral("深色"), QStringLiteral("跟随系统")});
     ThemeLabel->setBuddy(ThemeComboBox);
@@ -237,8 +231,8 @@ QWidget *TConfigForm::CreateClipboardPage()
     ClipStackTripleCopyCheckBox = new QCheckBox(QStringLiteral("连续复制三次后捕获剪贴板内容到专用页"), collect);
     ClipStackPageTitleEdit = new QLineEdit(collect);
     ClipStackMaxItemsEdit = new QLineEdit(collect);
-    auto *titleLabel = newLabel(QStringLiteral("页面名称:"), collect);
-    auto *maxLabel = newLabel(QStringLiteral("最大数量:"), collect);
+    auto *titleLabel = new QLabel(QStringLiteral("页面名称:"), collect);
+    auto *maxLabel = new QLabel(QStringLiteral("最大数量:"), collect);
     titleLabel->setBuddy(ClipStackPageTitleEdit);
     maxLabel->setBuddy(ClipStackMaxItemsEdit);
     auto *grid = new QGridLayout;
@@ -284,8 +278,8 @@ QWidget *TConfigForm::CreateHotKeyPage()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    auto *baseLabel = newLabel(QStringLiteral("基本键:"), group);
-    auto *modifierLabel = newLabel(QStringLiteral("组合键:"), group);
+    auto *baseLabel = new QLabel(QStringLiteral("基本键:"), group);
+    auto *modifierLabel = new QLabel(QStringLiteral("组合键:"), group);
     baseLabel->setBuddy(HotKeyBaseEdit);
     modifierLabel->setBuddy(HotKeyModifierList);
     auto *grid = new QGridLayout(group);
@@ -314,7 +308,7 @@ QWidget *TConfigForm::CreateInsertTextPage()
     for (const auto &[caption, edit] : {std::pair{QStringLiteral("分隔行:"), InsLineEdit},
                                         std::pair{QStringLiteral("日期时间:"), InsDateEdit},
                                         std::pair{QStringLiteral("日期时间分隔行:"), InsLineDateEdit}}) {
-        auto *label = newLabel(caption, page);
+        auto *label = new QLabel(caption, page);
         label->setBuddy(edit);
         grid->addWidget(label, row, 0);
         grid->addWidget(edit, row, 1);
@@ -324,7 +318,7 @@ QWidget *TConfigForm::CreateInsertTextPage()
     FLabelGrids << grid;
 
     auto *customRow = new QHBoxLayout;
-    auto *customLabel = newLabel(QStringLiteral("自定义:"), page);
+    auto *customLabel = new QLabel(QStringLiteral("自定义:"), page);
     auto *rule = new QFrame(page);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
@@ -373,7 +367,7 @@ QWidget *TConfigForm::CreateUpgradePage()
     CheckUpgradeIntervalComboBox = new QComboBox(group);
     CheckUpgradeIntervalComboBox->addItems(
         {QStringLiteral("从不"), QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月")});
-    auto *label = newLabel(QStringLiteral("自动检查新版本:"), group);
+    auto *label = new QLabel(QStringLiteral("自动检查新版本:"), group);
     label->setBuddy(CheckUpgradeIntervalComboBox);
     CheckUpgradeNowButton = new QPushButton(QStringLiteral("立即检查新版本"), group);
     CheckUpgradeNowButton->setAutoDefault(false);

@@ -117,7 +117,6 @@ private:
     bool FOldAlphaBlend = false;
     quint8 FOldAlphaBlendValue = 255;
     bool FHasTransparencyBackup = false;
-    bool FLoading = false;
     QList<QGridLayout *> FLabelGrids;
 };
 
