@@ -12,9 +12,14 @@
 #include "controls/PadMemo.h"
 #include "controls/PadTabSet.h"
 #include "controls/VertTabSetListBox.h"
+#include "forms/AboutForm.h"
 #include "forms/BaseForm.h"
+#include "forms/ConfigForm.h"
+#include "forms/ExpressionGuideForm.h"
 #include "forms/InputForm.h"
 #include "forms/MessageForm.h"
+#include "forms/RecycleForm.h"
+#include "forms/ShortcutsForm.h"
 #include "mainwindow/FindReplace.h"
 #include "mainwindow/GlobalSearch.h"
 #include "mainwindow/SearchBar.h"
@@ -317,10 +322,13 @@ void TMainForm::CreateActions()
     connect(FShowLineNumbersAction, &QAction::triggered, this, &TMainForm::ShowLineNumbersActionExecute);
 
     FConfigAction = NewAction("ConfigAction", QStringLiteral("设置(&O)..."), {Qt::Key_F8});
-    connect(FConfigAction, &QAction::triggered, this, &TMainForm::ConfigActionExecute);
+    connect(FConfigAction, &QAction::triggered, this, [this] { ShowConfigDialog(TConfigForm::cpGeneral); });
     FWindowTransparencyAction = NewAction("WindowTransparencyAction", QStringLiteral("窗口透明度(&W)..."));
-    connect(FWindowTransparencyAction, &QAction::triggered, this, &TMainForm::ConfigActionExecute);
-    SetConfigDialog(nullptr);
+    connect(FWindowTransparencyAction, &QAction::triggered, this, [this] { ShowConfigDialog(TConfigForm::cpGeneral); });
+    SetConfigDialog(&::ShowConfigDialog);
+    FRecycleBinAction = NewAction("RecycleBinAction", QStringLiteral("回收站(&R)..."));
+    connect(FRecycleBinAction, &QAction::triggered, this, &TMainForm::RecycleBinActionExecute);
+    FRecycleBinAction->setEnabled(FDataManager.Recycle() != nullptr);
 }
 
 void TMainForm::CreateEditorContextMenu()
@@ -398,7 +406,8 @@ void TMainForm::CreateMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     FPageFiles->AddToFileMenu(file);
     file->addSeparator();
-    // The recycle bin's item and a separator go here.
+    file->addAction(FRecycleBinAction);
+    file->addSeparator();
     file->addAction(FHideAction);
     file->addAction(FExitAction);
 
@@ -571,6 +580,12 @@ void TMainForm::CreateFeatures()
 
     FHelpMenu = new THelpMenu(THelpMenu::DefaultReadmeFile(), this);
     FHelpMenu->SetWindowHook(THelpMenu::hwUpgrade, [this] { FUpgradeController->CheckUpgradeActionExecute(); });
+    FHelpMenu->SetWindowHook(THelpMenu::hwShortcuts, [this] { ShowShortcutsWindow(this); });
+    FHelpMenu->SetWindowHook(THelpMenu::hwExpressionGuide, [this] { ShowExpressionGuide(this); });
+    FHelpMenu->SetWindowHook(THelpMenu::hwAbout, [this] { ShowAboutWindow(this); });
+    // The insert-text settings are the settings window's insert-text page.
+    connect(FInsertions.get(), &TInsertions::InsertConfigRequested, this,
+            [this] { ShowConfigDialog(TConfigForm::cpInsertText); });
 }
 
 void TMainForm::ApplySettings()
@@ -611,7 +626,7 @@ void TMainForm::ApplyChangedSettings()
     FClipboardCollector->UpdateClipboardListener();
 }
 
-void TMainForm::SetConfigDialog(std::function<bool(QWidget *)> dialog)
+void TMainForm::SetConfigDialog(TConfigDialog dialog)
 {
     FConfigDialog = std::move(dialog);
     // Without a settings window the commands have nothing to open.
@@ -619,7 +634,7 @@ void TMainForm::SetConfigDialog(std::function<bool(QWidget *)> dialog)
     FWindowTransparencyAction->setEnabled(bool(FConfigDialog));
 }
 
-void TMainForm::ConfigActionExecute()
+void TMainForm::ShowConfigDialog(int pageIndex)
 {
     if (!FConfigDialog)
         return;
@@ -630,7 +645,7 @@ void TMainForm::ConfigActionExecute()
         TWindowLife *Life;
         ~TEnableAgain() { Life->SetHotKeysEnabled(true); }
     } enableAgain{FWindowLife};
-    if (!FConfigDialog(this))
+    if (!FConfigDialog(this, pageIndex))
         return;
     try {
         AppConfig->Save();
@@ -640,6 +655,23 @@ void TMainForm::ConfigActionExecute()
         ShowError(e.Message());
     }
     ApplyChangedSettings();
+}
+
+void TMainForm::RecycleBinActionExecute()
+{
+    TRecycleManager *recycle = FDataManager.Recycle();
+    if (!recycle)
+        return;
+    CloseSearchIfFiltering();
+    try {
+        SavePages();
+    } catch (const EJotterlyException &e) {
+        ShowError(QStringLiteral("自动保存失败：") + e.Message());
+        return;
+    }
+    TPageItem item;
+    if (ShowRecycleBin(this, FDataManager, *recycle, item))
+        AddRestoredPage(item);
 }
 
 // ---- Showing and hiding -------------------------------------------------------

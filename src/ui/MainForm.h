@@ -59,9 +59,10 @@ public:
     void ShowOrHideMainForm();
     bool IsShownState() const;
     QSystemTrayIcon *TrayIcon() const;
-    // The settings window: true when the user confirmed it. Without one the
-    // settings commands are disabled.
-    void SetConfigDialog(std::function<bool(QWidget *parent)> dialog);
+    // The settings window, opened on the given page: true when the user
+    // confirmed it. Without one the settings commands are disabled.
+    using TConfigDialog = std::function<bool(QWidget *parent, int pageIndex)>;
+    void SetConfigDialog(TConfigDialog dialog);
 
     // Writes every modified page and puts the current page and the vertical
     // list's width into the settings; raises on a failed page write.
@@ -143,7 +144,9 @@ private:
     void CreateFeatures();
     void ApplySettings();
     void ApplyChangedSettings();
-    void ConfigActionExecute();
+    // Opens the settings window on a page; on OK saves and applies them.
+    void ShowConfigDialog(int pageIndex);
+    void RecycleBinActionExecute();
 
     // Page views.
     void LoadPages();
@@ -199,7 +202,7 @@ private:
     TGlobalSearch *FGlobalSearch = nullptr;
     TFindReplace *FFindReplace = nullptr;
     TWindowLife *FWindowLife = nullptr;
-    std::function<bool(QWidget *)> FConfigDialog;
+    TConfigDialog FConfigDialog;
     bool FLoadingPages = false;
     bool FExiting = false;
 
@@ -259,6 +262,7 @@ private:
     QAction *FShowLineNumbersAction = nullptr;
     QAction *FConfigAction = nullptr;
     QAction *FWindowTransparencyAction = nullptr;
+    QAction *FRecycleBinAction = nullptr;
     QAction *FMemoPopDeleteItem = nullptr;
     QAction *FMemoPopCalcItem = nullptr;
     QAction *FMemoPopReadOnlyItem = nullptr;

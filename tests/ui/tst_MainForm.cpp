@@ -1273,7 +1273,10 @@ void TestMainForm::restoredPageIsAppended()
 void TestMainForm::settingsCommandsAroundTheSettingsWindow()
 {
     TProgram p;
-    // No settings window yet: the commands are there, greyed out.
+    // The program's settings window is there from the start; without one
+    // the commands are greyed out.
+    QVERIFY(p.Action("ConfigAction")->isEnabled());
+    p.W().SetConfigDialog(nullptr);
     QVERIFY(!p.Action("ConfigAction")->isEnabled());
     QVERIFY(!p.Action("WindowTransparencyAction")->isEnabled());
     THotKeyItem *hotKey = p.W().findChild<TSysHotKey *>()->HotKeys()[0];
@@ -1284,9 +1287,9 @@ void TestMainForm::settingsCommandsAroundTheSettingsWindow()
     int opened = 0;
     bool confirm = true;
     int opacity = 50;
-    p.W().SetConfigDialog([&](QWidget *parent) {
+    p.W().SetConfigDialog([&](QWidget *parent, int pageIndex) {
         ++opened;
-        hotKeyOffInside = !hotKey->Enabled() && parent == &p.W();
+        hotKeyOffInside = !hotKey->Enabled() && parent == &p.W() && pageIndex == 0;
         AppConfig->SetWindowTransparent(true);
         AppConfig->SetWindowOpacity(opacity);
         return confirm;

@@ -40,6 +40,8 @@ public:
     void GetPageList(TPageItems &list) const;
 
     const QString &DataDir() const { return FDataDir; }
+    // The recycle bin deleted pages go to; null when there is none.
+    TRecycleManager *Recycle() const { return FRecycle; }
     QString GetPageFileName(int pageIndex) const;
 
 private:

@@ -168,8 +168,15 @@ void TestInsertions::configItemAsksForTheSettings()
     TMainWindowProgram p;
     int asked = 0;
     connect(p.W().Insertions(), &TInsertions::InsertConfigRequested, this, [&] { ++asked; });
+    // The settings window opens on its insert-text page.
+    QList<int> pages;
+    p.W().SetConfigDialog([&](QWidget *, int pageIndex) {
+        pages << pageIndex;
+        return false;
+    });
     p.Action("InsertConfigAction")->trigger();
     QCOMPARE(asked, 1);
+    QCOMPARE(pages, QList<int>{3});
 }
 
 QTEST_MAIN(TestInsertions)

@@ -79,8 +79,8 @@ void TestPageFiles::fileMenu()
     TProgram p;
     QMenu *file = MainMenu(p.W(), QStringLiteral("文件(&F)"));
     QVERIFY(file);
-    QCOMPARE(MenuCaptions(file), (QStringList{"从文件载入(&L)", "另存到文件(&S)", "", "全部导出(&E)...", "", "隐藏(&H)",
-                                              "退出(&X)"}));
+    QCOMPARE(MenuCaptions(file), (QStringList{"从文件载入(&L)", "另存到文件(&S)", "", "全部导出(&E)...", "",
+                                              "回收站(&R)...", "", "隐藏(&H)", "退出(&X)"}));
 }
 
 void TestPageFiles::loadFromFile_data()
@@ -294,7 +294,11 @@ void TestPageFiles::fileDialogAsAsked()
     auto shown = std::make_shared<QStringList>();
     AnswerModalOf<QFileDialog>([shown](QFileDialog *dialog) {
         *shown << dialog->windowTitle() << dialog->nameFilters().join('|') << dialog->directory().absolutePath();
-        dialog->selectFile(QStringLiteral("notes"));
+        // Typed into the name field: selectFile leaves a field that has the
+        // focus alone, and whether it has it yet depends on the machine's load.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("notes"));
         static_cast<QDialog *>(dialog)->accept();
     });
     const QString chosen = TPageFiles::ChooseWithFileDialog(nullptr, request);
