@@ -66,7 +66,62 @@ QString DivisionChain()
     return s;
 }
 
+// count numbers of one or two digits separated by single blanks (170 make
+// about 490 characters, 3,400 about 10,000): no two of them form an
+// expression, so the whole line is searched for its longest number.
+QString NumbersAndBlanks(int count)
+{
+    QStringList numbers;
+    unsigned v = 20240601u;
+    for (int i = 0; i < count; ++i) {
+        v = v * 1103515245u + 12345u;
+        numbers << QString::number(1 + (v >> 16) % 99);
+    }
+    return numbers.join(QLatin1Char(' '));
+}
+
+QString CommaList(int last)
+{
+    QStringList numbers;
+    for (int i = 1; i <= last; ++i)
+        numbers << QString::number(i);
+    return numbers.join(QStringLiteral(", "));
+}
+
+QString Base64Line(int length)
+{
+    QByteArray bytes;
+    unsigned v = 7u;
+    while (bytes.size() * 4 / 3 < length + 4) {
+        v = v * 1103515245u + 12345u;
+        bytes.append(char(v >> 16));
+    }
+    return QString::fromLatin1(bytes.toBase64().left(length));
+}
+
+QString Nested(int depth)
+{
+    return QString(depth, QLatin1Char('(')) + QLatin1Char('1') + QString(depth, QLatin1Char(')'));
+}
+
 } // namespace
+
+// Ctrl+Enter on long lines: the rows of the speed table, each a line the
+// calculator has to search for its longest computable part (or, for the
+// product, a line it must refuse with the digit-limit message).
+BENCHMARK_CAPTURE(Calculate, line_170_numbers_492_chars, NumbersAndBlanks(170))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Calculate, line_500_numbers, NumbersAndBlanks(500))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Calculate, line_1000_numbers, NumbersAndBlanks(1000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Calculate, line_2000_numbers, NumbersAndBlanks(2000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Calculate, line_3400_numbers_10000_chars, NumbersAndBlanks(3400))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Calculate, line_1_to_699_with_commas, CommaList(699))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Calculate, line_2560_times_a1, QStringLiteral("a1 ").repeated(2560).chopped(1))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Calculate, line_4000_chars_base64, Base64Line(4000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Calculate, line_400_nested_parentheses, Nested(400))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Calculate, line_1000_digits_times_1000_digits,
+                  QStringLiteral("%1*%2").arg(Digits(1000, 11), Digits(1000, 12)))
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(Evaluate, typical_thousands, QStringLiteral("19,360+16,452*3-1/3"));
 BENCHMARK_CAPTURE(Evaluate, typical_round, QStringLiteral("round(87.00-85.96,2)"));

@@ -4,8 +4,9 @@
 // For each: the time from creating the stores to the window shown and
 // painted, the resident memory after that, the time to switch pages and the
 // cost of one periodic-save tick with nothing changed and with one page
-// changed. Each case runs in a process of its own so that its memory figure
-// is its own. Run by hand: build/bench/ui/bench_MainForm [many|large]
+// changed; and opening the 10 MB page when it is not the first one shown
+// (open). Each case runs in a process of its own so that its memory figure
+// is its own. Run by hand: build/bench/ui/bench_MainForm [many|large|open]
 // (offscreen unless DISPLAY is set).
 #include "MainForm.h"
 #include "PageText.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QWindow>
@@ -130,6 +132,63 @@ void TypeOneKey(TPadMemo *memo)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(memo, &press);
+}
+
+// Opening a 10 MB page the window has not shown yet (a small page is shown
+// first): the time until it is painted, and the longest the UI thread went
+// without handling its events meanwhile (a 5 ms timer measures the gaps).
+void RunOpenCase()
+{
+    QTemporaryDir dir;
+    const QString dataDir = dir.filePath(QStringLiteral("Data"));
+    WritePages(dataDir, 1, QStringLiteral("small page"));
+    // File names order the pages: the large one comes second.
+    QDir().mkpath(dataDir);
+    {
+        QFile f(QDir(dataDir).filePath(QStringLiteral("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}.txt")));
+        const QString text = MakePageText(200000);
+        if (!f.open(QIODevice::WriteOnly)
+            || f.write(EncodeUtf16LEWithBom(QStringLiteral("1") + CRLF + QStringLiteral("大页") + CRLF
+                                            + QStringLiteral("0") + CRLF + CRLF + text))
+                   < 0)
+            qFatal("cannot write the large page");
+        std::printf("== open: a %.1f KB page, not shown yet\n", (text.size() * 2 + 40) / 1024.0);
+    }
+    TProgram program;
+    program.Start(dir.path());
+    TMainForm &form = *program.Form;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    form.SelectPage(0);
+    form.repaint();
+    QApplication::processEvents();
+    sinceTick.start();
+    ticker.start();
+    QElapsedTimer t;
+    t.start();
+    // The page opens from a queued call, as a click on its tab would.
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        form.SelectPage(1);
+        form.repaint();
+        opened = true;
+    });
+    while (!opened)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 total = t.nsecsElapsed();
+    // The stretch since the last tick counts too.
+    longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+    ticker.stop();
+    std::printf("open the 10 MB page: %.1f ms until painted; the UI thread was never busy for longer than %.1f ms\n",
+                Ms(total), Ms(longestGap));
+    program.Stop();
+    std::fflush(stdout);
 }
 
 void RunCase(const QString &name)
@@ -241,11 +300,14 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QApplication::arguments();
     if (args.size() > 1) {
-        RunCase(args.at(1));
+        if (args.at(1) == QLatin1String("open"))
+            RunOpenCase();
+        else
+            RunCase(args.at(1));
         return 0;
     }
     // Each case in a fresh process: memory figures must not add up.
-    for (const QString &name : {QStringLiteral("many"), QStringLiteral("large")}) {
+    for (const QString &name : {QStringLiteral("many"), QStringLiteral("large"), QStringLiteral("open")}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QApplication::applicationFilePath(), {name});

@@ -3,8 +3,11 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "MainForm.h"
+#include "Version.h"
+#include "QtTranslation.h"
 #include "config/AppConfigMgr.h"
 #include "config/EffectiveTheme.h"
+#include "mainwindow/Appearance.h"
 #include "platform/SessionSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemColorScheme.h"
@@ -13,6 +16,7 @@
 #include "storage/DataManager.h"
 #include "storage/RecycleManager.h"
 #include "storage/StartupFiles.h"
+#include "upgrade/UpgradeManager.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -33,6 +37,9 @@ TApplication::~TApplication()
         }
     }
     FMainForm.reset();
+    // A check or installation still running stops at its next check point.
+    UpgradeManager = nullptr;
+    FUpgradeManager.reset();
     FSessionSignals.reset();
     FDataManager.reset();
     FRecycleManager.reset();
@@ -46,6 +53,9 @@ TApplication::~TApplication()
 int TApplication::Run(const QStringList &arguments)
 {
     const bool startMinimized = arguments.size() > 1 && arguments.at(1) == QLatin1String("/min");
+    // For desktops that keep global hotkeys to themselves: a desktop
+    // shortcut that runs "jotterly /toggle" does the hotkey's work.
+    const bool toggle = arguments.size() > 1 && arguments.at(1) == QLatin1String("/toggle");
 
     // Installed before this copy can be found by others, so that whoever
     // sees it running can also end it with a clean save. A request that
@@ -62,15 +72,22 @@ int TApplication::Run(const QStringList &arguments)
     // The running copy owns the files: a second one touches nothing, not
     // even "Config.ini".
     FInstance = std::make_unique<TSingleInstance>();
-    if (FInstance->HandOverToRunningInstance(!startMinimized))
+    if (FInstance->HandOverToRunningInstance(toggle ? TInstanceRequest::Toggle
+                                             : startMinimized ? TInstanceRequest::None
+                                                              : TInstanceRequest::Show))
         return 0;
     if (!LockDataDirectory())
         return 1;
     if (!FInstance->Listen())
         qWarning("Jotterly: cannot listen for a second start; continuing without it");
 
+    // The name also picks the user's data directory and the window class;
+    // the desktop file name ties the windows to the installed desktop entry.
     QApplication::setApplicationName(QStringLiteral("Jotterly"));
+    QApplication::setApplicationVersion(QString::fromLatin1(JotterlyVersion));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(JotterlyAppId));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtTranslation();
 
     // The settings come first; the look they choose is in place before any
     // window exists.
@@ -79,10 +96,11 @@ int TApplication::Run(const QStringList &arguments)
     FAppConfig = std::make_unique<TAppConfigMgr>();
     AppConfig = FAppConfig.get();
     ApplyAppTheme(AppConfig->Theme());
-    connect(FColorScheme.get(), &TSystemColorScheme::Changed, this, &TApplication::SystemColorSchemeChanged);
 
     FRecycleManager = std::make_unique<TRecycleManager>();
     FDataManager = std::make_unique<TDataManager>(FRecycleManager.get());
+    FUpgradeManager = std::make_unique<TUpgradeManager>(*FAppConfig);
+    UpgradeManager = FUpgradeManager.get();
 
     FMainForm = std::make_unique<TMainForm>(*FDataManager);
     // A signal that came while a start-up box was open ends the program
@@ -93,6 +111,11 @@ int TApplication::Run(const QStringList &arguments)
     if (FMainForm->PageCount() == 0)
         return 1;
     connect(FInstance.get(), &TSingleInstance::ShowRequested, FMainForm.get(), &TMainForm::ShowMainForm);
+    connect(FInstance.get(), &TSingleInstance::ToggleRequested, FMainForm.get(), &TMainForm::ShowOrHideMainForm);
+    // The window follows the desktop's light/dark setting itself, colours
+    // and all, when its theme says so.
+    connect(FColorScheme.get(), &TSystemColorScheme::Changed, FMainForm->Appearance(),
+            &TAppearance::SystemThemeChanged);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SaveAtSessionEnd(); });
 
@@ -153,10 +176,4 @@ void TApplication::SaveAtSessionEnd()
                                         + QString::fromUtf8(e.what());
         }
     }
-}
-
-void TApplication::SystemColorSchemeChanged()
-{
-    if (AppConfig)
-        FollowSystemColorScheme(*AppConfig);
 }

@@ -12,6 +12,7 @@ class TRecycleManager;
 class TSessionSignals;
 class TSingleInstance;
 class TSystemColorScheme;
+class TUpgradeManager;
 
 // The process-wide objects, in the order they come into being, and the
 // paths by which the process ends.
@@ -30,7 +31,6 @@ private:
     // user so). Removes what killed writes left behind.
     bool LockDataDirectory();
     void SaveAtSessionEnd();
-    void SystemColorSchemeChanged();
 
     // Declared first, so released last: after the final saves.
     std::unique_ptr<TDataDirLock> FDataDirLock;
@@ -39,6 +39,7 @@ private:
     std::unique_ptr<TAppConfigMgr> FAppConfig;
     std::unique_ptr<TRecycleManager> FRecycleManager;
     std::unique_ptr<TDataManager> FDataManager;
+    std::unique_ptr<TUpgradeManager> FUpgradeManager;
     std::unique_ptr<TSessionSignals> FSessionSignals;
     std::unique_ptr<TMainForm> FMainForm;
     bool FTerminating = false;

@@ -15,3 +15,4 @@ int RunPagesCommand(const QStringList &args, TCliStreams &io);
 int RunEvalCommand(const QStringList &args, TCliStreams &io);
 int RunCalcCommand(const QStringList &args, TCliStreams &io);
 int RunTextCommand(const QStringList &args, TCliStreams &io);
+int RunRemindersCommand(const QStringList &args, TCliStreams &io);

@@ -4,7 +4,10 @@
 #include "text/TextProcessError.h"
 #include "text/TextProcessor.h"
 
+#include <QIODevice>
 #include <QLocale>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace {
 
@@ -52,11 +55,25 @@ int RunTextCommand(const QStringList &args, TCliStreams &io)
     }
 
     // Standard input is UTF-8, whatever its first bytes look like (a leading
-    // UTF-8 byte order mark is dropped, as a file loaded into a page loses it).
-    io.In.setAutoDetectUnicode(false);
-    const QString input = io.In.readAll();
+    // UTF-8 byte order mark is dropped, as a file loaded into a page loses
+    // it). It is read whole, in one go.
+    QByteArray input = io.In.device()->readAll();
+    const QByteArrayView body = input.startsWith("\xEF\xBB\xBF") ? QByteArrayView(input).sliced(3) : QByteArrayView(input);
+    QIODevice *out = io.Out.device();
+    io.Out.flush();
     try {
-        io.Out << ProcessText(input, index, locale);
+        if (IsByteTextCommand(index) && body.isValidUtf8()) {
+            // The bytes already are the text's UTF-8 form: no round trip
+            // through UTF-16 is needed for the commands that read only them.
+            ProcessUtf8(body, index, [out](QByteArrayView piece) { out->write(piece.data(), piece.size()); });
+        } else {
+            QStringDecoder decode(QStringConverter::Utf8);
+            const QString text = decode(input);
+            input.clear();
+            QStringEncoder encode(QStringConverter::Utf8);
+            const QByteArray output = encode(ProcessText(text, index, locale));
+            out->write(output);
+        }
     } catch (const ETextProcessError &e) {
         io.Err << QStringLiteral("文本处理失败：") << e.Message() << '\n';
         return 1;

@@ -1,5 +1,7 @@
 #include "CliCommands.h"
 
+#include "Version.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -13,13 +15,19 @@ const char *const Usage =
     "  pages [DIR]                  list the pages of a page directory\n"
     "  eval [--locale NAME] [EXPR]  evaluate expressions\n"
     "  calc [--locale NAME] [LINE]  apply the calculator command to lines\n"
-    "  text [--locale NAME] INDEX   apply a text command to standard input\n";
+    "  text [--locale NAME] INDEX   apply a text command to standard input\n"
+    "  reminders [--pending] [DIR]  list the reminder lines of a page directory\n"
+    "  --help                       show this help\n"
+    "  --version                    show the version\n";
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The same name as the program, so that both find the same data
+    // directory when installed.
+    QCoreApplication::setApplicationName(QStringLiteral("Jotterly"));
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTextStream in(stdin);
@@ -33,8 +41,17 @@ int main(int argc, char *argv[])
         {QStringLiteral("eval"), RunEvalCommand},
         {QStringLiteral("calc"), RunCalcCommand},
         {QStringLiteral("text"), RunTextCommand},
+        {QStringLiteral("reminders"), RunRemindersCommand},
     };
     QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        out << Usage;
+        return 0;
+    }
+    if (!args.isEmpty() && args.first() == QLatin1String("--version")) {
+        out << "jotterly-cli " << JotterlyVersion << '\n';
+        return 0;
+    }
     if (args.isEmpty() || !commands.count(args.first())) {
         err << Usage;
         return 2;

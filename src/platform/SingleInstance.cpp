@@ -10,6 +10,7 @@
 
 namespace {
 const QByteArray ShowRequest = QByteArrayLiteral("show\n");
+const QByteArray ToggleRequest = QByteArrayLiteral("toggle\n");
 constexpr int ConnectTimeoutMs = 1000;
 } // namespace
 
@@ -29,7 +30,7 @@ QString TSingleInstance::DefaultServerName()
     return QStringLiteral("Jotterly-%1-%2").arg(::getuid()).arg(display);
 }
 
-bool TSingleInstance::HandOverToRunningInstance(bool askToShow)
+bool TSingleInstance::HandOverToRunningInstance(TInstanceRequest request)
 {
     QLocalSocket socket;
     socket.connectToServer(FServerName);
@@ -44,8 +45,8 @@ bool TSingleInstance::HandOverToRunningInstance(bool askToShow)
         qWarning("Jotterly: the single-instance socket belongs to another user; ignoring it");
         return false;
     }
-    if (askToShow) {
-        socket.write(ShowRequest);
+    if (request != TInstanceRequest::None) {
+        socket.write(request == TInstanceRequest::Toggle ? ToggleRequest : ShowRequest);
         socket.waitForBytesWritten(ConnectTimeoutMs);
     }
     socket.disconnectFromServer();
@@ -70,8 +71,11 @@ void TSingleInstance::OnNewConnection()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
-                if (socket->readLine() == ShowRequest)
+                const QByteArray line = socket->readLine();
+                if (line == ShowRequest)
                     emit ShowRequested();
+                else if (line == ToggleRequest)
+                    emit ToggleRequested();
             }
         });
     }

@@ -33,9 +33,12 @@ TSystemColorScheme::TSystemColorScheme(const QDBusConnection &bus, QObject *pare
 {
     if (!FBus.isConnected())
         return;
+    // Read first, then listen: on a connection just opened, a blocking call
+    // made right after subscribing to a named service's signal leaves the
+    // subscription deaf (the portal's changes never arrive).
+    Refresh();
     FBus.connect(PortalService, PortalPath, SettingsInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
-    Refresh();
 }
 
 TSystemColorScheme::~TSystemColorScheme()

@@ -2,6 +2,7 @@
 
 #include "x11/X11WindowServices.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QWidget>
@@ -22,6 +23,26 @@ bool TWindowServices::ForceForegroundWindow(QWidget *window, bool stayOnTop)
 bool TWindowServices::CursorPos(QPoint &pos)
 {
     pos = QCursor::pos();
+    return true;
+}
+
+bool TWindowServices::MouseButtonDown()
+{
+    return QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton);
+}
+
+bool TWindowServices::IsForegroundWindow(const QWidget *window)
+{
+    return window && window->isVisible() && QApplication::activeWindow() == window;
+}
+
+bool TWindowServices::ForegroundWindow(WId &window, QRect &bounds)
+{
+    const QWidget *active = QApplication::activeWindow();
+    if (!active)
+        return false;
+    window = active->winId();
+    bounds = active->frameGeometry();
     return true;
 }
 

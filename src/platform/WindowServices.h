@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
+#include <QtGui/qwindowdefs.h>
 #include <memory>
 
 class QWidget;
@@ -18,6 +20,13 @@ public:
     virtual void HideTaskbarButton() {}
     // The pointer in screen coordinates; false when it cannot be read.
     virtual bool CursorPos(QPoint &pos);
+    // The left, right or middle mouse button is down, wherever the pointer is.
+    virtual bool MouseButtonDown();
+    // The window is the one the desktop has in front and gives the keyboard.
+    virtual bool IsForegroundWindow(const QWidget *window);
+    // The window in front, of any program, and its bounds with the frame;
+    // false when none can be told.
+    virtual bool ForegroundWindow(WId &window, QRect &bounds);
 };
 
 // The implementation for the windowing system the application runs on.

@@ -4,16 +4,37 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "config/AppConfigMgr.h"
+#include "config/SysUtils.h"
+#include "controls/BorderPanel.h"
+#include "controls/BusyWork.h"
 #include "controls/Layer.h"
 #include "controls/LayerList.h"
 #include "controls/PadMemo.h"
 #include "controls/PadTabSet.h"
 #include "controls/VertTabSetListBox.h"
+#include "forms/AboutForm.h"
 #include "forms/BaseForm.h"
+#include "forms/ConfigForm.h"
+#include "forms/ExpressionGuideForm.h"
 #include "forms/InputForm.h"
 #include "forms/MessageForm.h"
+#include "forms/RecycleForm.h"
+#include "forms/ShortcutsForm.h"
+#include "mainwindow/Appearance.h"
+#include "mainwindow/ClipboardCollector.h"
+#include "mainwindow/FindReplace.h"
+#include "mainwindow/GlobalSearch.h"
+#include "mainwindow/HelpMenu.h"
+#include "mainwindow/Insertions.h"
 #include "mainwindow/OutsideChangeWatcher.h"
+#include "mainwindow/PageFiles.h"
+#include "mainwindow/PageHotKeys.h"
+#include "mainwindow/ReminderController.h"
+#include "mainwindow/SearchBar.h"
 #include "mainwindow/UnreadablePageView.h"
+#include "mainwindow/UpgradeController.h"
+#include "mainwindow/WindowLife.h"
+#include "platform/SystemHelpers.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 #include "text/TextCommand.h"
@@ -34,6 +55,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString NewPageTitleBase = QStringLiteral("新建页");
@@ -46,21 +69,58 @@ constexpr int MinPanelWidth = 120;
 constexpr int InitialClientWidth = 758;
 constexpr int InitialClientHeight = 501;
 
-QFrame *NewBorderPanel(QWidget *parent)
-{
-    auto *panel = new QFrame(parent);
-    panel->setFrameShape(QFrame::Box);
-    panel->setLineWidth(1);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(0);
-    return panel;
-}
-
 } // namespace
 
-TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
-    : QMainWindow(parent), FDataManager(dataManager)
+// The page views as the global search sees them.
+class TMainForm::TSearchHost final : public TGlobalSearchHost {
+public:
+    explicit TSearchHost(TMainForm &form) : F(form) {}
+
+    int PageCount() const override { return F.PageCount(); }
+    QString PageTitle(int pageIndex) const override { return F.FPageTitles.value(pageIndex); }
+    QObject *PageKey(int pageIndex) const override { return F.FLayerList->GetLayer(pageIndex); }
+    TPadMemo *ExistingPageMemo(int pageIndex) const override
+    {
+        return F.MemoOfLayer(F.FLayerList->GetLayer(pageIndex));
+    }
+    QString PageLoadedText(int pageIndex) const override
+    {
+        return F.FPendingText.value(F.FLayerList->GetLayer(pageIndex));
+    }
+    TPadMemo *PageMemo(int pageIndex) override { return F.GetPageMemo(pageIndex); }
+    TPadMemo *ActiveMemo() const override { return F.GetActiveMemo(); }
+    int CurrentPageIndex() const override { return F.CurrentPageIndex(); }
+    void SelectPage(int pageIndex, bool selectMatch) override { F.SelectPage(pageIndex, selectMatch); }
+    void RebuildTabs(int pageIndex) override { F.RebuildTabs(pageIndex); }
+    void ShowFilteredTabs(const QVector<int> &pageIndexes) override
+    {
+        F.FSearchPageIndexes = pageIndexes;
+        F.FHorzTabSet->SetDragEnabled(false);
+        QStringList captions;
+        captions.reserve(pageIndexes.size());
+        for (const int page : pageIndexes)
+            captions << F.TabCaption(page);
+        F.FHorzTabSet->Tabs().Clear();
+        F.FHorzTabSet->Tabs().AddStrings(captions);
+        F.SyncVertTabItems();
+        if (pageIndexes.isEmpty()) {
+            // No page to show: no editor either.
+            F.FHorzTabSet->SetTabIndex(-1);
+            F.FLayerList->setVisible(false);
+            F.FLayerList->setEnabled(false);
+            F.SyncVertTabSelection();
+            F.UpdateActions();
+        }
+    }
+    const QVector<int> &FilteredPages() const override { return F.FSearchPageIndexes; }
+    bool IsWindowShown() const override { return F.IsShownState(); }
+
+private:
+    TMainForm &F;
+};
+
+TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &clock)
+    : QMainWindow(parent), FDataManager(dataManager), FSearchHost(std::make_unique<TSearchHost>(*this))
 {
     setWindowTitle(QStringLiteral("Jotterly"));
     setWindowIcon(AppIcon());
@@ -69,14 +129,28 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     setMinimumSize(TBaseForm::Scaled(this, 200), TBaseForm::Scaled(this, 150));
     resize(TBaseForm::Scaled(this, InitialClientWidth), TBaseForm::Scaled(this, InitialClientHeight));
 
-    // The creation order matters: menus and tab views exist before the
+    FFindReplace = new TFindReplace(this, [this] { return GetActiveMemo(); }, [this] { return CanEditActivePage(); });
+    FWindowLife = new TWindowLife(this, {[this] {
+                                             if (TPadMemo *memo = GetActiveMemo())
+                                                 memo->setFocus();
+                                         },
+                                         [this] { SavePages(); }});
+
+    // The creation order matters: the features beside the window bring
+    // their commands to the menus, menus and tab views exist before the
     // pages fill them, and the settings are applied to complete pages.
+    FReminders = std::make_unique<TReminderController>(*this, clock);
+    FClipboardCollector = std::make_unique<TClipboardCollector>(*this, clock);
+    FInsertions = std::make_unique<TInsertions>(*this, clock);
+    FPageHotKeys = std::make_unique<TPageHotKeys>(*this);
     CreateActions();
     CreateEditorContextMenu();
     CreateTabContextMenu();
-    CreateMenus();
+    FUpgradeController = new TUpgradeController(*this);
     CreateTabViews();
-    CreateTrayIcon();
+    CreateFeatures();
+    CreateMenus();
+    FWindowLife->CreateTrayIcon({FClipboardCollector->ClipStackShowAction()}, FExitAction);
     LoadPages();
     ApplySettings();
 
@@ -96,12 +170,18 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent)
     FSaveTimer->setInterval(1000);
     connect(FSaveTimer, &QTimer::timeout, this, &TMainForm::SaveTimerTimer);
     FSaveTimer->start();
+    FUpgradeController->Start();
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateActions);
     UpdateActions();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // Nothing may search the page views while they are torn down.
+    delete FGlobalSearch;
+    FGlobalSearch = nullptr;
+}
 
 // ---- Building the window ----------------------------------------------------
 
@@ -163,9 +243,11 @@ void TMainForm::CreateActions()
 
     FNextPageAction = NewAction("NextPageAction", QStringLiteral("下一页"), {QKeySequence(Qt::CTRL | Qt::Key_Tab)});
     connect(FNextPageAction, &QAction::triggered, this, [this] { StepTab(1); });
+    // One binding only: X11 reports Shift+Tab as Backtab, which Qt matches
+    // to this sequence itself; a second binding of the same press would make
+    // the key ambiguous, and an ambiguous key does nothing.
     FPrevPageAction = NewAction("PrevPageAction", QStringLiteral("上一页"),
-                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
-                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
     connect(FPrevPageAction, &QAction::triggered, this, [this] { StepTab(-1); });
 
     // Alt alone with Home, End, the arrows and the digits switches tabs.
@@ -206,6 +288,22 @@ void TMainForm::CreateActions()
     FSelectAllAction = NewEditAction("SelectAllAction", QStringLiteral("全选(&A)"), Qt::CTRL | Qt::Key_A,
                                      &QLineEdit::selectAll, &QPlainTextEdit::selectAll);
 
+    FFindAction = NewAction("FindAction", QStringLiteral("查找(&F)..."), {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    connect(FFindAction, &QAction::triggered, FFindReplace, &TFindReplace::ShowFindDialog);
+    FFindNextAction = NewAction("FindNextAction", QStringLiteral("查找下一个(&N)"), {Qt::Key_F3});
+    connect(FFindNextAction, &QAction::triggered, this, [this] {
+        if (SearchFilterActive())
+            FGlobalSearch->FindNextMatch(1);
+        else
+            FFindReplace->FindNext();
+    });
+    FReplaceAction = NewAction("ReplaceAction", QStringLiteral("替换(&R)..."),
+                               {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_H)});
+    connect(FReplaceAction, &QAction::triggered, FFindReplace, &TFindReplace::ShowReplaceDialog);
+    FGlobalSearchAction = NewAction("GlobalSearchAction", QStringLiteral("全局搜索(&G)"),
+                                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
+    connect(FGlobalSearchAction, &QAction::triggered, this, [this] { FGlobalSearch->ToggleSearchBar(); });
+
     FToggleTabBarDisplayModeAction = NewAction("ToggleTabBarDisplayModeAction",
                                                QStringLiteral("切换标签栏显示方式(&S)"), {Qt::Key_F10});
     connect(FToggleTabBarDisplayModeAction, &QAction::triggered, this, &TMainForm::ToggleTabBarDisplayMode);
@@ -236,6 +334,15 @@ void TMainForm::CreateActions()
     FShowLineNumbersAction = NewAction("ShowLineNumbersAction", QStringLiteral("显示行号(&N)"));
     FShowLineNumbersAction->setCheckable(true);
     connect(FShowLineNumbersAction, &QAction::triggered, this, &TMainForm::ShowLineNumbersActionExecute);
+
+    FConfigAction = NewAction("ConfigAction", QStringLiteral("设置(&O)..."), {Qt::Key_F8});
+    connect(FConfigAction, &QAction::triggered, this, [this] { ShowConfigDialog(TConfigForm::cpGeneral); });
+    FWindowTransparencyAction = NewAction("WindowTransparencyAction", QStringLiteral("窗口透明度(&W)..."));
+    connect(FWindowTransparencyAction, &QAction::triggered, this, [this] { ShowConfigDialog(TConfigForm::cpGeneral); });
+    SetConfigDialog(&::ShowConfigDialog);
+    FRecycleBinAction = NewAction("RecycleBinAction", QStringLiteral("回收站(&R)..."));
+    connect(FRecycleBinAction, &QAction::triggered, this, &TMainForm::RecycleBinActionExecute);
+    FRecycleBinAction->setEnabled(FDataManager.Recycle() != nullptr);
 }
 
 void TMainForm::CreateEditorContextMenu()
@@ -257,10 +364,15 @@ void TMainForm::CreateEditorContextMenu()
     FEditorContextMenu->addSeparator();
     FEditorContextMenu->addAction(FSelectAllAction);
     FEditorContextMenu->addSeparator();
+    FEditorContextMenu->addAction(FFindAction);
+    FEditorContextMenu->addAction(FReplaceAction);
+    FEditorContextMenu->addAction(FGlobalSearchAction);
+    FEditorContextMenu->addSeparator();
     FMemoPopTextMenu = FEditorContextMenu->addMenu(QStringLiteral("文本处理(&T)"));
     FMemoPopCalcItem = FEditorContextMenu->addAction(QStringLiteral("计算表达式(&E)"));
     FMemoPopCalcItem->setObjectName(QStringLiteral("MemoPopCalcItem"));
-    FMemoPopCalcItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    // Shown as "Ctrl+Enter"; the editor takes Return as well as Enter.
+    FMemoPopCalcItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter));
     FMemoPopCalcItem->setShortcutContext(Qt::WidgetShortcut);  // the editor handles the key itself
     connect(FMemoPopCalcItem, &QAction::triggered, this, [this] {
         if (CanEditActivePage())
@@ -274,6 +386,12 @@ void TMainForm::CreateEditorContextMenu()
             TogglePageReadOnlyActionExecute();
     });
     connect(FEditorContextMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateEditorContextMenu);
+
+    // The Insert submenu stands before the text-processing one.
+    auto *insertMenu = new QMenu(QStringLiteral("插入(&I)"), FEditorContextMenu);
+    FEditorContextMenu->insertMenu(FMemoPopTextMenu->menuAction(), insertMenu);
+    FInsertions->BuildInsertMenu(insertMenu);
+    FInsertions->AttachContextMenu(FEditorContextMenu, insertMenu);
 }
 
 void TMainForm::CreateTabContextMenu()
@@ -286,6 +404,8 @@ void TMainForm::CreateTabContextMenu()
     FTabContextMenu->addSeparator();
     FTabContextMenu->addAction(FTogglePageReadOnlyAction);
     FTabContextMenu->addSeparator();
+    FTabContextMenu->addMenu(FPageHotKeys->Menu());
+    connect(FTabContextMenu, &QMenu::aboutToShow, FPageHotKeys.get(), &TPageHotKeys::RebuildMenu);
     QMenu *move = FTabContextMenu->addMenu(QStringLiteral("移动(&M)"));
     move->addAction(FMoveToFirstPageAction);
     move->addAction(FMoveToLastPageAction);
@@ -298,6 +418,10 @@ void TMainForm::CreateTabContextMenu()
 void TMainForm::CreateMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    FPageFiles->AddToFileMenu(file);
+    file->addSeparator();
+    file->addAction(FRecycleBinAction);
+    file->addSeparator();
     file->addAction(FHideAction);
     file->addAction(FExitAction);
 
@@ -308,9 +432,17 @@ void TMainForm::CreateMenus()
     edit->addAction(FCopyAction);
     edit->addAction(FPasteAction);
     edit->addSeparator();
+    edit->addAction(FFindAction);
+    edit->addAction(FFindNextAction);
+    edit->addAction(FReplaceAction);
+    edit->addAction(FGlobalSearchAction);
+    edit->addSeparator();
     edit->addAction(FSelectAllAction);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
+    view->addAction(FWindowLife->StayOnTopAction());
+    view->addAction(FWindowTransparencyAction);
+    view->addSeparator();
     view->addAction(FToggleTabBarDisplayModeAction);
     view->addSeparator();
     QMenu *mode = view->addMenu(QStringLiteral("标签栏显示方式(&T)"));
@@ -335,18 +467,25 @@ void TMainForm::CreateMenus()
     QMenu *format = menuBar()->addMenu(QStringLiteral("格式(&O)"));
     format->addAction(FWordWrapAction);
     format->addAction(FShowLineNumbersAction);
+    FAppearance->AddToFormatMenu(format);
 
-    menuBar()->addMenu(QStringLiteral("插入(&I)"));
+    FInsertions->BuildInsertMenu(menuBar()->addMenu(QStringLiteral("插入(&I)")));
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     QMenu *textMenu = tools->addMenu(QStringLiteral("文本处理(&P)"));
     BuildTextProcessMenu(textMenu, FMemoPopTextMenu);
+    tools->addSeparator();
+    tools->addAction(FClipboardCollector->ClipStackShowAction());
+    tools->addAction(FReminders->ListRemindersAction());
+    tools->addSeparator();
+    tools->addAction(FConfigAction);
 
-    menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    FHelpMenu->AddToMenu(menuBar()->addMenu(QStringLiteral("帮助(&H)")));
 
     for (QMenu *menu : {edit, page})
         connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+    connect(file, &QMenu::aboutToShow, FPageFiles, &TPageFiles::UpdateActions);
 }
 
 void TMainForm::BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu)
@@ -366,8 +505,15 @@ void TMainForm::BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu)
 
 void TMainForm::CreateTabViews()
 {
-    QFrame *outer = NewBorderPanel(this);
+    // A line of the look's button shadow runs around everything; the page
+    // panel's one-pixel border is the page background, so no line of its own.
+    auto *outer = new TBorderPanel(this);
+    outer->setObjectName(QStringLiteral("MainPanel"));
+    outer->SetBorderColor([] { return StyleColor(clBtnShadow); });
     setCentralWidget(outer);
+
+    FGlobalSearch = new TGlobalSearch(*FSearchHost, outer, this);
+    outer->layout()->addWidget(FGlobalSearch->Bar());
 
     FHorzTabPanel = new QWidget(outer);
     FHorzTabPanel->setFixedHeight(TBaseForm::Scaled(this, HorzTabPanelHeight));
@@ -393,7 +539,9 @@ void TMainForm::CreateTabViews()
     vertLayout->addWidget(FVertTabSetListBox);
     FVertTabPanel->hide();
 
-    QFrame *pagePanel = NewBorderPanel(FSplitter);
+    auto *pagePanel = new TBorderPanel(FSplitter);
+    pagePanel->setObjectName(QStringLiteral("MemoPanel"));
+    pagePanel->SetColor([] { return StyleColor(AppConfig->BgColor()); });
     pagePanel->setMinimumWidth(TBaseForm::Scaled(this, MinPanelWidth));
     FLayerList = new TLayerList(pagePanel);
     pagePanel->layout()->addWidget(FLayerList);
@@ -418,82 +566,153 @@ void TMainForm::CreateTabViews()
     FVertTabSetListBox->viewport()->installEventFilter(this);
 }
 
-void TMainForm::CreateTrayIcon()
+// The main window's features that live in classes of their own.
+void TMainForm::CreateFeatures()
 {
-    FTrayMenu = new QMenu(this);
-    FTrayShowHideAction = FTrayMenu->addAction(QStringLiteral("显示主窗口(&S)"));
-    connect(FTrayShowHideAction, &QAction::triggered, this, &TMainForm::ToggleMainForm);
-    FTrayMenu->addSeparator();
-    FTrayMenu->addAction(FExitAction);
-    connect(FTrayMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateTrayMenu);
+    TPageFilesHost files;
+    files.Window = this;
+    files.ActiveMemo = [this] { return GetActiveMemo(); };
+    files.NewPage = [this]() -> TPadMemo * {
+        const int before = PageCount();
+        NewPageActionExecute();
+        return PageCount() > before ? GetPageMemo(PageCount() - 1) : nullptr;
+    };
+    files.PageCount = [this] { return PageCount(); };
+    files.PageTitle = [this](int i) { return PageTitle(i); };
+    files.PageText = [this](int i) { return PageText(i); };
+    FPageFiles = new TPageFiles(std::move(files), this);
 
-    FTrayIcon = new QSystemTrayIcon(AppIcon(), this);
-    FTrayIcon->setToolTip(QStringLiteral("Jotterly"));
-    FTrayIcon->setContextMenu(FTrayMenu);
-    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            ToggleMainForm();
-    });
-    FTrayIcon->show();
-    UpdateTrayMenu();
+    TAppearanceHost look;
+    look.Window = this;
+    look.MainPanel = centralWidget();
+    look.PagePanel = FLayerList->parentWidget();
+    look.VertTabList = FVertTabSetListBox;
+    look.TabBar = FHorzTabSet;
+    look.PageFont = [this] { return PageFont(); };
+    look.ApplyPageLook = [this](TPadMemo *memo) { ApplyPageLook(memo); };
+    FAppearance = new TAppearance(std::move(look), this);
+
+    FHelpMenu = new THelpMenu(THelpMenu::DefaultReadmeFile(), this);
+    FHelpMenu->SetWindowHook(THelpMenu::hwUpgrade, [this] { FUpgradeController->CheckUpgradeActionExecute(); });
+    FHelpMenu->SetWindowHook(THelpMenu::hwShortcuts, [this] { ShowShortcutsWindow(this); });
+    FHelpMenu->SetWindowHook(THelpMenu::hwExpressionGuide, [this] { ShowExpressionGuide(this); });
+    FHelpMenu->SetWindowHook(THelpMenu::hwAbout, [this] { ShowAboutWindow(this); });
+    // The insert-text settings are the settings window's insert-text page.
+    connect(FInsertions.get(), &TInsertions::InsertConfigRequested, this,
+            [this] { ShowConfigDialog(TConfigForm::cpInsertText); });
 }
 
 void TMainForm::ApplySettings()
 {
+    SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
+    FWindowLife->ApplyHotKey();
+    FWindowLife->ApplyScreenSnap();
+    FWindowLife->ApplyTransparency();
+    FAppearance->ApplyTheme();
     FWordWrapAction->setChecked(AppConfig->WordWrap());
     FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
     // Loading the pages already made the first page's editor.
     for (int i = 0; i < PageCount(); ++i)
         if (TPadMemo *memo = MemoOfLayer(FLayerList->GetLayer(i)))
             ApplyPageLook(memo);
+    FWindowLife->ApplyStayOnTop();
     ApplyTabBarDisplayMode();
+    FWindowLife->PlaceWindow();
     const int pageIndex = AppConfig->PageIndex();
     SelectPage(pageIndex >= 0 && pageIndex < PageCount() ? pageIndex : 0);
+    FWindowLife->UpdateHotCornerTimer();
+    FClipboardCollector->UpdateClipboardListener();
 }
 
-// ---- Showing and hiding -------------------------------------------------------
-
-void TMainForm::UpdateTrayMenu()
+// After the settings window: what it may have changed, in the same order as
+// at start-up; word wrap, stay-on-top, the tab bar and the window's place
+// stay as they are.
+void TMainForm::ApplyChangedSettings()
 {
-    FTrayShowHideAction->setText(FShown ? QStringLiteral("隐藏主窗口(&S)") : QStringLiteral("显示主窗口(&S)"));
+    FAppearance->ApplyTheme();
+    FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
+    ShowLineNumbersActionExecute();
+    SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
+    FWindowLife->ApplyHotKey();
+    FWindowLife->ApplyScreenSnap();
+    FWindowLife->ApplyTransparency();
+    FWindowLife->UpdateHotCornerTimer();
+    FClipboardCollector->UpdateClipboardListener();
 }
 
-void TMainForm::ToggleMainForm()
+void TMainForm::SetConfigDialog(TConfigDialog dialog)
 {
-    if (QApplication::activeModalWidget())
+    FConfigDialog = std::move(dialog);
+    // Without a settings window the commands have nothing to open.
+    FConfigAction->setEnabled(bool(FConfigDialog));
+    FWindowTransparencyAction->setEnabled(bool(FConfigDialog));
+}
+
+void TMainForm::ShowConfigDialog(int pageIndex)
+{
+    if (!FConfigDialog)
         return;
-    if (FShown)
-        HideMainForm();
-    else
-        ShowMainForm();
+    // The hotkeys are off while the window is open, so that they can be
+    // pressed there to choose them; they come back however it ends.
+    FWindowLife->SetHotKeysEnabled(false);
+    struct TEnableAgain {
+        TWindowLife *Life;
+        ~TEnableAgain() { Life->SetHotKeysEnabled(true); }
+    } enableAgain{FWindowLife};
+    if (!FConfigDialog(this, pageIndex))
+        return;
+    try {
+        AppConfig->Save();
+    } catch (const EJotterlyException &e) {
+        // The chosen settings still take effect; the file is written again
+        // at exit.
+        ShowError(e.Message());
+    }
+    ApplyChangedSettings();
 }
 
-void TMainForm::ShowMainForm()
+void TMainForm::RecycleBinActionExecute()
 {
-    FShown = true;
-    setEnabled(true);
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
-    if (TPadMemo *memo = GetActiveMemo())
-        memo->setFocus();
-    UpdateTrayMenu();
-}
-
-void TMainForm::HideMainForm()
-{
-    // What is hidden may not come back before the periodic save: write now.
+    TRecycleManager *recycle = FDataManager.Recycle();
+    if (!recycle)
+        return;
+    CloseSearchIfFiltering();
     try {
         SavePages();
     } catch (const EJotterlyException &e) {
         ShowError(QStringLiteral("自动保存失败：") + e.Message());
+        return;
     }
-    FShown = false;
-    hide();
-    UpdateTrayMenu();
+    TPageItem item;
+    if (ShowRecycleBin(this, FDataManager, *recycle, item))
+        AddRestoredPage(item);
+}
+
+// ---- Showing and hiding -------------------------------------------------------
+
+bool TMainForm::IsShownState() const
+{
+    return FWindowLife->IsShown();
+}
+
+QSystemTrayIcon *TMainForm::TrayIcon() const
+{
+    return FWindowLife->TrayIcon();
+}
+
+void TMainForm::ShowMainForm()
+{
+    FWindowLife->ShowMainForm();
+}
+
+void TMainForm::HideMainForm()
+{
+    FWindowLife->HideMainForm();
+}
+
+void TMainForm::ShowOrHideMainForm()
+{
+    FWindowLife->ShowOrHideMainForm();
 }
 
 void TMainForm::SaveData()
@@ -501,6 +720,7 @@ void TMainForm::SaveData()
     SavePages();
     if (!AppConfig)
         return;
+    FWindowLife->SaveWindowBounds();
     AppConfig->SetPageIndex(CurrentPageIndex());
     // isHidden, not isVisible: the window may be in the tray.
     if (!FVertTabPanel->isHidden())
@@ -528,6 +748,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    FWindowLife->SaveWindowBounds();
     const bool minimizeOnClose = !AppConfig || AppConfig->MinOnClose();
     if (!minimizeOnClose || !QSystemTrayIcon::isSystemTrayAvailable()) {
         event->ignore();
@@ -535,8 +756,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    FShown = false;
-    UpdateTrayMenu();
 }
 
 void TMainForm::ShowError(const QString &text)
@@ -566,9 +785,53 @@ QString TMainForm::TabCaption(int pageIndex) const
     return (FPageReadOnlyList.value(pageIndex) ? QStringLiteral("*") : QString()) + FPageTitles.at(pageIndex);
 }
 
+QString TMainForm::GetPageId(int pageIndex) const
+{
+    return FDataManager.GetPageId(pageIndex);
+}
+
+int TMainForm::FindPageById(const QString &pageId) const
+{
+    if (pageId.isEmpty())
+        return -1;
+    for (int i = 0; i < FDataManager.GetPageCount(); ++i)
+        if (SameTextAscii(FDataManager.GetPageId(i), pageId))
+            return i;
+    return -1;
+}
+
+TLayer *TMainForm::PageLayer(int pageIndex) const
+{
+    return FLayerList->GetLayer(pageIndex);
+}
+
+TPadMemo *TMainForm::ExistingPageMemo(int pageIndex) const
+{
+    return MemoOfLayer(FLayerList->GetLayer(pageIndex));
+}
+
+QString TMainForm::PendingPageText(int pageIndex) const
+{
+    return FPendingText.value(FLayerList->GetLayer(pageIndex));
+}
+
+void TMainForm::CloseSearchIfFiltering()
+{
+    if (SearchFilterActive())
+        CloseSearch();
+}
+
 TPadMemo *TMainForm::MemoOfLayer(TLayer *layer) const
 {
     return layer ? layer->findChild<TPadMemo *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString TMainForm::PageText(int pageIndex) const
+{
+    TLayer *layer = FLayerList->GetLayer(pageIndex);
+    if (const TPadMemo *memo = MemoOfLayer(layer))
+        return memo->Text();
+    return FPendingText.value(layer);
 }
 
 TPadMemo *TMainForm::GetActiveMemo() const
@@ -585,8 +848,9 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
         return nullptr;
     auto *memo = new TPadMemo(layer);
     layer->layout()->addWidget(memo);
-    memo->SetText(FPendingText.take(layer));
+    memo->LoadText(FPendingText.take(layer));
     SetupMemo(memo, FPageReadOnlyList.at(pageIndex));
+    FReminders->WatchPageMemo(layer, memo);
     if (layer == FLayerList->ActiveLayer())
         memo->show();
     return memo;
@@ -713,6 +977,7 @@ void TMainForm::AddPageView(const QString &title, const QString &text, bool read
     auto *layout = new QVBoxLayout(layer);
     layout->setContentsMargins(0, 0, 0, 0);
     FPendingText.insert(layer, text);
+    FReminders->MarkRemindersDirty();
     if (!FLoadingPages)
         SelectPage(PageCount() - 1);
 }
@@ -726,6 +991,7 @@ void TMainForm::RemovePageView(int pageIndex)
     delete layer;
     FPageTitles.removeAt(pageIndex);
     FPageReadOnlyList.removeAt(pageIndex);
+    FReminders->MarkRemindersDirty();
     RefreshTabs(qMin(pageIndex, PageCount() - 1));
 }
 
@@ -739,7 +1005,7 @@ void TMainForm::CreatePage(const QString &title)
         ShowError(QStringLiteral("创建页面失败：") + e.Message());
         return;
     }
-    if (FShown)
+    if (IsShownState())
         GetPageMemo(PageCount() - 1)->setFocus();
 }
 
@@ -769,6 +1035,7 @@ bool TMainForm::MovePageTo(int fromIndex, int toIndex, bool moveTab)
     }
     FPageTitles.move(fromIndex, toIndex);
     FPageReadOnlyList.move(fromIndex, toIndex);
+    FReminders->MarkRemindersDirty();
     if (moveTab && !SearchFilterActive())
         FHorzTabSet->MoveTab(fromIndex, toIndex);
     if (SearchFilterActive()) {
@@ -787,7 +1054,6 @@ void TMainForm::CreateDefaultPage()
 
 void TMainForm::SelectPage(int pageIndex, bool selectMatch)
 {
-    Q_UNUSED(selectMatch);  // the search bar's matches join here
     if (pageIndex < 0 || pageIndex >= PageCount())
         return;
     FLayerList->setVisible(true);
@@ -800,6 +1066,8 @@ void TMainForm::SelectPage(int pageIndex, bool selectMatch)
     else if (tab != FHorzTabSet->TabIndex())
         FHorzTabSet->SetTabIndex(tab);
     SyncVertTabSelection();
+    if (selectMatch && FGlobalSearch)
+        FGlobalSearch->SelectFirstMatch();
     UpdateActions();
 }
 
@@ -817,9 +1085,23 @@ int TMainForm::PageOfTab(int tabIndex) const
     return FSearchPageIndexes.value(tabIndex, -1);
 }
 
+bool TMainForm::SearchFilterActive() const
+{
+    return FGlobalSearch && FGlobalSearch->IsSearchActive();
+}
+
+void TMainForm::CloseSearch()
+{
+    if (FGlobalSearch)
+        FGlobalSearch->CloseSearch();
+}
+
 void TMainForm::RefreshTabs(int pageIndex)
 {
-    RebuildTabs(pageIndex);
+    if (SearchFilterActive())
+        FGlobalSearch->ApplySearchFilter(pageIndex);
+    else
+        RebuildTabs(pageIndex);
 }
 
 void TMainForm::RebuildTabs(int pageIndex)
@@ -877,7 +1159,7 @@ void TMainForm::AddRestoredPage(const TPageItem &item)
     if (!item.ReadError.isEmpty())
         ShowPageItem(PageCount() - 1, item);
     SelectPage(PageCount() - 1);
-    if (FShown)
+    if (IsShownState())
         if (TPadMemo *memo = GetPageMemo(PageCount() - 1))
             memo->setFocus();
 }
@@ -892,6 +1174,8 @@ bool TMainForm::CanEditActivePage() const
 
 void TMainForm::NewPageActionExecute()
 {
+    if (SearchFilterActive())
+        CloseSearch();
     CreatePage(MakeNewPageTitle());
 }
 
@@ -1030,7 +1314,17 @@ void TMainForm::TextProcessActionExecute(int index)
     const QString selected = memo->SelText();
     QString result;
     try {
-        result = ProcessText(selected, index);
+        if (selected.size() < TBusyWork::LargeText && TBusyWork::Idle()) {
+            result = ProcessText(selected, index);
+        } else {
+            // The page is changed only by the result, so the work may be
+            // dropped halfway.
+            auto shared = std::make_shared<QString>();
+            if (!TBusyWork::Run(this, QStringLiteral("正在处理文本…"), true,
+                                [shared, selected, index] { *shared = ProcessText(selected, index); }))
+                return;
+            result = *shared;
+        }
     } catch (const EJotterlyException &e) {
         ShowError(QStringLiteral("文本处理失败：") + e.Message());
         return;
@@ -1100,10 +1394,12 @@ void TMainForm::UpdateActions()
                             && (hasSelection || quickCopy == qcmLine || quickCopy == qcmParagraph || quickCopy == qcmAll));
     FPasteAction->setEnabled(writable && clip && clip->hasText());
     FSelectAllAction->setEnabled(editable && memo->GetTextLen() > 0);
+    FReplaceAction->setEnabled(writable);
 
     const bool canProcess = CanEditActivePage() && memo->SelLength() > 0;
     for (QAction *action : qAsConst(FTextProcessActions))
         action->setEnabled(canProcess);
+    FInsertions->UpdateActions();
 }
 
 void TMainForm::UpdateEditorContextMenu()
@@ -1128,6 +1424,8 @@ void TMainForm::TabSetClick()
         FLayerList->SetLayerIndex(page);
     }
     SyncVertTabSelection();
+    if (FGlobalSearch)
+        FGlobalSearch->PageSelected();
     UpdateActions();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "storage/PageItem.h"
 
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -16,13 +18,24 @@ class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
+class TAppearance;
+class TClipboardCollector;
 class TDataManager;
+class TFindReplace;
+class TGlobalSearch;
+class THelpMenu;
+class TInsertions;
+class TPageHotKeys;
+class TReminderController;
 class TLayer;
 class TLayerList;
 class TOutsideChangeWatcher;
 class TPadMemo;
 class TPadTabSet;
+class TUpgradeController;
+class TPageFiles;
 class TVertTabSetListBox;
+class TWindowLife;
 
 // The visible window: one tab and one editor per page of the page store,
 // kept index-aligned with it. It is an independent top-level window: closing
@@ -35,15 +48,22 @@ class TVertTabSetListBox;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(TDataManager &dataManager, QWidget *parent = nullptr);
+    // The clock stamps insertions and times reminders and clipboard copies.
+    explicit TMainForm(TDataManager &dataManager, QWidget *parent = nullptr,
+                       const TClock &clock = TClock::System());
     ~TMainForm() override;
 
     void ShowMainForm();
     void HideMainForm();
-    // Shown or hidden as the program last decided; the window manager's idea
-    // of the active window is not needed for this.
-    bool IsShownState() const { return FShown; }
-    QSystemTrayIcon *TrayIcon() const { return FTrayIcon; }
+    // Hides the window when it is shown and in front, shows it otherwise
+    // (the global hotkey's and "/toggle"'s rule).
+    void ShowOrHideMainForm();
+    bool IsShownState() const;
+    QSystemTrayIcon *TrayIcon() const;
+    // The settings window, opened on the given page: true when the user
+    // confirmed it. Without one the settings commands are disabled.
+    using TConfigDialog = std::function<bool(QWidget *parent, int pageIndex)>;
+    void SetConfigDialog(TConfigDialog dialog);
 
     // Writes every modified page and puts the current page and the vertical
     // list's width into the settings; raises on a failed page write.
@@ -53,6 +73,9 @@ public:
     int PageCount() const;
     int CurrentPageIndex() const;
     QString PageTitle(int pageIndex) const { return FPageTitles.value(pageIndex); }
+    // The page's current text, unsaved edits included, without making its
+    // editor.
+    QString PageText(int pageIndex) const;
     bool PageReadOnly(int pageIndex) const { return FPageReadOnlyList.value(pageIndex); }
     // The page's title, with "*" in front for a read-only page.
     QString TabCaption(int pageIndex) const;
@@ -66,10 +89,38 @@ public:
     QString MakeNewPageTitle() const;
     // Shows a page the recycle bin has just given back to the page store.
     void AddRestoredPage(const TPageItem &item);
+    // Ends the global search: every page listed again, the search bar
+    // hidden. Opening the clipboard page, a reminder's line or the recycle
+    // bin calls this first.
+    void CloseSearch();
+    TGlobalSearch *GlobalSearch() const { return FGlobalSearch; }
+    TFindReplace *FindReplace() const { return FFindReplace; }
+
+    // For the features beside the window: pages by id, their lasting
+    // identity and their text without making editors.
+    QString GetPageId(int pageIndex) const;
+    // The first page whose id equals pageId, ASCII letters in any case; -1
+    // for none and for an empty id.
+    int FindPageById(const QString &pageId) const;
+    TLayer *PageLayer(int pageIndex) const;
+    // The page's editor when it was made already, else null.
+    TPadMemo *ExistingPageMemo(int pageIndex) const;
+    // The loaded text of a page whose editor was not made yet.
+    QString PendingPageText(int pageIndex) const;
+    void CreatePage(const QString &title);
+    // Ends a global search that filters the tabs.
+    void CloseSearchIfFiltering();
+    TReminderController *Reminders() const { return FReminders.get(); }
+    TClipboardCollector *ClipboardCollector() const { return FClipboardCollector.get(); }
+    TInsertions *Insertions() const { return FInsertions.get(); }
+    TPageHotKeys *PageHotKeys() const { return FPageHotKeys.get(); }
 
     TPadTabSet *HorzTabSet() const { return FHorzTabSet; }
     TVertTabSetListBox *VertTabSetListBox() const { return FVertTabSetListBox; }
     QWidget *VertTabPanel() const { return FVertTabPanel; }
+    TPageFiles *PageFiles() const { return FPageFiles; }
+    TAppearance *Appearance() const { return FAppearance; }
+    THelpMenu *HelpMenu() const { return FHelpMenu; }
 
 public slots:
     void ExitActionExecute();
@@ -91,16 +142,17 @@ private:
     void CreateTabContextMenu();
     void BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu);
     void CreateTabViews();
-    void CreateTrayIcon();
+    void CreateFeatures();
     void ApplySettings();
-    void UpdateTrayMenu();
-    void ToggleMainForm();
+    void ApplyChangedSettings();
+    // Opens the settings window on a page; on OK saves and applies them.
+    void ShowConfigDialog(int pageIndex);
+    void RecycleBinActionExecute();
 
     // Page views.
     void LoadPages();
     void AddPageView(const QString &title, const QString &text, bool readOnly);
     void RemovePageView(int pageIndex);
-    void CreatePage(const QString &title);
     void DeletePage(int pageIndex, bool toRecycle);
     bool MovePageTo(int fromIndex, int toIndex, bool moveTab);
     void CreateDefaultPage();
@@ -113,7 +165,7 @@ private:
     void RebuildTabs(int pageIndex);
     int TabOfPage(int pageIndex) const;
     int PageOfTab(int tabIndex) const;
-    bool SearchFilterActive() const { return false; }
+    bool SearchFilterActive() const;
     TPadMemo *MemoOfLayer(TLayer *layer) const;
     void SetupMemo(TPadMemo *memo, bool readOnly);
     void UpdateMemoColor(TPadMemo *memo);
@@ -150,7 +202,13 @@ private:
     bool VertTabMouseEvent(QEvent *event);
 
     TDataManager &FDataManager;
-    bool FShown = false;
+    // The global search reaches the page views through this.
+    class TSearchHost;
+    std::unique_ptr<TSearchHost> FSearchHost;
+    TGlobalSearch *FGlobalSearch = nullptr;
+    TFindReplace *FFindReplace = nullptr;
+    TWindowLife *FWindowLife = nullptr;
+    TConfigDialog FConfigDialog;
     bool FLoadingPages = false;
     bool FExiting = false;
 
@@ -174,9 +232,10 @@ private:
 
     QTimer *FSaveTimer = nullptr;
     TOutsideChangeWatcher *FOutsideChanges = nullptr;
-    QSystemTrayIcon *FTrayIcon = nullptr;
-    QMenu *FTrayMenu = nullptr;
-    QAction *FTrayShowHideAction = nullptr;
+    TUpgradeController *FUpgradeController = nullptr;
+    TPageFiles *FPageFiles = nullptr;
+    TAppearance *FAppearance = nullptr;
+    THelpMenu *FHelpMenu = nullptr;
     QMenu *FTabContextMenu = nullptr;
     QMenu *FEditorContextMenu = nullptr;
     QMenu *FMemoPopTextMenu = nullptr;
@@ -198,14 +257,26 @@ private:
     QAction *FCopyAction = nullptr;
     QAction *FPasteAction = nullptr;
     QAction *FSelectAllAction = nullptr;
+    QAction *FFindAction = nullptr;
+    QAction *FFindNextAction = nullptr;
+    QAction *FReplaceAction = nullptr;
+    QAction *FGlobalSearchAction = nullptr;
     QAction *FToggleTabBarDisplayModeAction = nullptr;
     QAction *FHorzModeItem = nullptr;
     QAction *FVertModeItem = nullptr;
     QAction *FPopupPickMenuAction = nullptr;
     QAction *FWordWrapAction = nullptr;
     QAction *FShowLineNumbersAction = nullptr;
+    QAction *FConfigAction = nullptr;
+    QAction *FWindowTransparencyAction = nullptr;
+    QAction *FRecycleBinAction = nullptr;
     QAction *FMemoPopDeleteItem = nullptr;
     QAction *FMemoPopCalcItem = nullptr;
     QAction *FMemoPopReadOnlyItem = nullptr;
     QList<QAction *> FTextProcessActions;
+
+    std::unique_ptr<TReminderController> FReminders;
+    std::unique_ptr<TClipboardCollector> FClipboardCollector;
+    std::unique_ptr<TInsertions> FInsertions;
+    std::unique_ptr<TPageHotKeys> FPageHotKeys;
 };

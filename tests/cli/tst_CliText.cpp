@@ -68,6 +68,16 @@ void TestCliText::everyCommand_data()
     QTest::newRow("input is UTF-8 even when it looks like UTF-16")
         << 14 << QByteArray("\xff\xfe" "a") << QByteArray("%EF%BF%BD%EF%BF%BDa");
     QTest::newRow("UTF-8 byte order mark is not text") << 14 << QByteArray("\xef\xbb\xbfx") << QByteArray("x");
+    // Commands that read only the UTF-8 bytes take valid input as it is;
+    // anything else goes through the text as before, so the results agree.
+    QTest::newRow("malformed UTF-8 read as replacement characters")
+        << 16 << QByteArray("a\xff") << QByteArray("Ye+/vQ==");
+    QTest::newRow("encoded surrogate is malformed too")
+        << 18 << QByteArray("\xed\xa0\x80") << QByteArray("3eb91feed010d84682979a9a79004710");
+    QTest::newRow("only the first byte order mark is dropped")
+        << 16 << QByteArray("\xef\xbb\xbf\xef\xbb\xbf") << QByteArray("77u/");
+    QTest::newRow("Base64 lines of 76 characters")
+        << 16 << QByteArray(60, 'x') << QByteArray("eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4\r\neHh4");
 }
 
 void TestCliText::everyCommand()

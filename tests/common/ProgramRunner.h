@@ -66,21 +66,25 @@ public:
     }
 
     // Visible top-level windows of a process whose title is "Jotterly".
-    static int VisibleWindows(qint64 pid) { return VisibleWindows(pid, QStringLiteral("^Jotterly$")); }
+    static int VisibleWindows(qint64 pid) { return VisibleWindowIds(pid).size(); }
+    static QStringList VisibleWindowIds(qint64 pid) { return WindowIds(pid, QStringLiteral("^Jotterly$")); }
     // Visible top-level windows of a process whose title matches a pattern
     // (a message box is titled by its kind: "错误", "提示", …).
-    static int VisibleWindows(qint64 pid, const QString &namePattern)
-    {
-        return WindowIds(pid, namePattern).size();
-    }
+    static int VisibleWindows(qint64 pid, const QString &namePattern) { return WindowIds(pid, namePattern).size(); }
     static QStringList WindowIds(qint64 pid, const QString &namePattern)
     {
-        QProcess x;
-        x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--pid"), QString::number(pid),
-                                            QStringLiteral("--name"), namePattern});
-        x.waitForFinished(5000);
-        return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        // xdotool gives up with an X error when some other client's window
+        // goes away during its search; such a search says nothing, so it
+        // is repeated.
+        for (int attempt = 0;; ++attempt) {
+            QProcess x;
+            x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                                QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                QString::number(pid), QStringLiteral("--name"), namePattern});
+            x.waitForFinished(5000);
+            if (x.readAllStandardError().isEmpty() || attempt == 20)
+                return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        }
     }
     // Sends a key to the first such window (as an event to that window, so
     // that other tests' windows on the same display cannot take it).
@@ -98,6 +102,37 @@ public:
         x.start(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
         x.waitForFinished(5000);
         return sent;
+    }
+
+    // The first visible "Jotterly" window of a process, 0 when none.
+    static qulonglong WindowId(qint64 pid) { return VisibleWindowIds(pid).value(0).toULongLong(); }
+    // The window the window manager has in front.
+    static qulonglong ActiveWindow()
+    {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+        x.waitForFinished(5000);
+        return QString::fromLatin1(x.readAllStandardOutput()).trimmed().toULongLong();
+    }
+    // A window with the frame the window manager draws around it.
+    static QRect FrameGeometry(qulonglong window)
+    {
+        QProcess x;
+        x.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+        x.waitForFinished(5000);
+        const QString info = QString::fromLatin1(x.readAllStandardOutput());
+        QProcess e;
+        e.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_FRAME_EXTENTS")});
+        e.waitForFinished(5000);
+        const QString extents = QString::fromLatin1(e.readAllStandardOutput()).section(QLatin1Char('='), 1);
+        const QStringList parts = extents.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const auto field = [&info](const char *name) {
+            const int at = info.indexOf(QLatin1String(name));
+            return at < 0 ? 0 : info.mid(at + int(qstrlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+        };
+        const auto extent = [&parts](int i) { return parts.size() == 4 ? parts[i].trimmed().toInt() : 0; };
+        return QRect(field("Absolute upper-left X:") - extent(0), field("Absolute upper-left Y:") - extent(2),
+                     field("Width:") + extent(0) + extent(1), field("Height:") + extent(2) + extent(3));
     }
 
 private:

@@ -1,16 +1,21 @@
+#include "AppTheme.h"
 #include "MainForm.h"
 #include "common/TestFiles.h"
 #include "config/AppConfigMgr.h"
 #include "controls/PadMemo.h"
 #include "controls/PadTabSet.h"
+#include "controls/SysHotKey.h"
 #include "controls/VertTabSetListBox.h"
 #include "forms/InputForm.h"
 #include "forms/MessageForm.h"
 #include "storage/DataManager.h"
 #include "storage/RecycleManager.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -278,6 +283,7 @@ private slots:
     void deletingLastPageLeavesDefaultPage();
     void deleteClearsPageHotKey();
     void restartRestoresEverything();
+    void helpOpensReadme();
     void calculator_data();
     void calculator();
     void calculatorErrorChangesNothing();
@@ -301,6 +307,14 @@ private slots:
     void failedMoveRollsBack();
     void failedDeleteKeepsPage();
     void restoredPageIsAppended();
+    void everyKeyBoundOnce();
+    void calculatorItemShowsCtrlEnter();
+    void tabViewsForScreenReaders_data();
+    void tabViewsForScreenReaders();
+    void settingsCommandsAroundTheSettingsWindow();
+    // Last: it leaves a look applied to the application.
+    void looks_data();
+    void looks();
 };
 
 void TestMainForm::initTestCase()
@@ -684,6 +698,35 @@ void TestMainForm::restartRestoresEverything()
     }
 }
 
+// Takes the addresses the program hands to the desktop instead of opening
+// them.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl &url) { Urls << url; }
+};
+
+void TestMainForm::helpOpensReadme()
+{
+    TProgram p;
+    const QList<QAction *> menus = p.W().menuBar()->actions();
+    QVERIFY(!menus.isEmpty());
+    QCOMPARE(menus.last()->text(), QStringLiteral("帮助(&H)"));
+    QAction *readme = menus.last()->menu()->actions().value(0);
+    QVERIFY(readme);
+    QCOMPARE(readme->text(), QStringLiteral("软件说明(&R)..."));
+
+    // The build puts the guide beside this test program, as beside the
+    // real one.
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    readme->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.Urls, QList<QUrl>{QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/Readme.txt")});
+}
+
 void TestMainForm::calculator_data()
 {
     QTest::addColumn<QString>("line");
@@ -874,6 +917,7 @@ void TestMainForm::pageSwitchingKeys_data()
     const int alt = Qt::AltModifier;
     QTest::newRow("Ctrl+Tab: next") << 0 << int(Qt::Key_Tab) << ctrl << 1;
     QTest::newRow("Ctrl+Tab on the last: first") << 2 << int(Qt::Key_Tab) << ctrl << 0;
+    // Sent as X11 delivers Ctrl+Shift+Tab: the Backtab key with Shift held.
     QTest::newRow("Ctrl+Shift+Tab: previous") << 2 << int(Qt::Key_Backtab) << ctrlShift << 1;
     QTest::newRow("Ctrl+Shift+Tab on the first: last") << 0 << int(Qt::Key_Backtab) << ctrlShift << 2;
     QTest::newRow("Alt+1") << 2 << int(Qt::Key_1) << alt << 0;
@@ -1224,6 +1268,228 @@ void TestMainForm::restoredPageIsAppended()
     QCOMPARE(p.Current(), 2);
     QCOMPARE(p.Memo()->Text(), QStringLiteral("回收的内容"));
     QCOMPARE(TitlesOf(p.DiskPages()), p.Tabs());
+}
+
+void TestMainForm::settingsCommandsAroundTheSettingsWindow()
+{
+    TProgram p;
+    // The program's settings window is there from the start; without one
+    // the commands are greyed out.
+    QVERIFY(p.Action("ConfigAction")->isEnabled());
+    p.W().SetConfigDialog(nullptr);
+    QVERIFY(!p.Action("ConfigAction")->isEnabled());
+    QVERIFY(!p.Action("WindowTransparencyAction")->isEnabled());
+    THotKeyItem *hotKey = p.W().findChild<TSysHotKey *>()->HotKeys()[0];
+    QVERIFY(hotKey->Enabled());
+
+    // A settings window that changes the transparency and is confirmed.
+    bool hotKeyOffInside = false;
+    int opened = 0;
+    bool confirm = true;
+    int opacity = 50;
+    p.W().SetConfigDialog([&](QWidget *parent, int pageIndex) {
+        ++opened;
+        hotKeyOffInside = !hotKey->Enabled() && parent == &p.W() && pageIndex == 0;
+        AppConfig->SetWindowTransparent(true);
+        AppConfig->SetWindowOpacity(opacity);
+        return confirm;
+    });
+    QVERIFY(p.Action("ConfigAction")->isEnabled());
+    QFile::remove(p.Dir.filePath("Config.ini"));
+    p.Key(Qt::Key_F8);
+    QCOMPARE(opened, 1);
+    QVERIFY(hotKeyOffInside);
+    QVERIFY(hotKey->Enabled());
+    QCOMPARE(qRound(p.W().windowOpacity() * 255), 128);
+    QVERIFY(ReadBytes(p.Dir.filePath("Config.ini")).contains("WindowOpacity=50"));
+
+    // Cancelled: nothing is saved or applied, the hotkey is back all the same.
+    confirm = false;
+    opacity = 20;
+    QFile::remove(p.Dir.filePath("Config.ini"));
+    p.Action("WindowTransparencyAction")->trigger();
+    QCOMPARE(opened, 2);
+    QVERIFY(hotKey->Enabled());
+    QVERIFY(!QFile::exists(p.Dir.filePath("Config.ini")));
+    QCOMPARE(qRound(p.W().windowOpacity() * 255), 128);
+}
+
+namespace {
+
+// The press X11 delivers for a key combination. Shift+Tab arrives as Backtab
+// with Shift held, and Qt offers that press to Shift+Tab and to Backtab
+// alike: all of them are one press.
+QString X11Press(const QKeySequence &sequence)
+{
+    QList<QKeyCombination> keys;
+    for (int i = 0; i < sequence.count(); ++i) {
+        QKeyCombination k = sequence[i];
+        if (k.key() == Qt::Key_Backtab || (k.key() == Qt::Key_Tab && (k.keyboardModifiers() & Qt::ShiftModifier)))
+            k = QKeyCombination(k.keyboardModifiers() | Qt::ShiftModifier, Qt::Key_Tab);
+        keys << k;
+    }
+    keys.resize(4, QKeyCombination::fromCombined(0));
+    return QKeySequence(keys[0], keys[1], keys[2], keys[3]).toString(QKeySequence::PortableText);
+}
+
+// Every action of a window: its own, its menus' and context menus', and
+// those of every widget in it.
+QSet<QAction *> AllActions(QWidget &window)
+{
+    QSet<QAction *> actions;
+    for (QAction *a : window.findChildren<QAction *>())
+        actions.insert(a);
+    for (QAction *a : window.actions())
+        actions.insert(a);
+    for (QWidget *w : window.findChildren<QWidget *>())
+        for (QAction *a : w->actions())
+            actions.insert(a);
+    return actions;
+}
+
+} // namespace
+
+// A key bound twice (or two keys that are one press on X11) is ambiguous to
+// Qt, and an ambiguous key does nothing at all.
+void TestMainForm::everyKeyBoundOnce()
+{
+    TProgram p;
+    QMap<QString, QStringList> owners;
+    int keys = 0;
+    for (QAction *action : AllActions(p.W())) {
+        const QString name = action->objectName().isEmpty() ? action->text() : action->objectName();
+        for (const QKeySequence &key : action->shortcuts()) {
+            owners[X11Press(key)] << QStringLiteral("%1 (%2)").arg(name, key.toString(QKeySequence::PortableText));
+            ++keys;
+        }
+    }
+    QVERIFY(keys > 20);  // the walk reached the commands
+    QVERIFY(owners.contains(QStringLiteral("Ctrl+Shift+Tab")));
+    QStringList clashes;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it.value().size() > 1)
+            clashes << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+}
+
+void TestMainForm::calculatorItemShowsCtrlEnter()
+{
+    TProgram p;
+    auto *item = p.W().findChild<QAction *>(QStringLiteral("MemoPopCalcItem"));
+    QVERIFY(item);
+    QCOMPARE(item->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Enter"));
+    // The editor still answers both Enter keys.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        p.Memo()->SetText(QStringLiteral("1+2"));
+        p.Memo()->SetSelStart(3);
+        p.Key(key, Qt::ControlModifier);
+        QCOMPARE(p.Memo()->Text(), QStringLiteral("1+2 = 3"));
+    }
+}
+
+void TestMainForm::tabViewsForScreenReaders_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::newRow("tab bar") << false;
+    QTest::newRow("vertical list") << true;
+}
+
+void TestMainForm::tabViewsForScreenReaders()
+{
+    QFETCH(bool, vertical);
+    TProgram p;
+    p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
+    p.W().SelectPage(1);
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    p.W().SelectPage(2);
+    if (vertical)
+        p.Key(Qt::Key_F10);
+    QWidget *view = vertical ? static_cast<QWidget *>(p.W().VertTabSetListBox()) : p.W().HorzTabSet();
+    QVERIFY(view->isVisible());
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::PageTabList);
+    const auto read = [&] {
+        QStringList names;
+        int selected = -1;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface *tab = list->child(i);
+            if (!tab || tab->role() != QAccessible::PageTab || tab->parent() != list || list->indexOfChild(tab) != i
+                || !list->rect().contains(tab->rect()) || list->childAt(tab->rect().center().x(), tab->rect().center().y()) != tab)
+                return QStringLiteral("tab %1 is not a page tab of the list").arg(i);
+            names << tab->text(QAccessible::Name);
+            if (tab->state().selected)
+                selected = selected < 0 ? i : -2;
+        }
+        return QStringLiteral("%1 selected %2").arg(names.join(QLatin1Char('|'))).arg(selected);
+    };
+    QCOMPARE(read(), QStringLiteral("默认页|*甲|乙 selected 2"));
+
+    // A blind user picks a page by pressing its tab.
+    QAccessibleActionInterface *press = list->child(0)->actionInterface();
+    QVERIFY(press);
+    QVERIFY(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(p.Current(), 0);
+    QCOMPARE(read(), QStringLiteral("默认页|*甲|乙 selected 0"));
+
+    // The list follows the pages: the empty first page goes at once.
+    p.Key(Qt::Key_Delete, Qt::AltModifier);
+    QCOMPARE(read(), QStringLiteral("*甲|乙 selected 0"));
+    QCOMPARE(list->childCount(), 2);
+}
+
+void TestMainForm::looks_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("light") << int(atLight);
+    QTest::newRow("dark") << int(atDark);
+}
+
+// No frame in the text colour: one line of button shadow runs around the
+// window's contents, and the page panel's border is the page background. A
+// read-only page stands clearly apart from an editable one.
+void TestMainForm::looks()
+{
+    QFETCH(int, theme);
+    ApplyAppTheme(static_cast<TAppTheme>(theme));
+    TProgram p;
+    AppConfig->SetTheme(theme);
+    p.Restart();
+    p.AddPages({QStringLiteral("只读")});
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    QVERIFY(p.Memo()->ReadOnly());
+
+    const QColor page = StyleColor(AppConfig->BgColor());
+    const QColor text = StyleColor(AppConfig->TextFont().Color);
+    const QColor shadow = StyleColor(clBtnShadow);
+    const QColor editable = p.W().GetPageMemo(0)->palette().color(QPalette::Base);
+    const QColor readOnly = p.W().GetPageMemo(1)->palette().color(QPalette::Base);
+    QCOMPARE(editable, page);
+    QCOMPARE(readOnly, StyleColor(clBtnFace));
+    const int apart = std::max({std::abs(editable.red() - readOnly.red()), std::abs(editable.green() - readOnly.green()),
+                                std::abs(editable.blue() - readOnly.blue())});
+    QVERIFY2(apart >= 16, qPrintable(QStringLiteral("%1 against %2").arg(readOnly.name(), editable.name())));
+
+    QWidget *outer = p.W().centralWidget();
+    QWidget *pagePanel = p.W().findChild<QWidget *>(QStringLiteral("MemoPanel"));
+    QVERIFY(pagePanel);
+    const QImage image = outer->grab().toImage();
+    const QRect pageRect(pagePanel->mapTo(outer, QPoint(0, 0)), pagePanel->size());
+    const int midY = pageRect.center().y();
+    const int midX = pageRect.center().x();
+    QCOMPARE(image.pixelColor(0, midY), shadow);
+    QCOMPARE(image.pixelColor(image.width() - 1, midY), shadow);
+    QCOMPARE(image.pixelColor(midX, 0), shadow);
+    QCOMPARE(image.pixelColor(midX, image.height() - 1), shadow);
+    QCOMPARE(image.pixelColor(pageRect.left(), midY), page);
+    QCOMPARE(image.pixelColor(pageRect.right(), midY), page);
+    QCOMPARE(image.pixelColor(midX, pageRect.bottom()), page);
+    // Inside the ring the read-only page shows its own background.
+    QCOMPARE(image.pixelColor(pageRect.right() - 2, pageRect.bottom() - 2), readOnly);
+    QVERIFY(shadow != text && page != text);
+    ApplyAppTheme(atLight);
 }
 
 QTEST_MAIN(TestMainForm)

@@ -12,6 +12,9 @@ TAppConfigMgr *AppConfig = nullptr;
 
 const QString TAppConfigMgr::SectionName = QStringLiteral("Config");
 const QString TAppConfigMgr::DefaultClipStackPageTitle = QStringLiteral("剪贴板");
+// No update server exists yet: checks fail quietly until one is configured.
+const QString TAppConfigMgr::DefaultUpgradeEndpoint = QStringLiteral("https://updates.jotterly.invalid");
+const QString TAppConfigMgr::DefaultUpgradeCheckSumSalt = QStringLiteral("Jt7qLm2eVx9Rw4Kp");
 
 namespace {
 
@@ -21,18 +24,6 @@ const QString SnippetPrefix = QStringLiteral("U8:");
 int clampInt(int value, int low, int high)
 {
     return value < low ? low : (value > high ? high : value);
-}
-
-// Blank in the sense of trimming: every code up to the space.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 32)
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(start, end - start);
 }
 
 // Hex digits in either case; false for an odd length or any other character.
@@ -131,6 +122,9 @@ void TAppConfigMgr::ApplyDefaults()
     FShowLineNumbers = false;
     FCheckUpgradeInterval = cuiEveryWeek;
     FLastUpgradeCheckDate = 0;
+    FUpgradeEndpoint = DefaultUpgradeEndpoint;
+    FUpgradeCheckSumSalt = DefaultUpgradeCheckSumSalt;
+    FUpgradePublicKey.clear();
 }
 
 void TAppConfigMgr::Load()
@@ -199,7 +193,7 @@ void TAppConfigMgr::ReadValues()
     FClipStackTripleCopyEnabled =
         ReadBool(s, QStringLiteral("ClipStackDoubleCopyEnabled"), FClipStackTripleCopyEnabled);
     FClipStackPageTitle = ReadString(s, QStringLiteral("ClipStackPageTitle"), FClipStackPageTitle);
-    if (trimBlanks(FClipStackPageTitle).isEmpty())
+    if (TrimControls(FClipStackPageTitle).isEmpty())
         FClipStackPageTitle = DefaultClipStackPageTitle;
     FClipStackMaxItems = clampInt(ReadInteger(s, QStringLiteral("ClipStackMaxItems"), FClipStackMaxItems), 1, 200);
     const int quickCopy = ReadInteger(s, QStringLiteral("QuickCopyMode"), FQuickCopyMode);
@@ -211,6 +205,9 @@ void TAppConfigMgr::ReadValues()
                                 ? static_cast<TCheckUpgradeInterval>(interval)
                                 : cuiEveryWeek;
     FLastUpgradeCheckDate = ReadInteger(s, QStringLiteral("LastUpgradeCheckDate"), FLastUpgradeCheckDate);
+    FUpgradeEndpoint = ReadString(s, QStringLiteral("UpgradeEndpoint"), FUpgradeEndpoint);
+    FUpgradeCheckSumSalt = ReadString(s, QStringLiteral("UpgradeCheckSumSalt"), FUpgradeCheckSumSalt);
+    FUpgradePublicKey = ReadString(s, QStringLiteral("UpgradePublicKey"), FUpgradePublicKey);
 }
 
 void TAppConfigMgr::WriteValues()
@@ -266,6 +263,9 @@ void TAppConfigMgr::WriteValues()
     WriteBool(s, QStringLiteral("ShowLineNumbers"), FShowLineNumbers);
     WriteInteger(s, QStringLiteral("CheckUpgradeInterval"), FCheckUpgradeInterval);
     WriteInteger(s, QStringLiteral("LastUpgradeCheckDate"), FLastUpgradeCheckDate);
+    WriteString(s, QStringLiteral("UpgradeEndpoint"), FUpgradeEndpoint);
+    WriteString(s, QStringLiteral("UpgradeCheckSumSalt"), FUpgradeCheckSumSalt);
+    WriteString(s, QStringLiteral("UpgradePublicKey"), FUpgradePublicKey);
 }
 
 TColor TAppConfigMgr::ThemedColor(TColor light, TColor dark) const

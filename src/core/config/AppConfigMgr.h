@@ -116,9 +116,20 @@ public:
     void SetCheckUpgradeInterval(TCheckUpgradeInterval v) { FCheckUpgradeInterval = v; }
     int LastUpgradeCheckDate() const { return FLastUpgradeCheckDate; }
     void SetLastUpgradeCheckDate(int v) { FLastUpgradeCheckDate = v; }
+    // Scheme and host of the update server.
+    QString UpgradeEndpoint() const { return FUpgradeEndpoint; }
+    void SetUpgradeEndpoint(const QString &v) { FUpgradeEndpoint = v; }
+    // Appended to a package before its checksum is taken (first 8 characters).
+    QString UpgradeCheckSumSalt() const { return FUpgradeCheckSumSalt; }
+    void SetUpgradeCheckSumSalt(const QString &v) { FUpgradeCheckSumSalt = v; }
+    // Base64 Ed25519 key that packages must be signed with; empty: none.
+    QString UpgradePublicKey() const { return FUpgradePublicKey; }
+    void SetUpgradePublicKey(const QString &v) { FUpgradePublicKey = v; }
 
     static const QString SectionName;
     static const QString DefaultClipStackPageTitle;
+    static const QString DefaultUpgradeEndpoint;
+    static const QString DefaultUpgradeCheckSumSalt;
 
 private:
     void ApplyDefaults();
@@ -167,6 +178,9 @@ private:
     bool FShowLineNumbers;
     TCheckUpgradeInterval FCheckUpgradeInterval;
     int FLastUpgradeCheckDate;
+    QString FUpgradeEndpoint;
+    QString FUpgradeCheckSumSalt;
+    QString FUpgradePublicKey;
 };
 
 // The settings of the running program: set by the application while its

@@ -15,14 +15,42 @@ QString IncludeTrailingSeparator(const QString &dir)
     return dir + QLatin1Char('/');
 }
 
+QString InstalledDataDir(const QString &programDir)
+{
+    if (programDir.isEmpty())
+        return QString();
+    const QFileInfo shared(QDir(programDir).filePath(QStringLiteral(JOTTERLY_INSTALLED_DATA_DIR)));
+    if (!shared.isDir())
+        return QString();
+    return IncludeTrailingSeparator(QDir::cleanPath(shared.absoluteFilePath()));
+}
+
+QString FindProgramFile(const QString &name, const QString &programDir)
+{
+    const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+    if (dir.isEmpty())
+        return QString();
+    const QString beside = QDir(dir).filePath(name);
+    if (QFileInfo(beside).isFile())
+        return beside;
+    const QString shared = InstalledDataDir(dir);
+    if (!shared.isEmpty() && QFileInfo(shared + name).isFile())
+        return shared + name;
+    return QString();
+}
+
 QString AppDir()
 {
     static const QString dir = [] {
         QString exeDir = QCoreApplication::applicationDirPath();
-        if (!exeDir.isEmpty() && ::access(QFile::encodeName(exeDir).constData(), W_OK) == 0)
+        // An installed program shares its directory with other programs and
+        // may be started by root, to whom every directory is writable: its
+        // files never go there.
+        if (!exeDir.isEmpty() && InstalledDataDir(exeDir).isEmpty()
+            && ::access(QFile::encodeName(exeDir).constData(), W_OK) == 0)
             return IncludeTrailingSeparator(exeDir);
-        // Installed read-only: keep data, recycle bin and settings together
-        // in the user's own data directory instead.
+        // Installed or read-only: keep data, recycle bin and settings
+        // together in the user's own data directory instead.
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(data);
         return IncludeTrailingSeparator(data);
@@ -94,6 +122,29 @@ bool IsInteger(const QString &text)
 {
     int value;
     return TryStrToInt(text, value);
+}
+
+QStringView TrimLeftControls(QStringView text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && text.at(first).unicode() <= 32)
+        ++first;
+    return text.mid(first);
+}
+
+QStringView TrimControls(QStringView text)
+{
+    text = TrimLeftControls(text);
+    qsizetype last = text.size();
+    while (last > 0 && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.left(last);
+}
+
+QString TrimControls(const QString &text)
+{
+    const QStringView trimmed = TrimControls(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 QString FormatSizeKB(const QString &suffix, qint64 bytes)

@@ -6,12 +6,21 @@
 // Small helpers every part of the program uses.
 
 // Directory the program keeps its files in, ending in a separator: the
-// executable's directory, or the per-user data location when that directory
-// is not writable (an installation owned by root).
+// executable's directory, or the per-user data location when the program is
+// installed or its directory is not writable.
 QString AppDir();
 // The executable's directory, ending in a separator, whether or not AppDir
 // had to move elsewhere.
 QString ProgramDir();
+// The directory in which an installed program finds the files it shares with
+// every user (its guide "Readme.txt"), ending in a separator; empty when
+// programDir is not the program directory of an installation (a build or a
+// copy unpacked anywhere).
+QString InstalledDataDir(const QString &programDir);
+// A file shipped with the program: beside the executable in programDir
+// (empty: the running executable's directory), else in the installation's
+// shared directory; empty when neither holds it.
+QString FindProgramFile(const QString &name, const QString &programDir = QString());
 // AppDir() + Name (trimmed), ending in a separator.
 QString AppSubDir(const QString &name);
 // Joins a directory and a name, adding a separator only when needed.
@@ -30,6 +39,12 @@ inline bool SameTextAscii(const QString &a, const QString &b) { return CompareTe
 // The lines of a text as a text list holds them: CR LF, a lone CR and a lone
 // LF each end a line, and a final line break opens no further line.
 QStringList SplitTextLines(const QString &text);
+
+// Text without the blanks and control characters (every code up to the
+// space) at its ends, or at its start only.
+QStringView TrimControls(QStringView text);
+QString TrimControls(const QString &text);
+QStringView TrimLeftControls(QStringView text);
 
 // Bytes as whole kilobytes, rounded up, with the locale's group separators.
 QString FormatSizeKB(const QString &suffix, qint64 bytes);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <queue>
 #include <vector>
 
 namespace {
@@ -19,35 +21,6 @@ QString TrimRight(const QString &text)
     while (e > 0 && IsBlank(text[e - 1]))
         --e;
     return text.left(e);
-}
-
-// The texts the extraction tries before it searches for a part, in the same
-// order: the continuation after the last standalone "=", the whole text, and
-// the text before a trailing "=".
-QStringList DirectCandidates(const QString &text)
-{
-    QStringList candidates;
-    const int n = int(text.size());
-    const int p = TExprParser::LastStandaloneEquals(text);
-    if (p > 0) {
-        int s = p + 1, e = n;
-        TExprParser::TrimRange(text, s, e);
-        if (s <= e) {
-            const QString t = text.mid(s - 1, e - s + 1);
-            if (TExprParser::HasOperatorOrParen(t))
-                candidates << t;
-        }
-    }
-    candidates << text;
-    int s = 1, e = n;
-    TExprParser::TrimRange(text, s, e);
-    if (s <= e && TExprParser::IsStandaloneEquals(text, e)) {
-        --e;
-        TExprParser::TrimRange(text, s, e);
-        if (s <= e)
-            candidates << text.mid(s - 1, e - s + 1);
-    }
-    return candidates;
 }
 
 // A piece of a line as far as widening a dug-out part is concerned: a run
@@ -119,6 +92,73 @@ std::vector<TLinePiece> SplitPieces(const QString &text)
 // the budget goes to the spans most likely to be the expression meant.
 constexpr int MaxWideningAttempts = 200;
 
+} // namespace
+
+std::vector<TLineSpan> LongestSpans(const std::vector<int> &starts, const std::vector<int> &ends,
+                                const std::vector<int> &depth, int partStart, int partEnd, int limit)
+{
+    // The ends of each depth, ascending.
+    std::map<int, std::vector<int>> endsAtDepth;
+    for (int e : ends)
+        endsAtDepth[depth[size_t(e) + 1]].push_back(e);
+    for (auto &entry : endsAtDepth)
+        std::sort(entry.second.begin(), entry.second.end());
+    struct TEntry {
+        int Length;
+        int Start;
+        const std::vector<int> *Ends;
+        int EndIndex;
+    };
+    const auto later = [](const TEntry &a, const TEntry &b) {
+        return a.Length != b.Length ? a.Length < b.Length : a.Start > b.Start;
+    };
+    std::priority_queue<TEntry, std::vector<TEntry>, decltype(later)> heap(later);
+    for (int s : starts) {
+        const auto it = endsAtDepth.find(depth[size_t(s)]);
+        if (it == endsAtDepth.end())
+            continue;
+        const std::vector<int> &list = it->second;
+        // Ends before the start cannot occur: every end lies at or after the
+        // part, every start at or before it.
+        const int k = int(list.size()) - 1;
+        heap.push({list[size_t(k)] - s + 1, s, &list, k});
+    }
+    std::vector<TLineSpan> spans;
+    while (!heap.empty() && int(spans.size()) < limit) {
+        TEntry top = heap.top();
+        heap.pop();
+        const int e = (*top.Ends)[size_t(top.EndIndex)];
+        if (top.Start != partStart || e != partEnd)
+            spans.push_back({top.Start, e});
+        if (top.EndIndex > 0) {
+            --top.EndIndex;
+            top.Length = (*top.Ends)[size_t(top.EndIndex)] - top.Start + 1;
+            heap.push(top);
+        }
+    }
+    return spans;
+}
+
+namespace {
+
+// Whether the span nests parentheses deeper than the parser allows before any
+// digit or quote: then no number or string can fail first, so its failure is
+// the nesting, never a mathematical error, and it need not be tried (a throw
+// out of that depth is slow).
+bool NestsTooDeepBeforeNumbers(const QString &text, const TLineSpan &span)
+{
+    int depth = 0;
+    for (int k = span.Start; k <= span.End; ++k) {
+        const char16_t u = text[k].unicode();
+        if ((u >= '0' && u <= '9') || u == '\'' || u == '"' || u == 0)
+            return false;
+        depth += u == '(' ? 1 : u == ')' ? -1 : 0;
+        if (depth > TExprParser::MaxNestingDepth)
+            return true;
+    }
+    return false;
+}
+
 // When the part found in the line (1-based partStart) lies inside a longer
 // span that is a well-formed expression failing with a mathematical error
 // ("abc 1/0" gave the part "1"), returns that error's message; otherwise an
@@ -139,8 +179,8 @@ QString EnclosingMathError(TExprParser &parser, const QString &text, int partSta
     if (first >= count || last >= count)
         return QString();
 
-    // Where a wider span may start (ascending) and end (descending); the
-    // part's own bounds are included.
+    // Where a wider span may start and end (both ascending); the part's own
+    // bounds are included.
     std::vector<int> starts, ends;
     for (int k = first; k >= 0; --k) {
         const TLinePiece &piece = pieces[size_t(k)];
@@ -175,21 +215,15 @@ QString EnclosingMathError(TExprParser &parser, const QString &text, int partSta
         }
     }
 
-    struct TSpan {
-        int Start;
-        int End;
-    };
-    std::vector<TSpan> spans;
-    for (int s : starts)
-        for (int e : ends)
-            if ((s != ps || e != pe) && depth[size_t(e) + 1] == depth[size_t(s)])
-                spans.push_back({s, e});
-    std::stable_sort(spans.begin(), spans.end(),
-                     [](const TSpan &a, const TSpan &b) { return a.End - a.Start > b.End - b.Start; });
-    if (spans.size() > size_t(MaxWideningAttempts))
-        spans.resize(size_t(MaxWideningAttempts));
-
-    for (const TSpan &span : spans) {
+    // Spans whose start and end leave the same count of open parentheses,
+    // longest first and among equally long ones the leftmost, taken from a
+    // heap that holds for every start its longest end not taken yet: the
+    // lines with the most pieces never list all pairs.
+    std::vector<TLineSpan> spans = LongestSpans(starts, ends, depth, ps, pe, MaxWideningAttempts);
+    const bool deep = *std::max_element(depth.begin(), depth.end()) > TExprParser::MaxNestingDepth;
+    for (const TLineSpan &span : spans) {
+        if (deep && NestsTooDeepBeforeNumbers(text, span))
+            continue;
         try {
             parser.Execute(text.mid(span.Start, span.End - span.Start + 1));
         } catch (const EExprException &error) {
@@ -233,32 +267,36 @@ TCalculatorAction ProcessCalculatorText(TExprParser &parser, const QString &line
     bool extracted = false;
     QString result;
     try {
-        parser.ExecuteBestEffort(lineText, exprStart, exprLength, extracted);
-        if (extracted) {
+        // The continuation after "=", the whole line, the line before a
+        // trailing "=": the first of these that computes is the result.
+        QString mathError;
+        if (!parser.ExecuteDirect(lineText, exprStart, exprLength, &mathError)) {
             // Only a text that is no expression at all may have a part dug
             // out of it; a well-formed one that cannot be computed reports
-            // why, rather than computing a fragment ("1/0" is not "1").
-            for (const QString &candidate : DirectCandidates(lineText)) {
-                try {
-                    parser.Execute(candidate);
-                } catch (const EExprException &error) {
-                    if (error.ErrorCode() == ecMath) {
-                        action.Kind = TCalculatorAction::caError;
-                        action.ErrorMessage = error.Message();
-                        return action;
-                    }
-                } catch (const EJotterlyException &) {
-                }
-            }
-            // Nor may a part be taken out of a longer expression that fails
-            // ("abc 1/0" is not "1" either).
-            const QString enclosing = EnclosingMathError(parser, lineText, exprStart, exprLength);
-            if (!enclosing.isEmpty()) {
+            // why, rather than computing a fragment ("1/0" is not "1"). This
+            // is known before any part is searched for.
+            if (!mathError.isEmpty()) {
                 action.Kind = TCalculatorAction::caError;
-                action.ErrorMessage = enclosing;
+                action.ErrorMessage = mathError;
                 return action;
             }
-            parser.Execute(lineText.mid(exprStart - 1, exprLength));
+            if (parser.FindLongestPart(lineText, exprStart, exprLength)) {
+                extracted = true;
+                // Nor may a part be taken out of a longer expression that
+                // fails ("abc 1/0" is not "1" either).
+                const QString enclosing = EnclosingMathError(parser, lineText, exprStart, exprLength);
+                if (!enclosing.isEmpty()) {
+                    action.Kind = TCalculatorAction::caError;
+                    action.ErrorMessage = enclosing;
+                    return action;
+                }
+                parser.Execute(lineText.mid(exprStart - 1, exprLength));
+            } else {
+                // Nothing in the line computes: its own error is the answer.
+                parser.Execute(lineText);
+                exprStart = 1;
+                exprLength = int(lineText.size());
+            }
         }
         result = parser.GetResultForDisplay();
     } catch (const EJotterlyException &error) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class TExprParser;
 
 // What the calculator command (Ctrl+Enter) does to the caret's line.
@@ -44,6 +46,20 @@ TCalculatorAction ProcessCalculatorText(TExprParser &parser, const QString &line
 // has a standalone "=" and what follows the last one is a non-empty value
 // without operators or parentheses.
 bool CarriesCalculatorResult(const QString &lineText);
+
+// A span of a line, 0-based and inclusive.
+struct TLineSpan {
+    int Start;
+    int End;
+};
+
+// The spans tried when widening a part dug out of a line: each start paired
+// with each end at which as many parentheses are open as at the start
+// (depth[i] counts those open before index i), except the part itself
+// (partStart..partEnd); the `limit` longest, the leftmost first among
+// equally long ones. Starts lie at or before the part, ends at or after it.
+std::vector<TLineSpan> LongestSpans(const std::vector<int> &starts, const std::vector<int> &ends,
+                                    const std::vector<int> &depth, int partStart, int partEnd, int limit);
 
 // The one parser the calculator uses for the whole run of the program.
 TExprParser &CalculatorParser();

@@ -61,6 +61,9 @@ public:
     TExprFuncType FFuncType = efUnknown;
     QString FSymbol;
     TExprDataType FDataType = dtUnknown;
+    // The type the parser gave the node; evaluating may narrow FDataType
+    // (ABS of an integer is an integer), the parser's checks read this one.
+    TExprDataType FParsedType = dtUnknown;
     TExprRational FExactValue;
     bool FApproximate = false;
     TExprNode *FLeft = nullptr;

@@ -4,6 +4,7 @@
 #include "ExprException.h"
 #include "ExprFunctions.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -29,6 +30,30 @@ private:
     T FSaved;
 };
 
+// A trial evaluates each operation as soon as it is parsed, which may give an
+// operand the narrower type of its value before the enclosing operation is
+// checked; for the checks the operands show the types they were parsed with.
+class TParsedTypes {
+public:
+    explicit TParsedTypes(bool active) : FActive(active) {}
+    ~TParsedTypes()
+    {
+        for (const auto &saved : FSaved)
+            saved.first->FDataType = saved.second;
+    }
+    void Show(TExprNode *node)
+    {
+        if (!FActive || !node || node->FParsedType == dtUnknown || node->FParsedType == node->FDataType)
+            return;
+        FSaved.emplace_back(node, node->FDataType);
+        node->FDataType = node->FParsedType;
+    }
+
+private:
+    bool FActive;
+    std::vector<std::pair<TExprNode *, TExprDataType>> FSaved;
+};
+
 } // namespace
 
 TExprParser::TExprParser() : FExprNodes(this), FClock(&TClock::System()) {}
@@ -42,26 +67,41 @@ void TExprParser::SetClock(const TClock *clock)
 
 void TExprParser::SyntaxError(int code, const QString &format)
 {
+    // Any text that still has a token here fails the same way; at the end of
+    // the text only this very text does.
+    SetFailBound(FScanner.Token() == etEnd ? FTrialLast : FScanner.TokenStart());
     RaiseExprError(code, format.arg(FScanner.GetTokenDisplayStr()));
 }
 
+void TExprParser::SetFailBound(int bound)
+{
+    FFailBound = bound;
+}
+
 void TExprParser::Parse(const QString &text)
+{
+    FScanner.SetSourceText(text);
+    FTrialLast = int(text.size()) - 1;
+    ParseSource();
+}
+
+bool TExprParser::ParseSource()
 {
     FExprNodes.Clear();
     FAllowThousands = true;
     FNumberLiteralCount = 0;
     FThousandsLiteralCount = 0;
     FDepth = 0;
-    FScanner.SetSourceText(text);
+    FSkipEval = 0;
+    FOpenStarts.clear();
     FScanner.GetNextToken();
     FExprNodes.SetRoot(ParseExpression());
-    CheckEnd();
-}
-
-void TExprParser::CheckEnd()
-{
-    if (FScanner.Token() != etEnd)
-        RaiseExprError(ecTrailingText, QStringLiteral("表达式的末尾语法错误。"));
+    if (FScanner.Token() == etEnd)
+        return true;
+    SetFailBound(FScanner.TokenStart());
+    if (FTrial)
+        return false;
+    RaiseExprError(ecTrailingText, QStringLiteral("表达式的末尾语法错误。"));
 }
 
 TExprNode *TExprParser::ParseExpression()
@@ -74,9 +114,14 @@ TExprNode *TExprParser::ParseOr()
     TExprNode *left = ParseAnd();
     while (FScanner.TokenSymbolIs(QStringLiteral("OR"))) {
         FScanner.GetNextToken();
-        TExprNode *right = ParseAnd();
+        TExprNode *right;
+        {
+            // The right operand is not evaluated when the left one decides.
+            TRestore<int> skip(FSkipEval, FSkipEval + (FTrial && left->BooleanValue() ? 1 : 0));
+            right = ParseAnd();
+        }
         left = FExprNodes.NewNode(nkOperator, dtBoolean, eoOr, left, right);
-        CheckBooleanTypes(left);
+        CompleteOperator(left, &TExprParser::CheckBooleanTypes);
     }
     return left;
 }
@@ -86,9 +131,13 @@ TExprNode *TExprParser::ParseAnd()
     TExprNode *left = ParseNot();
     while (FScanner.TokenSymbolIs(QStringLiteral("AND"))) {
         FScanner.GetNextToken();
-        TExprNode *right = ParseNot();
+        TExprNode *right;
+        {
+            TRestore<int> skip(FSkipEval, FSkipEval + (FTrial && !left->BooleanValue() ? 1 : 0));
+            right = ParseNot();
+        }
         left = FExprNodes.NewNode(nkOperator, dtBoolean, eoAnd, left, right);
-        CheckBooleanTypes(left);
+        CompleteOperator(left, &TExprParser::CheckBooleanTypes);
     }
     return left;
 }
@@ -99,7 +148,7 @@ TExprNode *TExprParser::ParseNot()
         FScanner.GetNextToken();
         TExprNode *operand = ParseComparison();
         TExprNode *node = FExprNodes.NewNode(nkOperator, dtBoolean, eoNot, operand, nullptr);
-        CheckBooleanTypes(node);
+        CompleteOperator(node, &TExprParser::CheckBooleanTypes);
         return node;
     }
     return ParseComparison();
@@ -115,7 +164,7 @@ TExprNode *TExprParser::ParseComparison()
         FScanner.GetNextToken();
         TExprNode *right = ParseAdditive();
         left = FExprNodes.NewNode(nkOperator, dtBoolean, TExprOperator(eoEQ + (t - etEQ)), left, right);
-        CheckComparisonTypes(left);
+        CompleteOperator(left, &TExprParser::CheckComparisonTypes);
     }
 }
 
@@ -129,7 +178,7 @@ TExprNode *TExprParser::ParseAdditive()
         FScanner.GetNextToken();
         TExprNode *right = ParseTerm();
         left = FExprNodes.NewNode(nkOperator, dtUnknown, t == etAdd ? eoAdd : eoSub, left, right);
-        CheckArithmeticTypes(left);
+        CompleteOperator(left, &TExprParser::CheckArithmeticTypes);
     }
 }
 
@@ -144,8 +193,24 @@ TExprNode *TExprParser::ParseTerm()
         TExprNode *right = ParseFactor();
         const TExprOperator op = t == etMul ? eoMul : (t == etDiv ? eoDiv : eoMod);
         left = FExprNodes.NewNode(nkOperator, dtUnknown, op, left, right);
-        CheckArithmeticTypes(left);
+        CompleteOperator(left, &TExprParser::CheckArithmeticTypes);
     }
+}
+
+void TExprParser::CompleteOperator(TExprNode *node, void (TExprParser::*checkTypes)(TExprNode *))
+{
+    // The operator's last token was the one before the current: a type error
+    // or a failed evaluation here is shared by every longer text.
+    SetFailBound(FScanner.PrevTokenEnd() - 1);
+    {
+        TParsedTypes parsed(FTrial);
+        parsed.Show(node->FLeft);
+        parsed.Show(node->FRight);
+        (this->*checkTypes)(node);
+    }
+    node->FParsedType = node->FDataType;
+    if (FTrial && FSkipEval == 0)
+        TExprNode::EvaluateOperator(node, node->FOperator, node->FLeft, node->FRight, node->FArgs, FStrCompOptions);
 }
 
 TExprNode *TExprParser::ParseFactor()
@@ -165,12 +230,22 @@ TExprNode *TExprParser::ParseFactor()
             node->SetBooleanValue(FScanner.TokenSymbolIs(QStringLiteral("True")));
             break;
         }
-        SyntaxError(ecSyntax, QStringLiteral("此处 %1 有语法错误。"));
+        // A name that is no operand. Cut short, it may still read True or
+        // False, which can.
+        const QString &name = FScanner.TokenString();
+        int bound = FScanner.TokenStart();
+        if (name.size() > 4 && name.startsWith(QLatin1String("True"), Qt::CaseInsensitive))
+            bound += 4;
+        else if (name.size() > 5 && name.startsWith(QLatin1String("False"), Qt::CaseInsensitive))
+            bound += 5;
+        SetFailBound(bound);
+        RaiseExprError(ecSyntax, QStringLiteral("此处 %1 有语法错误。").arg(FScanner.GetTokenDisplayStr()));
     }
     case etNumber:
         node = ReadNumberLiteral();
         break;
     case etString:
+        SetFailBound(FScanner.TokenEnd() - 1);
         node = FExprNodes.NewNode(nkConstant, dtString, eoUnknown, nullptr, nullptr);
         node->SetStringValue(FScanner.TokenString());
         break;
@@ -179,6 +254,7 @@ TExprNode *TExprParser::ParseFactor()
         if (FDepth >= MaxNestingDepth)
             SyntaxError(ecSyntax, QStringLiteral("此处 %1 有语法错误。"));
         TRestore<int> depth(FDepth, FDepth + 1);
+        FOpenStarts.push_back(FScanner.TokenStart());
         FScanner.GetNextToken();
         {
             TRestore<bool> allow(FAllowThousands, true);
@@ -186,6 +262,7 @@ TExprNode *TExprParser::ParseFactor()
         }
         if (FScanner.Token() != etRParen)
             SyntaxError(ecExpectedRParen, QStringLiteral("此处 \"%1\" 应为 ')'。"));
+        FOpenStarts.pop_back();
         break;
     }
     default:
@@ -204,6 +281,9 @@ TExprNode *TExprParser::ParseFunctionCall()
     FScanner.GetNextToken();
     if (FScanner.Token() != etLParen)
         SyntaxError(ecExpectedLParen, QStringLiteral("此处 \"%1\" 应为 '('。"));
+    // The call counts as open from its parenthesis: a text cut inside the
+    // name is a name, not a call.
+    FOpenStarts.push_back(FScanner.TokenStart());
     FScanner.GetNextToken();
     TExprNode *node = FExprNodes.NewFuncNode(name);
     if (FScanner.Token() != etRParen) {
@@ -220,7 +300,17 @@ TExprNode *TExprParser::ParseFunctionCall()
         if (FScanner.Token() == etEnd)
             SyntaxError(ecExpectedRParenOrComma, QStringLiteral("此处 \"%1\" 应为 ')' 或 ','。"));
     }
-    CheckFunctionTypes(node);
+    FOpenStarts.pop_back();
+    SetFailBound(FScanner.TokenEnd() - 1);
+    {
+        TParsedTypes parsed(FTrial);
+        for (TExprNode *arg : node->FArgs)
+            parsed.Show(arg);
+        CheckFunctionTypes(node);
+    }
+    node->FParsedType = node->FDataType;
+    if (FTrial && FSkipEval == 0)
+        TExprNode::EvaluateFunction(node, node->FFuncType, node->FArgs);
     return node;
 }
 
@@ -233,6 +323,8 @@ TExprNode *TExprParser::ReadNumberLiteral()
         text = extended;
         thousands = true;
     }
+    // A literal out of range fails in every text that holds all of it.
+    SetFailBound(FScanner.TokenEnd() - 1);
     ++FNumberLiteralCount;
     if (thousands)
         ++FThousandsLiteralCount;
@@ -489,12 +581,54 @@ bool TExprParser::TryExecute(const QString &text)
     }
 }
 
-void TExprParser::ExecuteBestEffort(const QString &exprText, int &exprStart, int &exprLength, bool &extracted)
+bool TExprParser::TryExecute(const QString &text, QString *mathError)
+{
+    try {
+        Execute(text);
+        return true;
+    } catch (const EExprException &e) {
+        if (mathError && mathError->isEmpty() && e.ErrorCode() == ecMath)
+            *mathError = e.Message();
+        return false;
+    }
+}
+
+TExprParser::TTrial TExprParser::TryPart(const QString &text, int first, int last, int &failBound)
+{
+    TRestore<bool> trial(FTrial, true);
+    FScanner.SetSourceRange(text, first, last + 1);
+    FTrialLast = last;
+    FFailBound = last;
+    int bound = last;
+    try {
+        if (ParseSource())
+            return ttSucceeded;
+        bound = FFailBound;
+    } catch (const EExprException &e) {
+        const int code = e.ErrorCode();
+        const bool tokenError = code == ecBadNumber || code == ecBadCharacter || code == ecUnterminatedString;
+        bound = tokenError ? FScanner.ErrorReach() : FFailBound;
+    } catch (const EExprNumberError &) {
+        bound = FFailBound;
+    } catch (...) {
+        return ttOtherFailure;
+    }
+    // Texts cut before the last character a scan looked at may scan
+    // differently.
+    bound = std::max(bound, FScanner.LookaheadReach());
+    // A parenthesis or call still open at the failure is open in every
+    // shorter text from its start on, and none of those can end there.
+    if (!FOpenStarts.empty())
+        bound = std::min(bound, FOpenStarts.front());
+    failBound = std::clamp(bound, first, last);
+    return ttFailed;
+}
+
+bool TExprParser::ExecuteDirect(const QString &exprText, int &exprStart, int &exprLength, QString *mathError)
 {
     const int n = int(exprText.size());
     exprStart = 1;
     exprLength = n;
-    extracted = false;
 
     // A calculation continued after an earlier result: "1+2=3+4".
     const int p = LastStandaloneEquals(exprText);
@@ -503,80 +637,281 @@ void TExprParser::ExecuteBestEffort(const QString &exprText, int &exprStart, int
         TrimRange(exprText, s, e);
         if (s <= e) {
             const QString t = exprText.mid(s - 1, e - s + 1);
-            if (HasOperatorOrParen(t) && TryExecute(t)) {
+            if (HasOperatorOrParen(t) && TryExecute(t, mathError)) {
                 exprStart = s;
                 exprLength = e - s + 1;
-                return;
+                return true;
             }
         }
     }
 
-    if (TryExecute(exprText))
-        return;
+    if (TryExecute(exprText, mathError))
+        return true;
 
     // The text before a trailing "=".
-    {
-        int s = 1, e = n;
+    int s = 1, e = n;
+    TrimRange(exprText, s, e);
+    if (s <= e && IsStandaloneEquals(exprText, e)) {
+        --e;
         TrimRange(exprText, s, e);
-        if (s <= e && IsStandaloneEquals(exprText, e)) {
-            --e;
-            TrimRange(exprText, s, e);
-            if (s <= e && TryExecute(exprText.mid(s - 1, e - s + 1))) {
-                exprStart = 1;
-                exprLength = n;
-                return;
-            }
-        }
+        if (s <= e && TryExecute(exprText.mid(s - 1, e - s + 1), mathError))
+            return true;
     }
+    return false;
+}
 
-    // The longest computable part of the line; the leftmost among equals.
-    // A character that belongs to no token (outside a string) makes every
-    // candidate reaching it fail, so candidates stop before the next one;
-    // the result is the same, but lines of prose cost far fewer attempts.
-    std::vector<int> limit(size_t(n) + 2, n);
-    {
-        int nextBad = n + 1, nextQuote = n + 1;
-        for (int k = n; k >= 1; --k) {
-            const QChar c = exprText[k - 1];
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-                nextQuote = k;
-            else if (!CanAppearInToken(c))
-                nextBad = k;
-            limit[size_t(k)] = nextBad < nextQuote ? nextBad - 1 : n;
-        }
+void TExprParser::ExecuteBestEffort(const QString &exprText, int &exprStart, int &exprLength, bool &extracted)
+{
+    extracted = false;
+    if (ExecuteDirect(exprText, exprStart, exprLength))
+        return;
+    int partStart = 0, partLength = 0;
+    if (FindLongestPart(exprText, partStart, partLength)) {
+        exprStart = partStart;
+        exprLength = partLength;
+        extracted = true;
+        Execute(exprText.mid(partStart - 1, partLength));
+        return;
     }
+    Execute(exprText);
+}
+
+bool TExprParser::FindLongestPartByTrial(const QString &text, int &partStart, int &partLength)
+{
+    const int n = int(text.size());
     int bestStart = 0, bestLength = 0;
     for (int i = 1; i <= n; ++i) {
-        if (!CanStartExpression(exprText[i - 1]))
+        if (!CanStartExpression(text[i - 1]))
             continue;
-        int last = limit[size_t(i)];
-        // A part that begins with a whole name other than a function, True,
-        // False or NOT cannot be computed; only parts inside the name can.
-        const QChar first = exprText[i - 1];
-        if (first.unicode() == '_' || (first.unicode() < 128 && first.isLetter())) {
-            int k = i;
-            while (k < n && (exprText[k].unicode() == '_' || (exprText[k].unicode() < 128 && exprText[k].isLetterOrNumber())))
-                ++k;
-            const QString name = exprText.mid(i - 1, k - i + 1);
-            if (!TExprFunctions::FunctionExists(name) && name.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0
-                && name.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0
-                && name.compare(QLatin1String("NOT"), Qt::CaseInsensitive) != 0)
-                last = std::min(last, k - 1);
-        }
-        for (int j = last; j >= i && j - i + 1 > bestLength; --j) {
-            if (CanEndExpression(exprText[j - 1]) && TryExecute(exprText.mid(i - 1, j - i + 1))) {
+        for (int j = n; j >= i && j - i + 1 > bestLength; --j) {
+            if (CanEndExpression(text[j - 1]) && TryExecute(text.mid(i - 1, j - i + 1))) {
                 bestStart = i;
                 bestLength = j - i + 1;
                 break;
             }
         }
     }
-    if (bestStart > 0) {
-        exprStart = bestStart;
-        exprLength = bestLength;
-        extracted = true;
-        Execute(exprText.mid(bestStart - 1, bestLength));
-        return;
+    partStart = bestStart;
+    partLength = bestLength;
+    return bestStart > 0;
+}
+
+namespace {
+
+bool IsNameStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+}
+
+bool IsNameChar(QChar c)
+{
+    return IsNameStart(c) || IsDigit(c);
+}
+
+// What the search for the longest computable part knows about a line
+// before it tries anything, all in 0-based indexes.
+class TPartSearchMap {
+public:
+    explicit TPartSearchMap(const QString &text);
+
+    // The last index a part starting at `first` may reach: a character that
+    // belongs to no token ends every part before it, unless a quote comes
+    // first (it might be inside a string); nor can a part that holds no
+    // quote close more parentheses than it opens, or open more at once than
+    // the parser allows.
+    int LastEnd(int first) const { return FLastEnd[size_t(first)]; }
+    // The first NUL at or after the index, or the length.
+    int NextNul(int index) const { return FNextNul[size_t(index)]; }
+    // The last index at or before `last` where a part starting at `first`
+    // could end, or -1: a character that can end an expression and, while
+    // the part holds no quote, as many ")" as "(" after `first`.
+    int PrevEnd(int first, int last) const;
+
+private:
+    std::vector<int> FLastEnd;
+    std::vector<int> FNextNul;
+    std::vector<int> FNextQuote;
+    std::vector<int> FPrevCanEnd;
+    // Parentheses opened minus closed before each index, and for each such
+    // balance the indexes (ascending) that can end an expression and leave
+    // that balance behind them.
+    std::vector<int> FBalance;
+    int FMinBalance = 0;
+    std::vector<std::vector<int>> FEndsByBalance;
+    // For each balance, the indexes (ascending) after which it holds.
+    std::vector<std::vector<int>> FIndexesByBalance;
+};
+
+TPartSearchMap::TPartSearchMap(const QString &text)
+{
+    const int n = int(text.size());
+    FLastEnd.assign(size_t(n), n - 1);
+    FNextNul.assign(size_t(n) + 1, n);
+    FNextQuote.assign(size_t(n) + 1, n);
+    FPrevCanEnd.assign(size_t(n), -1);
+    FBalance.assign(size_t(n) + 1, 0);
+    for (int k = 0; k < n; ++k) {
+        const char16_t u = text[k].unicode();
+        FBalance[size_t(k) + 1] = FBalance[size_t(k)] + (u == '(' ? 1 : u == ')' ? -1 : 0);
+        FMinBalance = std::min(FMinBalance, FBalance[size_t(k) + 1]);
+        FPrevCanEnd[size_t(k)] = TExprParser::CanEndExpression(text[k]) ? k : (k > 0 ? FPrevCanEnd[size_t(k) - 1] : -1);
     }
-    Execute(exprText);
+    int maxBalance = 0;
+    for (int b : FBalance)
+        maxBalance = std::max(maxBalance, b);
+    FEndsByBalance.resize(size_t(maxBalance - FMinBalance + 1));
+    FIndexesByBalance.resize(FEndsByBalance.size());
+    for (int k = 0; k < n; ++k) {
+        const size_t b = size_t(FBalance[size_t(k) + 1] - FMinBalance);
+        FIndexesByBalance[b].push_back(k);
+        if (TExprParser::CanEndExpression(text[k]))
+            FEndsByBalance[b].push_back(k);
+    }
+
+    // Scanning backwards: the next character outside every token, the next
+    // quote, the next NUL, and where the balance first drops below the one
+    // at each index (`rising` holds later indexes into FBalance, each with a
+    // lower balance than the one above it).
+    int nextBad = n;
+    std::vector<int> rising{n};
+    for (int k = n - 1; k >= 0; --k) {
+        const QChar c = text[k];
+        const char16_t u = c.unicode();
+        FNextNul[size_t(k)] = u == 0 ? k : FNextNul[size_t(k) + 1];
+        FNextQuote[size_t(k)] = (u == '\'' || u == '"') ? k : FNextQuote[size_t(k) + 1];
+        if (u != '\'' && u != '"' && !CanAppearInToken(c))
+            nextBad = k;
+        // (The scanner stops at a NUL: nothing after one counts.)
+        int last = nextBad < FNextQuote[size_t(k)] && nextBad < FNextNul[size_t(k)] ? nextBad - 1 : n - 1;
+        // The first ")" after k that closes more than was opened since k,
+        // when no quote or NUL comes before it, fails every part reaching it.
+        while (!rising.empty() && FBalance[size_t(rising.back())] >= FBalance[size_t(k)])
+            rising.pop_back();
+        if (!rising.empty()) {
+            const int drop = rising.back() - 1;  // the ")" that drops below
+            if (drop < FNextQuote[size_t(k)] && drop < FNextNul[size_t(k)])
+                last = std::min(last, drop - 1);
+        }
+        rising.push_back(k);
+        // Nor can a part nest parentheses and calls deeper than the parser
+        // allows: the "(" one level too deep fails every part reaching it.
+        const int tooDeep = FBalance[size_t(k)] + TExprParser::MaxNestingDepth + 1 - FMinBalance;
+        if (tooDeep < int(FIndexesByBalance.size())) {
+            const std::vector<int> &at = FIndexesByBalance[size_t(tooDeep)];
+            const auto it = std::lower_bound(at.begin(), at.end(), k);
+            if (it != at.end() && *it < FNextQuote[size_t(k)] && *it < FNextNul[size_t(k)])
+                last = std::min(last, *it - 1);
+        }
+        FLastEnd[size_t(k)] = last;
+    }
+}
+
+int TPartSearchMap::PrevEnd(int first, int last) const
+{
+    if (last < first)
+        return -1;
+    const int quote = FNextQuote[size_t(first)];
+    if (last >= quote) {
+        const int k = FPrevCanEnd[size_t(last)];
+        if (k >= quote)
+            return k;
+        last = quote - 1;
+        if (last < first)
+            return -1;
+    }
+    // No quote between: every parenthesis is a token, so the part must close
+    // exactly what it opens.
+    const std::vector<int> &ends = FEndsByBalance[size_t(FBalance[size_t(first)] - FMinBalance)];
+    auto it = std::upper_bound(ends.begin(), ends.end(), last);
+    if (it == ends.begin())
+        return -1;
+    const int k = *(it - 1);
+    return k >= first ? k : -1;
+}
+
+} // namespace
+
+bool TExprParser::FindLongestPart(const QString &text, int &partStart, int &partLength)
+{
+    // The same part as trying every candidate (FindLongestPartByTrial), the
+    // longest and leftmost, with the same failures let through; but each
+    // attempt that fails tells how far its failure reaches, and no longer
+    // candidate from the same start is tried below that point.
+    const int n = int(text.size());
+    const TPartSearchMap map(text);
+    int bestFirst = -1, bestLength = 0;
+    for (int first = 0; first < n; ++first) {
+        const QChar c = text[first];
+        if (!CanStartExpression(c))
+            continue;
+        int last = map.LastEnd(first);
+        if (last - first + 1 <= bestLength)
+            continue;
+        // A part that begins with a whole name other than a function, True,
+        // False or NOT cannot be computed; of the parts inside the name only
+        // "True" and "False" can.
+        int onlyEnd = -1;
+        if (IsNameStart(c)) {
+            int k = first + 1;
+            while (k < n && IsNameChar(text[k]))
+                ++k;
+            const QStringView name = QStringView(text).mid(first, k - first);
+            if (!TExprFunctions::FunctionExists(name.toString())
+                && name.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0
+                && name.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0
+                && name.compare(QLatin1String("NOT"), Qt::CaseInsensitive) != 0) {
+                if (name.startsWith(QLatin1String("True"), Qt::CaseInsensitive))
+                    onlyEnd = first + 3;
+                else if (name.startsWith(QLatin1String("False"), Qt::CaseInsensitive))
+                    onlyEnd = first + 4;
+                else
+                    continue;
+                if (onlyEnd > last || onlyEnd - first + 1 <= bestLength)
+                    continue;
+            }
+        }
+        if (onlyEnd >= 0) {
+            if (TryExecute(text.mid(first, onlyEnd - first + 1))) {
+                bestFirst = first;
+                bestLength = onlyEnd - first + 1;
+            }
+            continue;
+        }
+        // Parts reaching a NUL end there for the scanner: they all read the
+        // same, so one attempt, with the longest of them, stands for all.
+        const int nul = map.NextNul(first);
+        if (nul <= last) {
+            int e = last;
+            while (e >= nul && !CanEndExpression(text[e]))
+                --e;
+            if (e >= nul && e - first + 1 > bestLength && TryExecute(text.mid(first, e - first + 1))) {
+                bestFirst = first;
+                bestLength = e - first + 1;
+                continue;
+            }
+            last = nul - 1;
+        }
+        for (int e = map.PrevEnd(first, last); e >= 0 && e - first + 1 > bestLength;) {
+            int reach = e;
+            // A success, and a failure that is no expression error (it ends
+            // the search if the ordinary attempt meets it too), are confirmed
+            // the ordinary way, which decides.
+            if (TryPart(text, first, e, reach) != ttFailed) {
+                if (TryExecute(text.mid(first, e - first + 1))) {
+                    bestFirst = first;
+                    bestLength = e - first + 1;
+                    reach = -1;
+                } else {
+                    reach = e;
+                }
+            }
+            if (reach < 0)
+                break;
+            e = map.PrevEnd(first, reach - 1);
+        }
+    }
+    partStart = bestFirst + 1;
+    partLength = bestLength;
+    return bestFirst >= 0;
 }

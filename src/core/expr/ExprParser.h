@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class TClock;
 
 // Parses and evaluates one expression at a time and renders its result.
@@ -25,6 +27,20 @@ public:
     // Evaluates the text or the best computable part of it. exprStart is
     // 1-based. Raises the whole text's error when nothing can be computed.
     void ExecuteBestEffort(const QString &exprText, int &exprStart, int &exprLength, bool &extracted);
+    // The attempts of ExecuteBestEffort before it searches for a part: the
+    // continuation after the last standalone "=", the whole text, the text
+    // before a trailing "=". True when one was computed (exprStart and
+    // exprLength as ExecuteBestEffort gives them). mathError, when given,
+    // receives the message of the first attempt that failed with a
+    // mathematical error (code 4011).
+    bool ExecuteDirect(const QString &exprText, int &exprStart, int &exprLength, QString *mathError = nullptr);
+    // The longest computable part of the text, the leftmost of equally long
+    // ones (partStart 1-based); false when there is none. A failure that is
+    // not an expression error ends the search and passes through.
+    bool FindLongestPart(const QString &text, int &partStart, int &partLength);
+    // The same by trying every candidate part in turn: slow, kept as the
+    // plain statement of what FindLongestPart must find.
+    bool FindLongestPartByTrial(const QString &text, int &partStart, int &partLength);
     QString GetResultAsString() const;
     QString GetResultForDisplay() const;
 
@@ -47,7 +63,21 @@ public:
     static constexpr int MaxNestingDepth = 256;
 
 private:
+    // Result of parsing a part of a text as a trial (TryPart).
+    enum TTrial { ttSucceeded, ttFailed, ttOtherFailure };
+
     void Parse(const QString &text);
+    // Parses the scanner's text; false (in a trial only) for text left over.
+    bool ParseSource();
+    // Parses text[first..last] and evaluates every operation as soon as it
+    // is complete, so that a failure stops the trial where it occurs. On
+    // ttFailed, failBound is the first index from which every end of a part
+    // starting at first (up to last) fails with an expression error too.
+    // ttOtherFailure: some failure that is not an expression error; the
+    // caller repeats the attempt the ordinary way.
+    TTrial TryPart(const QString &text, int first, int last, int &failBound);
+    void SetFailBound(int bound);
+    void CompleteOperator(TExprNode *node, void (TExprParser::*checkTypes)(TExprNode *));
     TExprNode *ParseExpression();
     TExprNode *ParseOr();
     TExprNode *ParseAnd();
@@ -58,13 +88,13 @@ private:
     TExprNode *ParseFactor();
     TExprNode *ParseFunctionCall();
     TExprNode *ReadNumberLiteral();
-    void CheckEnd();
     void CheckArithmeticTypes(TExprNode *node);
     void CheckBooleanTypes(TExprNode *node);
     void CheckComparisonTypes(TExprNode *node);
     void CheckFunctionTypes(TExprNode *node);
     void EvaluateRoot();
     bool TryExecute(const QString &text);
+    bool TryExecute(const QString &text, QString *mathError);
     [[noreturn]] void SyntaxError(int code, const QString &format);
 
     TExprScanner FScanner;
@@ -75,6 +105,14 @@ private:
     int FThousandsLiteralCount = 0;
     int FDepth = 0;
     const TClock *FClock;
+    // Trial state: whether a trial runs, its last index, how many enclosing
+    // AND/OR operands are skipped, where the last failure reaches, and the
+    // parentheses and calls open.
+    bool FTrial = false;
+    int FTrialLast = 0;
+    int FSkipEval = 0;
+    int FFailBound = 0;
+    std::vector<int> FOpenStarts;
 };
 
 // Inserts "," between groups of three integer digits of a plain number

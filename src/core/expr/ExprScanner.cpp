@@ -2,6 +2,8 @@
 
 #include "ExprException.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -78,11 +80,21 @@ bool IsThreeDigitGroup(const QString &text, int position, int end)
 
 void TExprScanner::SetSourceText(const QString &text)
 {
+    const int nul = int(text.indexOf(QChar(0)));
+    SetSourceRange(text, 0, nul < 0 ? int(text.size()) : nul);
+    FShownEnd = int(text.size());
+}
+
+void TExprScanner::SetSourceRange(const QString &text, int begin, int end)
+{
     FSourceText = text;
-    const int nul = text.indexOf(QChar(0));
-    FEnd = nul < 0 ? int(text.size()) : nul;
-    FSourcePtr = 0;
-    FTokenPtr = 0;
+    FBegin = begin;
+    FEnd = end;
+    FShownEnd = end;
+    FSourcePtr = begin;
+    FTokenPtr = begin;
+    FPrevTokenEnd = begin;
+    FLookaheadReach = -1;
     FToken = etUnknown;
     FPrevToken = etUnknown;
     FTokenString.clear();
@@ -102,6 +114,7 @@ int TExprScanner::SkipBlanks(int position) const
 
 void TExprScanner::GetNextToken()
 {
+    FPrevTokenEnd = FSourcePtr;
     FPrevToken = FToken;
     FTokenString.clear();
     FTokenPtr = SkipBlanks(FSourcePtr);
@@ -124,7 +137,7 @@ QString TExprScanner::GetTokenDisplayStr() const
 {
     QString text = FSourceText.mid(FTokenPtr, FSourcePtr - FTokenPtr);
     if (text.isEmpty())
-        text = FSourceText;
+        text = FSourceText.mid(FBegin, FShownEnd - FBegin);
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
@@ -191,6 +204,7 @@ int TExprScanner::ScanToken(int position, TExprToken &token, QString &tokenText)
         tokenText = FSourceText.mid(position, end - position);
         return end;
     }
+    FErrorReach = position;
     QString shown(c);
     if (c.isHighSurrogate() && position + 1 < FEnd && FSourceText[position + 1].isLowSurrogate())
         shown += FSourceText[position + 1];
@@ -202,15 +216,20 @@ int TExprScanner::ScanString(int position, QString &tokenText) const
     const QChar quote = FSourceText[position];
     int i = position + 1;
     tokenText.clear();
+    // Cut just before the second quote of a doubled pair, the string still
+    // ends at the first; from the second quote on it cannot end.
+    FErrorReach = position;
+    const QStringView source = QStringView(FSourceText).first(FEnd);
     for (;;) {
         if (i >= FEnd)
             RaiseExprError(ecUnterminatedString, QStringLiteral("字符串缺少终结符。"));
-        const int next = FSourceText.indexOf(quote, i);
-        const int stop = next < 0 || next >= FEnd ? FEnd : next;
-        tokenText += QStringView(FSourceText).mid(i, stop - i);
+        const int next = int(source.indexOf(quote, i));
+        const int stop = next < 0 ? FEnd : next;
+        tokenText += source.mid(i, stop - i);
         if (stop >= FEnd)
             RaiseExprError(ecUnterminatedString, QStringLiteral("字符串缺少终结符。"));
         if (stop + 1 < FEnd && FSourceText[stop + 1] == quote) {
+            FErrorReach = stop + 1;
             tokenText += quote;
             i = stop + 2;
             continue;
@@ -223,6 +242,7 @@ int TExprScanner::ScanNumber(int position, QString &tokenText) const
 {
     const int end = ScanNumberChars(FSourceText, position + 1, FEnd);
     tokenText = FSourceText.mid(position, end - position);
+    FErrorReach = end - 1;
     if (!IsNumberText(tokenText))
         RaiseExprError(ecBadNumber, QStringLiteral("数字格式不正确：\"%1\"。").arg(tokenText));
     return end;
@@ -235,14 +255,19 @@ bool TExprScanner::TryExtendThousandsLiteral(QString &literal)
         return false;
     int p = FSourcePtr;
     while (At(p) == QLatin1Char(',')) {
-        if (!IsThreeDigitGroup(FSourceText, p + 1, FEnd))
+        if (!IsThreeDigitGroup(FSourceText, p + 1, FEnd)) {
+            // The literal stays short because of what follows the comma; a
+            // text cut within the group would extend it.
+            FLookaheadReach = std::max(FLookaheadReach, std::min(p + 4, FEnd - 1));
             return false;
+        }
         p += 4;
     }
     p = ScanNumberChars(FSourceText, p, FEnd);
     const QString withCommas = FSourceText.mid(FTokenPtr, p - FTokenPtr);
     QString plain = withCommas;
     plain.remove(QLatin1Char(','));
+    FErrorReach = p - 1;
     if (!IsNumberText(plain))
         RaiseExprError(ecBadNumber, QStringLiteral("数字格式不正确：\"%1\"。").arg(withCommas));
     FSourcePtr = p;

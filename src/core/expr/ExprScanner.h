@@ -33,6 +33,9 @@ public:
 
     const QString &SourceText() const { return FSourceText; }
     void SetSourceText(const QString &text);
+    // Scans only text[begin, end), as if that part were the whole text; the
+    // part must hold no NUL. Positions stay indexes into the whole text.
+    void SetSourceRange(const QString &text, int begin, int end);
     TExprToken Token() const { return FToken; }
     const QString &TokenString() const { return FTokenString; }
     QString TokenDisplayStr() const { return GetTokenDisplayStr(); }
@@ -45,6 +48,20 @@ public:
     QString GetTokenDisplayStr() const;
     // Extends the current integer token over thousands groups ("19,360").
     bool TryExtendThousandsLiteral(QString &literal);
+
+    // Where the current token begins and ends (one past its last character),
+    // and where the token before it ended.
+    int TokenStart() const { return FTokenPtr; }
+    int TokenEnd() const { return FSourcePtr; }
+    int PrevTokenEnd() const { return FPrevTokenEnd; }
+    // After a token error: the index of the first character from which
+    // every end of the text gives the same error. A text cut before it may
+    // still scan (a number "1.2.3" cut to "1.2", a string cut at a doubled
+    // quote).
+    int ErrorReach() const { return FErrorReach; }
+    // The last index a thousands literal that could not be extended looked
+    // at (-1 if none): a text cut before it may scan differently.
+    int LookaheadReach() const { return FLookaheadReach; }
 
 protected:
     virtual int SkipBlanks(int position) const;
@@ -61,7 +78,12 @@ private:
     TExprToken FPrevToken = etUnknown;
     int FSourcePtr = 0;
     int FTokenPtr = 0;
+    int FPrevTokenEnd = 0;
+    int FBegin = 0;
     int FEnd = 0;  // index of the first NUL, or the length
+    int FShownEnd = 0;  // end of the text an error at the end shows
+    mutable int FErrorReach = 0;
+    int FLookaheadReach = -1;
 };
 
 bool IsNumberText(const QString &text);

@@ -45,6 +45,8 @@ public:
     void GetPageList(TPageItems &list) const;
 
     const QString &DataDir() const { return FDataDir; }
+    // The recycle bin deleted pages go to; null when there is none.
+    TRecycleManager *Recycle() const { return FRecycle; }
     QString GetPageFileName(int pageIndex) const;
 
     // Someone else changed, replaced or removed the page's file since the

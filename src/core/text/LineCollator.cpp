@@ -1,109 +1,197 @@
 #include "LineCollator.h"
 
-#include <QCollatorSortKey>
-#include <QSet>
+#include <QByteArrayView>
+#include <QString>
+
+#include <unicode/ucol.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
-// A stable ascending permutation of the lines, and equality between any two
-// of them, by the same comparison.
-class TLineCollator::TOrder {
+// The folded lines and, with a collation, their sort keys: byte strings that
+// compare (as C strings) the way the collation compares the lines.
+class TLineCollator::TKeys {
 public:
-    TOrder(const TLineCollator &owner, const QList<QStringView> &lines) : FOwner(owner), FLines(lines)
+    TKeys(const UCollator *collator, const QList<QStringView> &lines) : FLines(lines)
     {
-        // Letter case is folded away before collating, and the collator
+        const qsizetype count = lines.size();
+        FFolded.reserve(count);
+        qsizetype chars = 0;
+        for (QStringView line : lines)
+            chars += line.size();
+        // Letter case is folded away before collating, and the collation
         // itself tells every other difference apart: one set to ignore case
         // would also take full-width "ａ" for "a" or "ぁ" for "あ".
-        if (FOwner.FUseSortKeys)
-            FKeys.reserve(lines.size());
-        else
-            FFolded.reserve(lines.size());
-        for (QStringView view : lines) {
-            QString folded = view.toString().toCaseFolded();
-            if (FOwner.FUseSortKeys)
-                FKeys.push_back(owner.FCollator.sortKey(folded));
-            else
-                FFolded.push_back(std::move(folded));
+        // Folding works character by character, so the lines are folded in
+        // one piece; should a character fold into more than one, line by
+        // line.
+        FFoldedText.reserve(chars);
+        std::vector<qsizetype> starts;
+        starts.reserve(size_t(count) + 1);
+        for (QStringView line : lines) {
+            starts.push_back(FFoldedText.size());
+            FFoldedText.append(line);
         }
-        FIndexes.resize(lines.size());
-        std::iota(FIndexes.begin(), FIndexes.end(), 0);
-        // Equal lines stay in their original order; the index breaks ties.
-        std::sort(FIndexes.begin(), FIndexes.end(), [this](qsizetype a, qsizetype b) {
-            const int order = Compare(a, b);
-            return order < 0 || (order == 0 && a < b);
-        });
+        starts.push_back(FFoldedText.size());
+        FFoldedText = std::move(FFoldedText).toCaseFolded();
+        if (FFoldedText.size() != chars) {
+            FFoldedText.clear();
+            for (qsizetype i = 0; i < count; ++i) {
+                starts[size_t(i)] = FFoldedText.size();
+                FFoldedText.append(lines[i].toString().toCaseFolded());
+            }
+            starts[size_t(count)] = FFoldedText.size();
+        }
+        for (qsizetype i = 0; i < count; ++i)
+            FFolded.push_back(QStringView(FFoldedText).mid(starts[size_t(i)], starts[size_t(i) + 1] - starts[size_t(i)]));
+        if (!collator)
+            return;
+        FKeyStart.reserve(size_t(count) + 1);
+        FPrefix.reserve(size_t(count));
+        // Keys run to about twice the length of their text.
+        FKeyBytes.resize(size_t(chars) * 2 + 64);
+        size_t used = 0;
+        for (QStringView folded : FFolded) {
+            int32_t size = 0;
+            for (;;) {
+                const size_t room = FKeyBytes.size() - used;
+                size = ucol_getSortKey(collator, reinterpret_cast<const UChar *>(folded.utf16()),
+                                       int32_t(folded.size()), FKeyBytes.data() + used,
+                                       int32_t(std::min<size_t>(room, INT32_MAX)));
+                if (size_t(size) <= room)
+                    break;
+                FKeyBytes.resize(std::max(FKeyBytes.size() * 2, used + size_t(size) + 64));
+            }
+            FKeyStart.push_back(used);
+            // The first eight bytes, big-endian, settle most comparisons; a
+            // key ends with its first zero byte, so zeros after it keep the
+            // order.
+            quint64 prefix = 0;
+            for (int b = 0; b < 8; ++b)
+                prefix = (prefix << 8) | (b < size ? FKeyBytes[used + size_t(b)] : 0);
+            FPrefix.push_back(prefix);
+            used += size_t(size);
+        }
+        FKeyStart.push_back(used);
     }
 
-    const std::vector<qsizetype> &Indexes() const { return FIndexes; }
+    bool HasKeys() const { return !FKeyStart.empty(); }
+    QStringView Folded(qsizetype i) const { return FFolded[size_t(i)]; }
+    // The key without its closing zero.
+    QByteArrayView Key(qsizetype i) const
+    {
+        const size_t start = FKeyStart[size_t(i)];
+        return QByteArrayView(FKeyBytes.data() + start, qsizetype(FKeyStart[size_t(i) + 1] - start - 1));
+    }
 
     int Compare(qsizetype a, qsizetype b) const
     {
-        if (!FOwner.FUseSortKeys)
-            return FOwner.FCollator.compare(FFolded[a], FFolded[b]);
-        // The collator puts an empty text before every other text, even one
-        // made only of characters it ignores; the keys alone would not.
+        if (!HasKeys()) {
+            const int c = FFolded[size_t(a)].compare(FFolded[size_t(b)], Qt::CaseSensitive);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        // An empty text comes before every other text, even one made only of
+        // characters the collation ignores; the keys alone would not say so.
         const bool emptyA = FLines[a].isEmpty();
         const bool emptyB = FLines[b].isEmpty();
         if (emptyA || emptyB)
             return int(!emptyA) - int(!emptyB);
-        return FKeys[a].compare(FKeys[b]);
+        const quint64 pa = FPrefix[size_t(a)], pb = FPrefix[size_t(b)];
+        if (pa != pb)
+            return pa < pb ? -1 : 1;
+        if ((pa & 0xff) == 0)
+            return 0;  // both keys ended within the prefix
+        const int c = std::strcmp(reinterpret_cast<const char *>(FKeyBytes.data() + FKeyStart[size_t(a)] + 8),
+                                  reinterpret_cast<const char *>(FKeyBytes.data() + FKeyStart[size_t(b)] + 8));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
 
 private:
-    const TLineCollator &FOwner;
     const QList<QStringView> &FLines;
-    std::vector<QCollatorSortKey> FKeys;
-    std::vector<QString> FFolded;  // only when the keys are not used
-    std::vector<qsizetype> FIndexes;
+    QString FFoldedText;
+    std::vector<QStringView> FFolded;
+    std::vector<uint8_t> FKeyBytes;
+    std::vector<size_t> FKeyStart;
+    std::vector<quint64> FPrefix;
 };
 
-TLineCollator::TLineCollator(const QLocale &locale) : FCollator(locale)
+TLineCollator::TLineCollator(const QLocale &locale)
 {
-    // Case is ignored by folding the lines, not by the collator (see TOrder).
-    FCollator.setCaseSensitivity(Qt::CaseSensitive);
-    // Should the collator fail to open, Qt falls back to comparing code
-    // units while every key comes out empty; the keys must not be used then.
-    FUseSortKeys = locale.language() != QLocale::C
-                   && FCollator.sortKey(QStringLiteral("a")).compare(FCollator.sortKey(QStringLiteral("b"))) != 0;
+    if (locale.language() == QLocale::C)
+        return;
+    // The collation QCollator opens for the locale, with its settings for a
+    // case-sensitive comparison: normalisation on, default strength, digits
+    // as text, punctuation significant.
+    const QByteArray name = locale.bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1();
+    UErrorCode status = U_ZERO_ERROR;
+    FCollator = ucol_open(name.constData(), &status);
+    if (U_FAILURE(status)) {
+        if (FCollator)
+            ucol_close(FCollator);
+        FCollator = nullptr;
+        return;
+    }
+    const auto set = [this](UColAttribute attribute, UColAttributeValue value) {
+        UErrorCode s = U_ZERO_ERROR;
+        ucol_setAttribute(FCollator, attribute, value, &s);
+    };
+    set(UCOL_NORMALIZATION_MODE, UCOL_ON);
+    set(UCOL_STRENGTH, UCOL_DEFAULT_STRENGTH);
+    set(UCOL_NUMERIC_COLLATION, UCOL_OFF);
+    set(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE);
+}
+
+TLineCollator::~TLineCollator()
+{
+    if (FCollator)
+        ucol_close(FCollator);
 }
 
 QList<QStringView> TLineCollator::Sorted(const QList<QStringView> &lines) const
 {
-    const TOrder order(*this, lines);
+    const TKeys keys(FCollator, lines);
+    std::vector<qsizetype> order(size_t(lines.size()));
+    std::iota(order.begin(), order.end(), 0);
+    // Equal lines stay in their original order.
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys.Compare(a, b) < 0; });
     QList<QStringView> sorted;
     sorted.reserve(lines.size());
-    for (qsizetype i : order.Indexes())
+    for (qsizetype i : order)
         sorted.append(lines[i]);
     return sorted;
 }
 
 QList<QStringView> TLineCollator::WithoutDuplicates(const QList<QStringView> &lines) const
 {
-    // Identical lines are equal under any collation: drop them by hash first,
-    // so only distinct lines need a collation key.
-    QList<QStringView> distinct;
-    {
-        QSet<QStringView> seen;
-        seen.reserve(lines.size());
-        for (QStringView line : lines) {
-            if (!seen.contains(line)) {
-                seen.insert(line);
-                distinct.append(line);
-            }
-        }
-    }
-    const TOrder order(*this, distinct);
-    // In the sorted order every group of equal lines is one run that starts
-    // with its earliest line.
-    std::vector<bool> keep(distinct.size(), false);
-    const std::vector<qsizetype> &indexes = order.Indexes();
-    for (size_t i = 0; i < indexes.size(); ++i)
-        keep[indexes[i]] = i == 0 || order.Compare(indexes[i - 1], indexes[i]) != 0;
+    // Lines compare equal exactly when their keys (or, without a collation,
+    // their folded texts) are equal; an empty line equals only an empty line.
+    const TKeys keys(FCollator, lines);
     QList<QStringView> unique;
-    for (qsizetype i = 0; i < distinct.size(); ++i) {
-        if (keep[i])
-            unique.append(distinct[i]);
+    bool emptySeen = false;
+    std::unordered_set<std::string_view> seenKeys;
+    std::unordered_set<std::u16string_view> seenFolded;
+    if (keys.HasKeys())
+        seenKeys.reserve(size_t(lines.size()));
+    else
+        seenFolded.reserve(size_t(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        bool first;
+        if (lines[i].isEmpty()) {
+            first = !emptySeen;
+            emptySeen = true;
+        } else if (keys.HasKeys()) {
+            const QByteArrayView key = keys.Key(i);
+            first = seenKeys.emplace(key.data(), size_t(key.size())).second;
+        } else {
+            const QStringView folded = keys.Folded(i);
+            first = seenFolded.emplace(folded.utf16(), size_t(folded.size())).second;
+        }
+        if (first)
+            unique.append(lines[i]);
     }
     return unique;
 }

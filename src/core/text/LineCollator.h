@@ -1,17 +1,25 @@
 #pragma once
 
-#include <QCollator>
 #include <QList>
 #include <QLocale>
 #include <QStringView>
 
+struct UCollator;
+
 // Orders and compares lines the way the user's language does, ignoring
 // letter case and nothing else (full-width letters, small kana and
-// half-width katakana stay distinct from their usual forms). Each line's collation key is computed once, so sorting a
-// whole page costs one pass through the collator plus byte comparisons.
+// half-width katakana stay distinct from their usual forms). The lines are
+// case-folded and collated at full strength, with the collation the system's
+// QCollator uses for the locale. Each line's collation key is made once, all
+// of them in one buffer, so sorting a whole page costs one pass through the
+// collator plus byte comparisons, and removing duplicates one pass plus
+// hashing.
 class TLineCollator {
 public:
     explicit TLineCollator(const QLocale &locale);
+    ~TLineCollator();
+    TLineCollator(const TLineCollator &) = delete;
+    TLineCollator &operator=(const TLineCollator &) = delete;
 
     // Ascending; lines that compare equal keep their order.
     QList<QStringView> Sorted(const QList<QStringView> &lines) const;
@@ -19,10 +27,9 @@ public:
     QList<QStringView> WithoutDuplicates(const QList<QStringView> &lines) const;
 
 private:
-    class TOrder;
+    class TKeys;
 
-    QCollator FCollator;
-    // Collation keys agree with the collator only for real locales; the C
-    // locale compares code units directly.
-    bool FUseSortKeys = true;
+    // Null for the C locale, or when no collation opens for the locale:
+    // lines are then compared by their folded UTF-16 code units.
+    UCollator *FCollator = nullptr;
 };

@@ -1,13 +1,18 @@
 #include "TextProcessor.h"
 
 #include "ChineseConverter.h"
+#include "config/SysUtils.h"
 #include "LineCollator.h"
 #include "TextCommand.h"
 #include "TextProcessError.h"
 #include "WidthConverter.h"
 
-#include <QCryptographicHash>
 #include <QStringEncoder>
+
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <functional>
 
 #include <new>
 
@@ -164,11 +169,87 @@ void ForEachUtf8Block(QStringView text, Consume consume)
     }
 }
 
-QString HexDigest(const QString &text, QCryptographicHash::Algorithm algorithm)
+const EVP_MD *DigestOf(int index)
 {
-    QCryptographicHash hash(algorithm);
-    ForEachUtf8Block(text, [&](const char *data, qsizetype size) { hash.addData(QByteArrayView(data, size)); });
-    return QString::fromLatin1(hash.result().toHex());
+    switch (index) {
+    case tckMd5:
+        return EVP_md5();
+    case tckSha1:
+        return EVP_sha1();
+    default:
+        return EVP_sha256();
+    }
+}
+
+// Lower-case hexadecimal digest of bytes handed over in blocks, by libcrypto
+// (which uses the processor's SHA instructions where there are some).
+class TDigest {
+public:
+    explicit TDigest(int index) : FContext(EVP_MD_CTX_new())
+    {
+        if (!FContext || EVP_DigestInit_ex(FContext, DigestOf(index), nullptr) != 1)
+            throw ETextProcessError(QStringLiteral("无法计算摘要"));
+    }
+    ~TDigest() { EVP_MD_CTX_free(FContext); }
+    TDigest(const TDigest &) = delete;
+    TDigest &operator=(const TDigest &) = delete;
+
+    void Add(const char *data, qsizetype size)
+    {
+        if (EVP_DigestUpdate(FContext, data, size_t(size)) != 1)
+            throw ETextProcessError(QStringLiteral("无法计算摘要"));
+    }
+    QByteArray HexResult()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (EVP_DigestFinal_ex(FContext, digest, &size) != 1)
+            throw ETextProcessError(QStringLiteral("无法计算摘要"));
+        return QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex();
+    }
+
+private:
+    EVP_MD_CTX *FContext;
+};
+
+QString HexDigest(const QString &text, int index)
+{
+    TDigest digest(index);
+    ForEachUtf8Block(text, [&](const char *data, qsizetype size) { digest.Add(data, size); });
+    return QString::fromLatin1(digest.HexResult());
+}
+
+// Standard Base64 in lines of 76 characters separated by CR LF, handed to
+// `write` in pieces of a thousand lines: Qt encodes each piece while it stays
+// in the cache, and the breaks go in as it is copied out.
+void WriteBase64Lines(QByteArrayView bytes, const std::function<void(QByteArrayView)> &write)
+{
+    constexpr qsizetype LineBytes = 57;  // 76 characters of Base64
+    constexpr qsizetype LineLength = 76;
+    constexpr qsizetype ChunkBytes = LineBytes * 1024;
+    QByteArray piece;
+    piece.reserve(ChunkBytes / 3 * 4 + 2 * 1024 + 2);
+    for (qsizetype at = 0; at < bytes.size(); at += ChunkBytes) {
+        const QByteArrayView chunk = bytes.sliced(at, qMin(ChunkBytes, bytes.size() - at));
+        const QByteArray encoded = QByteArray::fromRawData(chunk.data(), chunk.size()).toBase64();
+        piece.clear();
+        for (qsizetype line = 0; line < encoded.size(); line += LineLength) {
+            if (at > 0 || line > 0)
+                piece.append("\r\n", 2);
+            piece.append(encoded.constData() + line, qMin(LineLength, encoded.size() - line));
+        }
+        write(piece);
+    }
+}
+
+QByteArray Utf8Of(const QString &text)
+{
+    // Room for the worst case (three bytes a character) costs only address
+    // space; growing would copy.
+    QByteArray utf8;
+    utf8.reserve(text.size() * 3);
+    ForEachUtf8Block(text, [&](const char *data, qsizetype size) { utf8.append(data, size); });
+    return utf8;
 }
 
 QString Transform(const QString &text, int index, const QLocale &collationLocale)
@@ -181,7 +262,7 @@ QString Transform(const QString &text, int index, const QLocale &collationLocale
     case tckCollapseSpaces:
         return RewriteLines(text, AppendCollapsedSpaces);
     case tckTrimLines:
-        return RewriteLines(text, [](QStringView line, QString &out) { out.append(TrimLine(line)); });
+        return RewriteLines(text, [](QStringView line, QString &out) { out.append(TrimControls(line)); });
     case tckRemoveBlankLines:
         return RemoveBlankLines(text);
     case tckMergeBlankLines:
@@ -211,11 +292,9 @@ QString Transform(const QString &text, int index, const QLocale &collationLocale
     case tckBase64Decode:
         return Base64Decode(text);
     case tckMd5:
-        return HexDigest(text, QCryptographicHash::Md5);
     case tckSha1:
-        return HexDigest(text, QCryptographicHash::Sha1);
     case tckSha256:
-        return HexDigest(text, QCryptographicHash::Sha256);
+        return HexDigest(text, index);
     default:
         return text;
     }
@@ -319,17 +398,6 @@ QString CollapseSpaces(QStringView line)
     return out;
 }
 
-QStringView TrimLine(QStringView line)
-{
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && line[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && line[end - 1].unicode() <= 32)
-        --end;
-    return line.mid(begin, end - begin);
-}
-
 QStringView RemoveLineNumber(QStringView line)
 {
     qsizetype i = 0;
@@ -351,12 +419,7 @@ QStringView RemoveLineNumber(QStringView line)
 
 QString UrlEncode(const QString &text)
 {
-    QByteArray utf8;
-    utf8.reserve(text.size());
-    ForEachUtf8Block(text, [&](const char *data, qsizetype size) { utf8.append(data, size); });
-    // Qt leaves exactly the unreserved characters of RFC 3986 as they are
-    // and writes upper-case hex digits.
-    return QString::fromLatin1(utf8.toPercentEncoding());
+    return QString::fromLatin1(Utf8Of(text).toPercentEncoding());
 }
 
 QString UrlDecode(const QString &text)
@@ -389,33 +452,10 @@ QString UrlDecode(const QString &text)
 
 QString Base64Encode(const QString &text)
 {
-    constexpr qsizetype LineLength = 76;
-    // Mixed Chinese and ASCII text comes to about two characters of Base64
-    // per character; growing beyond that reallocates in place.
+    const QByteArray utf8 = Utf8Of(text);
     QString out;
-    out.reserve(text.size() * 2);
-    qsizetype column = 0;
-    const auto write = [&](const QByteArray &encoded) {
-        for (qsizetype at = 0; at < encoded.size();) {
-            if (column == LineLength) {
-                out.append(QLatin1String("\r\n"));
-                column = 0;
-            }
-            const qsizetype take = qMin(LineLength - column, encoded.size() - at);
-            out.append(QLatin1String(encoded.constData() + at, take));
-            column += take;
-            at += take;
-        }
-    };
-    // Bytes are encoded in groups of three; up to two wait for the next block.
-    QByteArray pending;
-    ForEachUtf8Block(text, [&](const char *data, qsizetype size) {
-        pending.append(data, size);
-        const qsizetype whole = pending.size() - pending.size() % 3;
-        write(QByteArray::fromRawData(pending.constData(), whole).toBase64());
-        pending.remove(0, whole);
-    });
-    write(pending.toBase64());
+    out.reserve((utf8.size() + 2) / 3 * 4 / 76 * 78 + 80);
+    WriteBase64Lines(utf8, [&out](QByteArrayView piece) { out.append(QLatin1StringView(piece.data(), piece.size())); });
     return out;
 }
 
@@ -430,6 +470,36 @@ QString Base64Decode(const QString &text)
             alphabetOnly.append(char(u));
     }
     return QString::fromUtf8(QByteArray::fromBase64(alphabetOnly));
+}
+
+bool IsByteTextCommand(int index)
+{
+    return index == tckUrlEncode || index == tckBase64Encode || index == tckMd5 || index == tckSha1
+        || index == tckSha256;
+}
+
+void ProcessUtf8(QByteArrayView utf8, int index, const std::function<void(QByteArrayView)> &write)
+{
+    switch (index) {
+    case tckUrlEncode:
+        // Qt leaves exactly the unreserved characters of RFC 3986 as they
+        // are and writes upper-case hex digits.
+        write(QByteArray::fromRawData(utf8.data(), utf8.size()).toPercentEncoding());
+        return;
+    case tckBase64Encode:
+        WriteBase64Lines(utf8, write);
+        return;
+    case tckMd5:
+    case tckSha1:
+    case tckSha256: {
+        TDigest digest(index);
+        digest.Add(utf8.data(), utf8.size());
+        write(digest.HexResult());
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 TTextReplacement ApplyTextCommand(const QString &selected, int selStart, int index, const QLocale &collationLocale)

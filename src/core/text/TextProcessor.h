@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <functional>
 
 // The text commands and the line model they share. A line ends at CR LF, at
 // a lone CR or at a lone LF; the commands that work line by line write all
@@ -37,8 +41,6 @@ bool IsBlankLine(QStringView line);
 // Runs of spaces and tabs become one space; none are left at either end.
 // Other white space is kept.
 QString CollapseSpaces(QStringView line);
-// The line without characters of code 32 or less at either end.
-QStringView TrimLine(QStringView line);
 // Drops a leading number written as digits followed by ".", ")" or ":"
 // (after optional spaces and tabs), and one space or tab after it; any other
 // line comes back unchanged.
@@ -55,6 +57,14 @@ QString Base64Encode(const QString &text);
 // Characters outside the Base64 alphabet, "=" included, are skipped; the
 // bytes are read as UTF-8 (malformed sequences become U+FFFD).
 QString Base64Decode(const QString &text);
+
+// The commands that only read the text's UTF-8 bytes and write ASCII: URL
+// and Base64 encoding and the digests.
+bool IsByteTextCommand(int index);
+// Runs such a command on bytes that are already the text's UTF-8 form
+// (valid UTF-8 without a byte order mark), sparing the conversion; the
+// result is ProcessText's, as ASCII bytes handed to `write` piece by piece.
+void ProcessUtf8(QByteArrayView utf8, int index, const std::function<void(QByteArrayView)> &write);
 
 // How running a command on a selection changes the editor: the text that
 // replaces the selection and the range selected afterwards.

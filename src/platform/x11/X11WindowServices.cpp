@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -22,10 +23,20 @@ public:
 
     bool ForceForegroundWindow(QWidget *window, bool stayOnTop) override;
     bool CursorPos(QPoint &pos) override;
+    bool MouseButtonDown() override;
+    bool IsForegroundWindow(const QWidget *window) override;
+    bool ForegroundWindow(WId &window, QRect &bounds) override;
 
 private:
     xcb_atom_t Atom(const char *name);
     xcb_window_t Root();
+    // The window with the keyboard as the window manager announces it, or
+    // as the server has it when no window manager says.
+    xcb_window_t ActiveWindow();
+    // Where the pointer is and which buttons are down; null when the server
+    // does not answer.
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> QueryPointer();
+    static qreal PixelRatio();
 
     xcb_connection_t *FConnection;
 };
@@ -77,20 +88,107 @@ bool TX11WindowServices::ForceForegroundWindow(QWidget *window, bool stayOnTop)
     return true;
 }
 
-bool TX11WindowServices::CursorPos(QPoint &pos)
+qreal TX11WindowServices::PixelRatio()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+xcb_window_t TX11WindowServices::ActiveWindow()
 {
     const xcb_window_t root = Root();
-    if (root == XCB_WINDOW_NONE)
+    const xcb_atom_t activeWindow = Atom("_NET_ACTIVE_WINDOW");
+    if (root != XCB_WINDOW_NONE && activeWindow != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            FConnection, xcb_get_property(FConnection, 0, root, activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        if (reply) {
+            const bool announced = reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4;
+            const xcb_window_t window =
+                announced ? *static_cast<const xcb_window_t *>(xcb_get_property_value(reply)) : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(reply);
+            if (announced)
+                return window;
+        }
+    }
+    xcb_get_input_focus_reply_t *focus =
+        xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr);
+    if (!focus)
+        return XCB_WINDOW_NONE;
+    const xcb_window_t window = focus->focus;
+    std::free(focus);
+    // "None" and "PointerRoot" are no window.
+    return window <= 1 ? static_cast<xcb_window_t>(XCB_WINDOW_NONE) : window;
+}
+
+bool TX11WindowServices::IsForegroundWindow(const QWidget *window)
+{
+    if (!window || !window->isVisible() || !window->internalWinId())
         return false;
-    xcb_query_pointer_reply_t *reply =
-        xcb_query_pointer_reply(FConnection, xcb_query_pointer(FConnection, root), nullptr);
+    return ActiveWindow() == static_cast<xcb_window_t>(window->internalWinId());
+}
+
+bool TX11WindowServices::ForegroundWindow(WId &window, QRect &bounds)
+{
+    const xcb_window_t active = ActiveWindow();
+    const xcb_window_t root = Root();
+    if (active == XCB_WINDOW_NONE || root == XCB_WINDOW_NONE)
+        return false;
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, active), nullptr);
+    if (!geometry)
+        return false;
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        FConnection, xcb_translate_coordinates(FConnection, active, root, 0, 0), nullptr);
+    if (!origin) {
+        std::free(geometry);
+        return false;
+    }
+    QRect r(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(origin);
+    std::free(geometry);
+    // The frame the window manager draws around it: left, right, top, bottom.
+    const xcb_atom_t frameExtents = Atom("_NET_FRAME_EXTENTS");
+    if (frameExtents != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            FConnection, xcb_get_property(FConnection, 0, active, frameExtents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (reply) {
+            if (reply->type == XCB_ATOM_CARDINAL && xcb_get_property_value_length(reply) >= 16) {
+                const auto *e = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+                r.adjust(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+            }
+            std::free(reply);
+        }
+    }
+    const qreal ratio = PixelRatio();
+    window = active;
+    bounds = QRect(qRound(r.x() / ratio), qRound(r.y() / ratio), qRound(r.width() / ratio),
+                   qRound(r.height() / ratio));
+    return true;
+}
+
+std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> TX11WindowServices::QueryPointer()
+{
+    const xcb_window_t root = Root();
+    xcb_query_pointer_reply_t *reply = root == XCB_WINDOW_NONE
+        ? nullptr
+        : xcb_query_pointer_reply(FConnection, xcb_query_pointer(FConnection, root), nullptr);
+    return {reply, &std::free};
+}
+
+bool TX11WindowServices::MouseButtonDown()
+{
+    const auto reply = QueryPointer();
+    return reply && (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3));
+}
+
+bool TX11WindowServices::CursorPos(QPoint &pos)
+{
+    const auto reply = QueryPointer();
     if (!reply)
         return false;
     // The server counts device pixels; the program works in Qt's.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const qreal ratio = PixelRatio();
     pos = QPoint(qRound(reply->root_x / ratio), qRound(reply->root_y / ratio));
-    std::free(reply);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "CustomPadTabSet.h"
 
+#include "AccessiblePageTabList.h"
 #include "ControlUtils.h"
 #include "PickButton.h"
 #include "ScrollButton.h"
@@ -11,6 +12,36 @@
 #include <QPainter>
 #include <QTimer>
 
+namespace {
+
+// The bar's tabs for assistive technology; the pick and scroll buttons only
+// repeat what the tabs offer.
+class TPadTabSetAccessible : public TAccessiblePageTabList {
+public:
+    explicit TPadTabSetAccessible(TCustomPadTabSet *bar) : TAccessiblePageTabList(bar), FBar(bar) {}
+
+    int TabCount() const override { return FBar->Tabs().Count(); }
+    QString TabCaption(int index) const override { return FBar->Tabs().Strings(index); }
+    QRect TabRect(int index) const override { return FBar->ItemRect(index); }
+    int CurrentTab() const override { return FBar->TabIndex(); }
+    void SelectTab(int index) override
+    {
+        if (index >= 0 && index < FBar->Tabs().Count())
+            FBar->SetTabIndex(index);
+    }
+
+private:
+    TCustomPadTabSet *FBar;
+};
+
+QAccessibleInterface *PadTabSetAccessibleFactory(const QString &, QObject *object)
+{
+    auto *bar = qobject_cast<TCustomPadTabSet *>(object);
+    return bar ? new TPadTabSetAccessible(bar) : nullptr;
+}
+
+} // namespace
+
 TCustomPadTabSet::TCustomPadTabSet(QWidget *parent)
     : QWidget(parent),
       FTabs(this),
@@ -19,6 +50,8 @@ TCustomPadTabSet::TCustomPadTabSet(QWidget *parent)
       FScrollRightBtn(new TScrollButton(this, sbtRight)),
       FUpdateTimer(new QTimer(this))
 {
+    static const bool accessible = (QAccessible::installFactory(PadTabSetAccessibleFactory), true);
+    Q_UNUSED(accessible);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     resize(185, 25);
@@ -134,6 +167,7 @@ void TCustomPadTabSet::TabsChanged()
 {
     UpdateLayout();
     Invalidate();
+    TAccessiblePageTabList::NotifyTabsChanged(this);
 }
 
 void TCustomPadTabSet::UpdateTimerTimer()
@@ -207,6 +241,7 @@ void TCustomPadTabSet::SetTabIndex(int value)
     emit Click();
     MakeTabVisible(value);
     Invalidate();
+    TAccessiblePageTabList::NotifyCurrentTab(this, value);
 }
 
 void TCustomPadTabSet::SetFirstTabIndex(int value)

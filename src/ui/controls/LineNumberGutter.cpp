@@ -113,3 +113,21 @@ void TLineNumberGutter::Paint(QPainter &painter)
     }
     painter.restore();
 }
+
+int TLineNumberGutter::LineAt(int y) const
+{
+    QTextBlock block = FMemo->firstVisibleBlock();
+    if (!block.isValid())
+        return 0;
+    const QPointF offset = FMemo->contentOffset();
+    const qreal viewY = y - FMemo->viewport()->geometry().top();
+    if (viewY < FMemo->blockBoundingGeometry(block).translated(offset).top())
+        return std::max(block.blockNumber() - 1, 0);
+    // Only the rows between the view and the pointer are walked.
+    for (;;) {
+        const QTextBlock next = block.next();
+        if (!next.isValid() || viewY < FMemo->blockBoundingGeometry(block).translated(offset).bottom())
+            return block.blockNumber();
+        block = next;
+    }
+}

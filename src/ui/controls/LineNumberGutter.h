@@ -41,6 +41,10 @@ public:
     const QFont &Font() const { return FFont; }
     // Paints the strip; painter is in the memo's coordinates.
     void Paint(QPainter &painter);
+    // The logical line (0-based) whose rows cover y, in the memo's
+    // coordinates: above the first shown line the line before it, below the
+    // last line of the text that last line.
+    int LineAt(int y) const;
 
 private:
     void SyncGutterFont();

@@ -1,5 +1,6 @@
 #include "PadMemo.h"
 
+#include "BusyWork.h"
 #include "ControlUtils.h"
 #include "LineNumberGutter.h"
 #include "config/AppConfigMgr.h"
@@ -7,6 +8,7 @@
 #include "forms/MessageForm.h"
 
 #include <QApplication>
+#include <QBasicTimer>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -24,7 +26,10 @@ const QString CRLF = QStringLiteral("\r\n");
 } // namespace
 
 // The strip left of the text where the gutter paints; a child of the memo so
-// that scrolling and typing repaint only what changed.
+// that scrolling and typing repaint only what changed. Its numbers select
+// whole lines, as in code editors: a click puts the caret at the start of the
+// line, a drag selects every line it passes over, and Shift extends the
+// selection to the line clicked.
 class TGutterArea : public QWidget {
 public:
     explicit TGutterArea(TPadMemo *memo)
@@ -41,8 +46,125 @@ protected:
         FMemo->FLineNumberGutter->Paint(painter);
     }
 
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        event->accept();
+        FMemo->setFocus(Qt::MouseFocusReason);
+        FPointerY = MemoY(event);
+        const int line = FMemo->FLineNumberGutter->LineAt(FPointerY);
+        if (event->modifiers() & Qt::ShiftModifier) {
+            FAnchorLine = -1;
+            FAnchor = FMemo->textCursor().anchor();
+        } else {
+            FAnchorLine = line;
+            FAnchor = LineStart(line);
+            FLeftAnchorLine = false;
+        }
+        FDragging = true;
+        SelectTo(line);
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!FDragging || !(event->buttons() & Qt::LeftButton))
+            return;
+        event->accept();
+        FPointerY = MemoY(event);
+        // Beyond the text the view scrolls on by itself while the button is held.
+        const QRect view = FMemo->viewport()->geometry();
+        if (FPointerY < view.top() || FPointerY > view.bottom())
+            FScrollTimer.start(50, this);
+        else
+            FScrollTimer.stop();
+        SelectTo(FMemo->FLineNumberGutter->LineAt(FPointerY));
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton || !FDragging) {
+            QWidget::mouseReleaseEvent(event);
+            return;
+        }
+        event->accept();
+        FDragging = false;
+        FScrollTimer.stop();
+        FMemo->AutoCopySelection();
+    }
+
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != FScrollTimer.timerId()) {
+            QWidget::timerEvent(event);
+            return;
+        }
+        if (!FDragging) {
+            FScrollTimer.stop();
+            return;
+        }
+        const bool up = FPointerY < FMemo->viewport()->geometry().top();
+        FMemo->verticalScrollBar()->triggerAction(up ? QAbstractSlider::SliderSingleStepSub
+                                                     : QAbstractSlider::SliderSingleStepAdd);
+        SelectTo(FMemo->FLineNumberGutter->LineAt(FPointerY));
+    }
+
 private:
+    int MemoY(const QMouseEvent *event) const { return qRound(event->position().y()) + y(); }
+
+    int LineStart(int line) const { return FMemo->document()->findBlockByNumber(line).position(); }
+
+    // Where the line ends with its line break: the start of the next line,
+    // or the end of the text after the last line.
+    int LineEnd(int line) const
+    {
+        const QTextBlock block = FMemo->document()->findBlockByNumber(line);
+        const QTextBlock next = block.next();
+        return next.isValid() ? next.position() : block.position() + block.length() - 1;
+    }
+
+    void SelectTo(int line)
+    {
+        int anchor = FAnchor;
+        int position;
+        if (FAnchorLine < 0) {
+            const int anchorLine = FMemo->document()->findBlock(FAnchor).blockNumber();
+            position = line > anchorLine ? LineEnd(line) : LineStart(line);
+        } else {
+            // The pressed line alone stays a caret until the pointer has
+            // been on another line; from then on whole lines are selected.
+            FLeftAnchorLine = FLeftAnchorLine || line != FAnchorLine;
+            if (!FLeftAnchorLine) {
+                position = anchor;
+            } else if (line >= FAnchorLine) {
+                position = LineEnd(line);
+            } else {
+                anchor = LineEnd(FAnchorLine);
+                position = LineStart(line);
+            }
+        }
+        QTextCursor cursor(FMemo->document());
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        // The view stays where it is (only the caret's column is brought into
+        // view); scrolling beyond the text is the timer's.
+        QScrollBar *bar = FMemo->verticalScrollBar();
+        const int v = bar->value();
+        FMemo->setTextCursor(cursor);
+        bar->setValue(v);
+    }
+
     TPadMemo *FMemo;
+    bool FDragging = false;
+    // A press without Shift anchors at its line (FAnchorLine); with Shift
+    // the selection's anchor stays and FAnchorLine is −1.
+    int FAnchorLine = -1;
+    int FAnchor = 0;
+    bool FLeftAnchorLine = false;
+    int FPointerY = 0;
+    QBasicTimer FScrollTimer;
 };
 
 namespace PadText {
@@ -152,6 +274,37 @@ std::unique_ptr<QTextDocument> TPadMemo::BuildDocument(const QString &text, cons
 void TPadMemo::SetText(const QString &text)
 {
     AdoptDocument(BuildDocument(text, font()));
+}
+
+void TPadMemo::LoadText(const QString &text)
+{
+    if (text.size() < TBusyWork::LargeText) {
+        SetText(text);
+        return;
+    }
+    // The document belongs to this thread once built; should nobody take it
+    // (the program quits meanwhile), it is deleted there.
+    struct TBuilt {
+        QTextDocument *Doc = nullptr;
+        ~TBuilt()
+        {
+            if (Doc)
+                Doc->deleteLater();
+        }
+    };
+    auto built = std::make_shared<TBuilt>();
+    QThread *target = thread();
+    const QFont pageFont = font();
+    if (!TBusyWork::Run(window(), QStringLiteral("正在打开页面…"), false,
+                        [built, text, pageFont, target] { built->Doc = BuildDocument(text, pageFont, target).release(); })) {
+        // Only a program that quits stops waiting; the page still gets its
+        // text, so that nothing can take the empty editor for the page.
+        SetText(text);
+        return;
+    }
+    std::unique_ptr<QTextDocument> doc(built->Doc);
+    built->Doc = nullptr;
+    AdoptDocument(std::move(doc));
 }
 
 void TPadMemo::AdoptDocument(std::unique_ptr<QTextDocument> doc)

@@ -15,7 +15,8 @@ class TGutterArea;
 // line breaks, SelStart/SelLength as 0-based UTF-16 offsets into that text, a
 // length limit, and insertions that undo in one step. It adds quick copy, a
 // paste that normalises line breaks, Ctrl+Enter for the calculator, caret
-// placement by the right button, fixed text margins and a line-number gutter.
+// placement by the right button, fixed text margins and a line-number gutter
+// whose numbers select whole lines when clicked or dragged over.
 //
 // Inside, every line is one block of the document, so an offset of the model
 // maps to a document position by adding or removing one character per line
@@ -41,6 +42,10 @@ public:
     static std::unique_ptr<QTextDocument> BuildDocument(const QString &text, const QFont &font,
                                                         QThread *target = nullptr);
     void AdoptDocument(std::unique_ptr<QTextDocument> doc);
+    // SetText for a page being opened: a large text's document is built on a
+    // worker thread while the window keeps painting, showing a wait cursor
+    // and then progress if it takes long (TBusyWork).
+    void LoadText(const QString &text);
     // Length of Text() without building it.
     int GetTextLen() const;
     // Lines as a string list would hold them: none for an empty text, and a

@@ -1,5 +1,7 @@
 #include "VertTabSetListBox.h"
 
+#include "AccessiblePageTabList.h"
+
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -29,9 +31,53 @@ private:
     TVertTabSetListBox *FList;
 };
 
+namespace {
+
+// The rows as page tabs for assistive technology. Row numbers are the
+// children's indexes, as in the list's own focus and selection events.
+class TVertTabSetListBoxAccessible : public TAccessiblePageTabList {
+public:
+    explicit TVertTabSetListBoxAccessible(TVertTabSetListBox *list) : TAccessiblePageTabList(list), FList(list) {}
+
+    int TabCount() const override { return FList->count(); }
+    QString TabCaption(int index) const override
+    {
+        const QListWidgetItem *row = FList->item(index);
+        return row ? row->text() : QString();
+    }
+    QRect TabRect(int index) const override
+    {
+        const QListWidgetItem *row = FList->item(index);
+        if (!row)
+            return {};
+        const QWidget *view = FList->viewport();
+        const QRect r = FList->visualItemRect(row).intersected(view->rect());
+        return r.isEmpty() ? QRect() : r.translated(view->pos());
+    }
+    int CurrentTab() const override { return FList->currentRow(); }
+    void SelectTab(int index) override
+    {
+        if (index >= 0 && index < FList->count())
+            FList->setCurrentRow(index);
+    }
+
+private:
+    TVertTabSetListBox *FList;
+};
+
+QAccessibleInterface *VertTabSetListBoxAccessibleFactory(const QString &, QObject *object)
+{
+    auto *list = qobject_cast<TVertTabSetListBox *>(object);
+    return list ? new TVertTabSetListBoxAccessible(list) : nullptr;
+}
+
+} // namespace
+
 TVertTabSetListBox::TVertTabSetListBox(QWidget *parent)
     : QListWidget(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(VertTabSetListBoxAccessibleFactory), true);
+    Q_UNUSED(accessible);
     setItemDelegate(new TDelegate(this));
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

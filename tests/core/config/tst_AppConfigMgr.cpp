@@ -20,7 +20,8 @@ static const QStringList AllKeys = [] {
     for (int d = 0; d < 10; ++d)
         keys << QStringLiteral("PageHotKey%1").arg(d);
     keys << "ClipStackDoubleCopyEnabled" << "ClipStackPageTitle" << "ClipStackMaxItems" << "QuickCopyMode"
-         << "ShowLineNumbers" << "CheckUpgradeInterval" << "LastUpgradeCheckDate";
+         << "ShowLineNumbers" << "CheckUpgradeInterval" << "LastUpgradeCheckDate" << "UpgradeEndpoint"
+         << "UpgradeCheckSumSalt" << "UpgradePublicKey";
     return keys;
 }();
 
@@ -94,7 +95,8 @@ void TestAppConfigMgr::defaultsWithoutFile_data()
         {"HotCornerPositions", "0"}, {"PageHotKey0", ""}, {"PageHotKey9", ""},
         {"ClipStackDoubleCopyEnabled", "False"}, {"ClipStackPageTitle", "剪贴板"}, {"ClipStackMaxItems", "30"},
         {"QuickCopyMode", "0"}, {"ShowLineNumbers", "False"}, {"CheckUpgradeInterval", "2"},
-        {"LastUpgradeCheckDate", "0"}};
+        {"LastUpgradeCheckDate", "0"}, {"UpgradeEndpoint", "https://updates.jotterly.invalid"},
+        {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}};
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromUtf8(row.first) << QString::fromUtf8(row.second);
 }
@@ -189,6 +191,9 @@ void TestAppConfigMgr::readAndWrittenBack_data()
     row("page hotkey kept", "PageHotKey3", "{ABC}", "{ABC}");
     row("snippets odd hex", "InsertCustomList", "U8:ABC", "U8:");
     row("expression kept", "InsertDateText", "date()", "date()");
+    row("update server kept", "UpgradeEndpoint", "http://127.0.0.1:8000", "http://127.0.0.1:8000");
+    row("signing key with padding kept", "UpgradePublicKey", "q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=",
+        "q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=");
 }
 
 void TestAppConfigMgr::readAndWrittenBack()

@@ -10,6 +10,8 @@ private slots:
     void formatSizeKB_data();
     void formatSizeKB();
     void appSubDir();
+    void findProgramFile_data();
+    void findProgramFile();
 };
 
 void TestSysUtils::isInteger_data()
@@ -77,6 +79,47 @@ void TestSysUtils::appSubDir()
 {
     QVERIFY(AppDir().endsWith('/'));
     QCOMPARE(AppSubDir("  Data "), AppDir() + "Data/");
+}
+
+void TestSysUtils::findProgramFile_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("installation");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("beside the program (a build)") << true << false << false << "bin";
+    QTest::newRow("installed copy") << false << true << true << "shared";
+    QTest::newRow("beside wins over the installation") << true << true << true << "bin";
+    QTest::newRow("installation without the file") << false << true << false << "";
+    QTest::newRow("neither") << false << false << false << "";
+}
+
+// A prefix with the program in bin/ and, for an installation, the shared
+// directory where the install rules put the guide.
+void TestSysUtils::findProgramFile()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, installation);
+    QFETCH(bool, shared);
+    QFETCH(QString, found);
+    QTemporaryDir prefix;
+    const QString bin = prefix.filePath("bin");
+    const QString sharedDir = QDir::cleanPath(bin + "/" JOTTERLY_INSTALLED_DATA_DIR);
+    QVERIFY(QDir().mkpath(bin));
+    const auto touch = [](const QString &path) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    };
+    if (beside)
+        touch(bin + "/Readme.txt");
+    if (installation)
+        QVERIFY(QDir().mkpath(sharedDir));
+    if (shared)
+        touch(sharedDir + "/Readme.txt");
+
+    QCOMPARE(InstalledDataDir(bin), installation ? sharedDir + "/" : QString());
+    const QString expected = found == "bin" ? bin + "/Readme.txt" : found == "shared" ? sharedDir + "/Readme.txt" : "";
+    QCOMPARE(FindProgramFile("Readme.txt", bin), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSysUtils)

@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <random>
+
 class TestCalculator : public QObject {
     Q_OBJECT
 private slots:
@@ -15,6 +18,7 @@ private slots:
     void carriesResult_data();
     void carriesResult();
     void sharedParser();
+    void wideningSpansLongestFirst();
 };
 
 void TestCalculator::initTestCase()
@@ -74,6 +78,13 @@ void TestCalculator::lines_data()
     QTest::newRow("assignment-like") << "x=5" << "x=5";
     QTest::newRow("result then blanks") << "1+2 = 3  " << "1+2 = 3  ";
     QTest::newRow("words with a syntax error elsewhere") << "total: 5*4" << "total: 5*4 = 20";
+    // The line's own mathematical error is known before any part of it is
+    // searched for, and it is the one reported.
+    QTest::newRow("product over the digit limit")
+        << QString(1000, QLatin1Char('7')) + QLatin1Char('*') + QString(1000, QLatin1Char('3'))
+        << "!表达式错误: 十进制运算超过 1024 位精度限制。";
+    QTest::newRow("line's own error before a part's failure") << "1/0+EXP(1000)" << "!表达式错误: 除数不能为零。";
+    QTest::newRow("failing sum among words") << "x 1/0+1+1+1" << "!表达式错误: 除数不能为零。";
 }
 
 void TestCalculator::lines()
@@ -148,6 +159,49 @@ void TestCalculator::sharedParser()
     QCOMPARE(&CalculatorParser(), &CalculatorParser());
     const TCalculatorAction a = ProcessCalculatorText(CalculatorParser(), QStringLiteral("2*3"));
     QCOMPARE(a.InsertText, QStringLiteral(" = 6"));
+}
+
+// The spans tried around a dug-out part are taken longest first without
+// listing every pair; they must be the ones a full sort of all pairs gives,
+// in the same order, up to the limit.
+void TestCalculator::wideningSpansLongestFirst()
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 2 + int(rng() % 60);
+        std::vector<int> depth(size_t(n) + 1, 0);
+        for (int k = 0; k < n; ++k)
+            depth[size_t(k) + 1] = depth[size_t(k)] + int(rng() % 3) - 1;
+        const int ps = int(rng() % unsigned(n));
+        const int pe = ps + int(rng() % unsigned(n - ps));
+        std::vector<int> starts, ends;
+        for (int k = 0; k < ps; ++k)
+            if (rng() % 2)
+                starts.push_back(k);
+        starts.push_back(ps);
+        ends.push_back(pe);
+        for (int k = pe + 1; k < n; ++k)
+            if (rng() % 2)
+                ends.push_back(k);
+        const int limit = 1 + int(rng() % 40);
+
+        std::vector<TLineSpan> all;
+        for (int st : starts)
+            for (int e : ends)
+                if ((st != ps || e != pe) && depth[size_t(e) + 1] == depth[size_t(st)])
+                    all.push_back({st, e});
+        std::stable_sort(all.begin(), all.end(),
+                         [](const TLineSpan &a, const TLineSpan &b) { return a.End - a.Start > b.End - b.Start; });
+        if (all.size() > size_t(limit))
+            all.resize(size_t(limit));
+
+        const std::vector<TLineSpan> taken = LongestSpans(starts, ends, depth, ps, pe, limit);
+        QCOMPARE(taken.size(), all.size());
+        for (size_t k = 0; k < all.size(); ++k) {
+            QCOMPARE(taken[k].Start, all[k].Start);
+            QCOMPARE(taken[k].End, all[k].End);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCalculator)

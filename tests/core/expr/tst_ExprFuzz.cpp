@@ -159,46 +159,52 @@ void TestExprFuzz::extractionOnNoisyLines()
     }
 }
 
-// The longest computable part, found by trying every candidate; the
-// evaluator's search skips candidates that cannot succeed and must find the
-// same part.
+namespace {
+
+// What a search for the longest computable part came to: the part, or the
+// failure that ended it.
+QString SearchOutcome(TExprParser &p, const QString &line, bool byTrial)
+{
+    int start = 0, length = 0;
+    try {
+        const bool found = byTrial ? p.FindLongestPartByTrial(line, start, length) : p.FindLongestPart(line, start, length);
+        return found ? QStringLiteral("part %1,%2").arg(start).arg(length) : QStringLiteral("none");
+    } catch (const EExprException &e) {
+        return QStringLiteral("expression error %1 %2").arg(e.ErrorCode()).arg(e.Message());
+    } catch (const EJotterlyException &e) {
+        return QStringLiteral("failure %1").arg(e.Message());
+    }
+}
+
+} // namespace
+
+// The search for the longest computable part skips candidates it can prove
+// to fail; trying every candidate must find the same part, or meet the same
+// failure first. Lines are built from pieces that exercise what the proofs
+// rest on: names cut into True/False, thousands groups, doubled quotes,
+// unclosed strings and parentheses, calls, keywords, failures of the
+// arithmetic and of the platform, NUL characters.
 void TestExprFuzz::extractionMatchesPlainSearch()
 {
-    TExprParser p, reference;
-    const QStringList words = {"总计", "abc", "x", "sum", "True", "round", "ROUND(", "MAX(1,", "'q'", "\"", "1",
-                               "2.5", "-3", "19,360", "+", "*", "/", "=", " ", " ", "(", ")", "元", "&", "Not", "e"};
-    for (int i = 0; i < 300; ++i) {
+    TExprParser fast, plain;
+    const QStringList pieces = {
+        "总计", "元", "abc", "x", "sum", "True", "Truex", "FALSE", "falsey", "NOT ", " AND ", " OR ", "Not",
+        "round", "ROUND(", "MAX(1,", "MIN(", "LEN(", "UPPER(", "PI()", "CHARS('ab',", "EXP(1000)", "EXP(",
+        "FORMAT('%d', 1.5)", "FORMAT('%d',", "'q'", "'a''b'", "'", "''", "\"", "\"x\"", "1", "2.5", "-3", "0",
+        "19,360", "1,2345", "12,34", ",", ",000", "1e5", "2E", "E", "e", ".", "1.2.3", "9223372036854775807",
+        "1E5000", "+", "-", "*", "/", "%", "=", "<", ">", "<=", "<>", " ", " ", "\t", "(", ")", "((", "))", "&",
+        "@", "文", QString(QChar(0)), "1/0", "/0", "2-", "-(", "CRLF()", "9,999,999",
+    };
+    for (int i = 0; i < 2500; ++i) {
         QString line;
         const int count = 1 + Pick(10);
         for (int k = 0; k < count; ++k)
-            line += words[Pick(int(words.size()))];
-        int start = 0, length = 0;
-        bool extracted = false;
-        try {
-            p.ExecuteBestEffort(line, start, length, extracted);
-        } catch (const EJotterlyException &) {
-            start = -1;
-        }
-        if (start < 0 || !extracted)
-            continue;
-        int bestStart = 0, bestLength = 0;
-        const int n = int(line.size());
-        for (int a = 1; a <= n; ++a) {
-            if (!TExprParser::CanStartExpression(line[a - 1]))
-                continue;
-            for (int b = n; b >= a && b - a + 1 > bestLength; --b) {
-                if (!TExprParser::CanEndExpression(line[b - 1]))
-                    continue;
-                try {
-                    reference.Execute(line.mid(a - 1, b - a + 1));
-                    bestStart = a;
-                    bestLength = b - a + 1;
-                    break;
-                } catch (const EExprException &) {
-                }
-            }
-        }
-        QVERIFY2(start == bestStart && length == bestLength, qPrintable(line));
+            line += pieces[Pick(int(pieces.size()))];
+        const QString expected = SearchOutcome(plain, line, true);
+        const QString found = SearchOutcome(fast, line, false);
+        QString shown = line;
+        shown.replace(QChar(0), QStringLiteral("\\0"));
+        QVERIFY2(found == expected, qPrintable(QStringLiteral("%1: %2, expected %3").arg(shown, found, expected)));
     }
 }
 

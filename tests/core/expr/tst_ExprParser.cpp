@@ -27,6 +27,8 @@ private slots:
     void bestEffort();
     void bestEffortRaisesWholeTextError_data();
     void bestEffortRaisesWholeTextError();
+    void longestPart_data();
+    void longestPart();
 
 private:
     TManualClock FClock{QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15))};
@@ -360,6 +362,51 @@ void TestExprParser::bestEffortRaisesWholeTextError()
         QCOMPARE(e.ErrorCode(), code);
         QCOMPARE(e.Message(), message);
     }
+}
+
+// The longest computable part of a line, on lines whose parts are found only
+// by looking past the first failure: names that cut down to True, thousands
+// groups cut short, strings with doubled quotes, a NUL that ends the scan,
+// nesting at the parser's limit, and lines far too long to try every part.
+void TestExprParser::longestPart_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("name cut to True") << "xTruex 12" << 2 << 4 << QString();
+    QTest::newRow("thousands group cut short") << "1,2345" << 1 << 5 << QString();
+    QTest::newRow("doubled quote") << "'it''s' + 1" << 1 << 7 << QString();
+    QTest::newRow("scan ends at NUL") << QStringLiteral("0") + QChar(0) + QStringLiteral("文abc") << 1 << 6 << QString();
+    QTest::newRow("unclosed parenthesis") << "a ((1+2)" << 4 << 5 << QString();
+    QTest::newRow("division by zero ahead") << "x 1/0+1+1+1" << 5 << 7 << QString();
+    QTest::newRow("call among words") << "abc ROUND(1/3, 2) def" << 5 << 13 << QString();
+    QTest::newRow("nesting at the limit") << QString(400, QLatin1Char('(')) + QLatin1Char('1') + QString(400, QLatin1Char(')'))
+                                          << 145 << 513 << QString();
+    QTest::newRow("10,000 characters of numbers") << QStringLiteral("7 ").repeated(4995) + QStringLiteral("12 34") << 9991
+                                                  << 2 << QString();
+    QTest::newRow("numbers separated by commas") << QStringLiteral("1, 2, 3, 40, 5") << 10 << 2 << QString();
+    // A failure that is no expression error ends the search, as soon as a
+    // candidate part meets it.
+    QTest::newRow("floating-point overflow") << "x EXP(1000)" << 0 << 0 << QStringLiteral("浮点运算溢出。");
+}
+
+void TestExprParser::longestPart()
+{
+    QFETCH(QString, line);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, failure);
+    TExprParser p;
+    int s = 0, l = 0;
+    try {
+        QCOMPARE(p.FindLongestPart(line, s, l), start > 0);
+        QVERIFY(failure.isEmpty());
+    } catch (const EExprPlatformError &e) {
+        QCOMPARE(e.Message(), failure);
+    }
+    QCOMPARE(s, start);
+    QCOMPARE(l, length);
 }
 
 QTEST_GUILESS_MAIN(TestExprParser)

@@ -440,6 +440,14 @@ void TestTextProcessor::largeTextsGiveTheSameBytesAsOneBuffer()
     for (qsizetype at = 0; at < base64.size(); at += 76)
         lines << base64.mid(at, 76);
     QCOMPARE(ProcessText(text, tckBase64Encode), lines.join(QStringLiteral("\r\n")));
+    // The commands that read only the bytes give the same run on the bytes
+    // themselves, however they hand their result over.
+    for (int index : {tckUrlEncode, tckBase64Encode, tckMd5, tckSha1, tckSha256}) {
+        QVERIFY(IsByteTextCommand(index));
+        QByteArray written;
+        ProcessUtf8(utf8, index, [&written](QByteArrayView piece) { written.append(piece); });
+        QCOMPARE(written, ProcessText(text, index).toLatin1());
+    }
 }
 
 void TestTextProcessor::indexOutsideTableLeavesTextAlone_data()

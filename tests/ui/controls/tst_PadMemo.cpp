@@ -1,3 +1,4 @@
+#include "controls/BusyWork.h"
 #include "controls/LineNumberGutter.h"
 #include "controls/PadMemo.h"
 
@@ -54,9 +55,12 @@ private slots:
     void lineTextToCaret();
     void rightClick();
     void selectingDoesNotScroll();
+    void loadingALargeText();
     void gutterWidthAndMargins();
     void wordWrapSwitchesScrollBars();
     void gutterNumbersLogicalLines();
+    void gutterSelectsLines_data();
+    void gutterSelectsLines();
 };
 
 void TestPadMemo::init()
@@ -597,6 +601,121 @@ void TestPadMemo::gutterNumbersLogicalLines()
     // Line 3 sits below all the rows of the wrapped line 2.
     QVERIFY(runs[2].first - runs[1].first >= 2 * rowHeight);
     QCOMPARE(runs[3].first - runs[2].first, rowHeight);
+}
+
+namespace {
+// The child the gutter paints into and takes its clicks on.
+QWidget *GutterArea(TPadMemo &memo)
+{
+    for (QWidget *child : memo.findChildren<QWidget *>())
+        if (child->geometry() == memo.LineNumberGutter()->GutterRect() && child != memo.viewport())
+            return child;
+    return nullptr;
+}
+
+// The middle of a screen row of a logical line, in the gutter's coordinates;
+// a line past the last one means the empty space below the text.
+QPoint GutterPoint(TPadMemo &memo, QWidget *area, int line, int row)
+{
+    const QTextBlock block = memo.document()->findBlockByNumber(line);
+    if (!block.isValid())
+        return QPoint(area->width() / 2, area->height() - 3);
+    QTextCursor cursor(memo.document());
+    cursor.setPosition(block.position() + block.layout()->lineAt(row).textStart());
+    const int y = memo.viewport()->geometry().top() + memo.cursorRect(cursor).center().y();
+    return QPoint(area->width() / 2, y - area->y());
+}
+} // namespace
+
+void TestPadMemo::gutterSelectsLines_data()
+{
+    // Lines: "one" CR LF, a long line wrapped over several rows, LF, "three"
+    // CR LF, "four". Offsets are those of the CR LF text.
+    const QString longLine = QString(QStringLiteral("wrap me ")).repeated(12).trimmed();
+    const int n = longLine.size();
+    const int line1 = 5;
+    const int line2 = line1 + n + 2;
+    const int line3 = line2 + 7;
+    const int end = line3 + 4;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");        // caret before the gesture
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("line");         // pressed line (4: below the text)
+    QTest::addColumn<int>("row");          // its screen row
+    QTest::addColumn<QList<int>>("drag");  // lines the pointer moves over
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    const QString text = QStringLiteral("one\r\n") + longLine + QStringLiteral("\nthree\r\nfour");
+    QTest::newRow("click: caret at the line's start") << text << 1 << false << 2 << 0 << QList<int>{} << line2 << 0;
+    QTest::newRow("click on a wrapped row: its line") << text << 1 << false << 1 << 2 << QList<int>{} << line1 << 0;
+    QTest::newRow("click below the text: last line") << text << 1 << false << 4 << 0 << QList<int>{} << line3 << 0;
+    QTest::newRow("drag down: whole lines with their breaks")
+        << text << 1 << false << 0 << 0 << QList<int>{1, 2} << 0 << line3;
+    QTest::newRow("drag up: the pressed line stays selected")
+        << text << 1 << false << 3 << 0 << QList<int>{2, 1} << line1 << end - line1;
+    QTest::newRow("drag back to the pressed line: that line")
+        << text << 1 << false << 2 << 0 << QList<int>{3, 2} << line2 << line3 - line2;
+    QTest::newRow("drag within the pressed line: a caret")
+        << text << 1 << false << 1 << 0 << QList<int>{1} << line1 << 0;
+    QTest::newRow("shift+click below: to the end of that line")
+        << text << line1 + 2 << true << 2 << 0 << QList<int>{} << line1 + 2 << line3 - (line1 + 2);
+    QTest::newRow("shift+click above: to the start of that line")
+        << text << line2 + 1 << true << 0 << 0 << QList<int>{} << 0 << line2 + 1;
+    QTest::newRow("shift+click then drag") << text << line1 << true << 1 << 1 << QList<int>{3} << line1 << end - line1;
+}
+
+void TestPadMemo::gutterSelectsLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(bool, shift);
+    QFETCH(int, line);
+    QFETCH(int, row);
+    QFETCH(QList<int>, drag);
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+    TPadMemo memo;
+    memo.resize(260, 400);
+    memo.SetMemoWordWrap(true);
+    memo.SetShowLineNumbers(true);
+    memo.SetText(text);
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    QVERIFY(memo.document()->findBlockByNumber(1).layout()->lineCount() >= 3);
+    QWidget *area = GutterArea(memo);
+    QVERIFY(area);
+    memo.SetSelStart(caret);
+
+    const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    QPoint pos = GutterPoint(memo, area, line, row);
+    QTest::mousePress(area, Qt::LeftButton, mods, pos);
+    for (const int to : drag) {
+        pos = GutterPoint(memo, area, to, 0);
+        QMouseEvent move(QEvent::MouseMove, pos, area->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(area, &move);
+    }
+    QTest::mouseRelease(area, Qt::LeftButton, mods, pos);
+    QCOMPARE(memo.SelStart(), selStart);
+    QCOMPARE(memo.SelLength(), selLength);
+    QCOMPARE(memo.Text(), PadText::NormalizePasteBreaks(text));
+}
+
+// A page large enough to be built off the UI thread arrives whole, as
+// SetText would set it: same text, not modified, nothing to undo.
+void TestPadMemo::loadingALargeText()
+{
+    TPadMemo memo;
+    memo.show();
+    QString text = QStringLiteral("第一行 line\r\n").repeated(30000) + QStringLiteral("end");
+    QVERIFY(text.size() >= TBusyWork::LargeText);
+    memo.LoadText(text);
+    QCOMPARE(memo.GetTextLen(), int(text.size()));
+    QCOMPARE(memo.Text(), text);
+    QVERIFY(!memo.Modified());
+    QVERIFY(!memo.document()->isUndoAvailable());
+    QCOMPARE(memo.document()->thread(), memo.thread());
+    memo.LoadText(QStringLiteral("small"));
+    QCOMPARE(memo.Text(), QStringLiteral("small"));
 }
 
 QTEST_MAIN(TestPadMemo)

@@ -1,0 +1,113 @@
+#include "HotCornerDetector.h"
+
+namespace {
+
+constexpr THotCornerPosition CornerOrder[] = {hcpTopLeft, hcpTopRight, hcpBottomLeft, hcpBottomRight};
+
+bool Contains(const TRect &r, int x, int y)
+{
+    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+
+bool Covers(const TRect &outer, const TRect &inner)
+{
+    return outer.Left <= inner.Left && outer.Top <= inner.Top && outer.Right >= inner.Right
+           && outer.Bottom >= inner.Bottom;
+}
+
+} // namespace
+
+int HotCornerSize(int dpi)
+{
+    const int size = MulDiv(8, dpi, 96);
+    return size <= 5 ? 6 : size;
+}
+
+bool PointOnAnyMonitor(const TMonitorList &monitors, int x, int y)
+{
+    for (const TMonitorInfo &m : monitors)
+        if (Contains(m.Bounds, x, y))
+            return true;
+    return false;
+}
+
+bool IsOuterCorner(const TMonitorList &monitors, const TRect &b, THotCornerPosition corner)
+{
+    // Two neighbouring points just outside the corner: on a monitor when
+    // another one continues the desktop there.
+    const auto free = [&](int x1, int y1, int x2, int y2) {
+        return !PointOnAnyMonitor(monitors, x1, y1) && !PointOnAnyMonitor(monitors, x2, y2);
+    };
+    switch (corner) {
+    case hcpTopLeft:
+        return free(b.Left - 1, b.Top, b.Left, b.Top - 1);
+    case hcpTopRight:
+        return free(b.Right, b.Top, b.Right - 1, b.Top - 1);
+    case hcpBottomLeft:
+        return free(b.Left - 1, b.Bottom - 1, b.Left, b.Bottom);
+    case hcpBottomRight:
+        return free(b.Right, b.Bottom - 1, b.Right - 1, b.Bottom);
+    }
+    return false;
+}
+
+THotCornerPositions HotCornerAt(const TMonitorList &monitors, THotCornerPositions enabled, const QPoint &point)
+{
+    const int x = point.x();
+    const int y = point.y();
+    for (const TMonitorInfo &m : monitors) {
+        const TRect &b = m.Bounds;
+        const int s = HotCornerSize(m.Dpi);
+        for (THotCornerPosition corner : CornerOrder) {
+            if (!(enabled & corner) || !IsOuterCorner(monitors, b, corner))
+                continue;
+            const bool left = corner == hcpTopLeft || corner == hcpBottomLeft;
+            const bool top = corner == hcpTopLeft || corner == hcpTopRight;
+            const bool inX = left ? x >= b.Left && x < b.Left + s : x >= b.Right - s && x < b.Right;
+            const bool inY = top ? y >= b.Top && y < b.Top + s : y >= b.Bottom - s && y < b.Bottom;
+            if (inX && inY)
+                return corner;
+        }
+    }
+    return 0;
+}
+
+THotCornerDetector::THotCornerDetector(THotCornerSources &sources, const TClock &clock)
+    : FSources(sources), FClock(clock)
+{
+}
+
+bool THotCornerDetector::Poll(THotCornerPositions enabled)
+{
+    QPoint pos;
+    if (!FSources.CursorPos(pos))
+        return false;
+    const TMonitorList monitors = FSources.Monitors();
+    if (!HotCornerAt(monitors, enabled, pos)) {
+        FHotCornerTriggered = false;
+        FDwelling = false;
+        FHotCornerEnterTick = 0;
+        return false;
+    }
+    if (FHotCornerTriggered)
+        return false;
+    if (FSources.ModalDialogOpen() || FSources.MouseButtonDown())
+        return false;
+    TRect foreground;
+    if (FSources.ForeignForegroundBounds(foreground)) {
+        const int monitor = MonitorOfPoint(monitors, pos.x(), pos.y());
+        if (monitor >= 0 && Covers(foreground, monitors[monitor].Bounds))
+            return false;
+    }
+    const qint64 now = FClock.TickCount();
+    if (!FDwelling) {
+        FDwelling = true;
+        FHotCornerEnterTick = now;
+    }
+    if (now - FHotCornerEnterTick < DwellMs || (FHasFired && now - FHotCornerLastTriggerTime < RetriggerGuardMs))
+        return false;
+    FHotCornerTriggered = true;
+    FHasFired = true;
+    FHotCornerLastTriggerTime = now;
+    return true;
+}

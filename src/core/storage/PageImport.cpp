@@ -1,0 +1,145 @@
+#include "PageImport.h"
+
+#include "Exception.h"
+#include "FileIO.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct FdGuard {
+    int fd;
+    ~FdGuard()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Bytes a sequence started by this lead byte needs after it; -1 for a byte
+// that cannot start one.
+int followingBytes(uchar lead)
+{
+    if (lead < 0x80)
+        return 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 1;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 2;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 3;
+    return -1;
+}
+
+// The bytes end inside a multi-byte sequence.
+bool endsInsideSequence(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    int continuation = 0;
+    qsizetype i = n - 1;
+    while (i >= 0 && continuation < 3 && (uchar(bytes[i]) & 0xC0) == 0x80) {
+        --i;
+        ++continuation;
+    }
+    return i >= 0 && followingBytes(uchar(bytes[i])) > continuation;
+}
+
+QString decodeUtf8(QByteArrayView bytes)
+{
+    // The decoder drops a leading byte-order mark by itself.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    return utf8.decode(bytes);
+}
+
+QString decodeByByteOrderMark(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return decodeUtf8(bytes);
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return utf16.decode(QByteArrayView(bytes).sliced(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        return utf16.decode(QByteArrayView(bytes).sliced(2));
+    }
+    return DecodeAnsi(bytes);
+}
+
+} // namespace
+
+bool HasUtf8Content(QByteArrayView bytes)
+{
+    // Without a byte above 0x7F there is no multi-byte sequence.
+    const auto high = std::find_if(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
+    if (high == bytes.end() || endsInsideSequence(bytes))
+        return false;
+    // Checked in slices into one small buffer: the probe may be 100 MiB. The
+    // decoder carries a sequence that runs over a slice's end into the next.
+    constexpr qsizetype SliceSize = 1 << 20;
+    QStringDecoder utf8(QStringConverter::Utf8);
+    std::vector<QChar> buffer(static_cast<size_t>(utf8.requiredSpace(SliceSize)));
+    for (qsizetype pos = high - bytes.begin(); pos < bytes.size(); pos += SliceSize) {
+        utf8.appendToBuffer(buffer.data(), bytes.sliced(pos, std::min(SliceSize, bytes.size() - pos)));
+        if (utf8.hasError())
+            return false;
+    }
+    return true;
+}
+
+qsizetype Utf8ProbeEnd(QByteArrayView bytes, qint64 limit)
+{
+    if (bytes.size() <= limit)
+        return bytes.size();
+    qsizetype end = static_cast<qsizetype>(limit);
+    // A character has at most three bytes after its first.
+    while (end < bytes.size() && end < limit + 3 && (uchar(bytes[end]) & 0xC0) == 0x80)
+        ++end;
+    return end;
+}
+
+QString DecodeImportedText(const QByteArray &bytes, qint64 probeLimit)
+{
+    if (HasUtf8Content(QByteArrayView(bytes).first(Utf8ProbeEnd(bytes, probeLimit))))
+        return decodeUtf8(bytes);
+    return decodeByByteOrderMark(bytes);
+}
+
+QString ReadImportFile(const QString &fileName, qint64 probeLimit)
+{
+    // Not blocking: a named pipe must not hang the window on opening.
+    FdGuard file{::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0)
+        throw EOSError::FromErrno(errno, fileName);
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0)
+        throw EOSError::FromErrno(errno, fileName);
+    if (S_ISDIR(st.st_mode))
+        throw EOSError::FromErrno(EISDIR, fileName);
+    if (!S_ISREG(st.st_mode))
+        throw EOSError(QStringLiteral("不是普通文件 (%1)").arg(fileName));
+
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EOSError::FromErrno(errno, fileName);
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    return DecodeImportedText(bytes, probeLimit);
+}

@@ -1,0 +1,254 @@
+#include "UpgradeInstaller.h"
+
+#include "Exception.h"
+#include "PackageExtractor.h"
+#include "PackageVerifier.h"
+#include "storage/FileIO.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QString TUpgradeInstaller::BusyMessage = QStringLiteral("升级程序正忙，请稍后再试。");
+const QString TUpgradeInstaller::CancelledMessage = QStringLiteral("升级已取消。");
+const QString TUpgradeInstaller::DownloadFailedMessage = QStringLiteral("下载升级包失败。");
+const QString TUpgradeInstaller::VerifyFailedMessage = QStringLiteral("升级包校验失败。");
+const QString TUpgradeInstaller::ExtractFailedMessage = QStringLiteral("无法解压升级包。");
+const QString TUpgradeInstaller::NoMainProgramMessage = QStringLiteral("升级包中没有找到主程序。");
+const QString TUpgradeInstaller::CopyFailedMessage =
+    QStringLiteral("复制升级文件失败，请检查程序目录的写入权限。");
+
+namespace {
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool pathExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(nativePath(path).constData(), &st) == 0;
+}
+
+struct TFdGuard {
+    int fd;
+    ~TFdGuard()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Copies a file through "<target>.tmp", flushed to disk and renamed over the
+// target: a program file in use keeps its old content until the rename, and
+// a failure leaves the target as it was. Raises EOSError.
+void copyFileReplacing(const QString &source, const QString &target, mode_t mode)
+{
+    const QString tmp = target + QStringLiteral(".tmp");
+    try {
+        TFdGuard in{::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC)};
+        if (in.fd < 0)
+            throw EOSError::FromErrno(errno, source);
+        if (IsRegularFile(tmp))
+            ::unlink(nativePath(tmp).constData());
+        TFdGuard out{::open(nativePath(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode)};
+        if (out.fd < 0)
+            throw EOSError::FromErrno(errno, tmp);
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw EOSError::FromErrno(errno, source);
+            }
+            if (n == 0)
+                break;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
+                if (w < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    throw EOSError::FromErrno(errno, tmp);
+                }
+                done += w;
+            }
+        }
+        // The umask may have taken bits away; the file gets exactly these.
+        if (::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0)
+            throw EOSError::FromErrno(errno, tmp);
+        const int fd = out.fd;
+        out.fd = -1;
+        if (::close(fd) != 0)
+            throw EOSError::FromErrno(errno, tmp);
+        if (::rename(nativePath(tmp).constData(), nativePath(target).constData()) != 0)
+            throw EOSError::FromErrno(errno, target);
+    } catch (...) {
+        if (IsRegularFile(tmp))
+            ::unlink(nativePath(tmp).constData());
+        throw;
+    }
+}
+
+mode_t permissionBits(const QString &path, mode_t fallback)
+{
+    struct stat st;
+    if (::stat(nativePath(path).constData(), &st) != 0)
+        return fallback;
+    return st.st_mode & 0777;
+}
+
+class ECancelled : public EJotterlyException {
+public:
+    ECancelled() : EJotterlyException(TUpgradeInstaller::CancelledMessage) {}
+};
+
+} // namespace
+
+TUpgradeInstaller::TUpgradeInstaller(TInstallJob job, const std::atomic<bool> &cancel,
+                                     std::function<void(qint64, qint64)> progress)
+    : FJob(std::move(job)), FCancel(cancel), FProgress(std::move(progress))
+{
+    FWorkDir = WorkDir(FJob.ProgramDir);
+    FPackage = FWorkDir + QStringLiteral("temp.zip");
+    FFilesDir = FWorkDir + QStringLiteral("files/");
+}
+
+void TUpgradeInstaller::RemoveTree(const QString &path)
+{
+    struct stat st;
+    if (::lstat(nativePath(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return;
+        throw EOSError::FromErrno(errno, path);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        const QStringList names =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &name : names)
+            RemoveTree(QDir(path).filePath(name));
+        if (::rmdir(nativePath(path).constData()) != 0)
+            throw EOSError::FromErrno(errno, path);
+    } else if (::unlink(nativePath(path).constData()) != 0) {
+        throw EOSError::FromErrno(errno, path);
+    }
+}
+
+bool TUpgradeInstaller::Run(QString &message)
+{
+    message.clear();
+    bool ok = false;
+    try {
+        Install();
+        ok = true;
+    } catch (const EJotterlyException &e) {
+        message = e.Message();
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    try {
+        RemoveTree(FWorkDir);
+    } catch (...) {
+        // A leftover working directory is removed at the next start.
+    }
+    return ok;
+}
+
+void TUpgradeInstaller::Install()
+{
+    RemoveTree(FWorkDir);
+    ForceDirectories(FWorkDir);
+    Download();
+    if (FCancel)
+        throw ECancelled();
+    Verify();
+    if (!ExtractPackage(FPackage, FFilesDir, MaxExtractedBytes))
+        throw EJotterlyException(ExtractFailedMessage);
+    if (!IsRegularFile(FFilesDir + FJob.MainProgramFile))
+        throw EJotterlyException(NoMainProgramMessage);
+    if (FCancel)
+        throw ECancelled();
+    CopyTree();
+    ReplaceExecutable();
+}
+
+void TUpgradeInstaller::Download()
+{
+    QFile package(FPackage);
+    if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EOSError(QStringLiteral("%1 (%2)").arg(package.errorString(), FPackage));
+    THttpOptions http = FJob.Http;
+    http.MaxBytes = MaxPackageBytes;
+    const THttpResult result = UpgradeHttpGet(QUrl(FJob.Info.DownloadUrl), package, http, FCancel, FProgress);
+    const bool written = package.flush();
+    package.close();
+    if (!result.Ok || !written) {
+        QFile::remove(FPackage);
+        throw EJotterlyException(FCancel || result.Cancelled ? CancelledMessage : DownloadFailedMessage);
+    }
+}
+
+void TUpgradeInstaller::Verify()
+{
+    // Without a checksum nothing proves the package arrived intact.
+    if (FJob.Info.CheckSum.isEmpty()
+        || PackageCheckSum(FPackage, FJob.CheckSumSalt).compare(FJob.Info.CheckSum, Qt::CaseInsensitive) != 0)
+        throw EJotterlyException(VerifyFailedMessage);
+    // The checksum travels with the address; only a signature under the
+    // configured key shows the package comes from the maker.
+    if (!FJob.PublicKey.trimmed().isEmpty()
+        && (FJob.Info.Signature.isEmpty()
+            || !VerifyPackageSignature(FPackage, FJob.Info.Signature, FJob.PublicKey)))
+        throw EJotterlyException(VerifyFailedMessage);
+}
+
+void TUpgradeInstaller::CopyTree()
+{
+    const QDir files(FFilesDir);
+    try {
+        QDirIterator dirs(FFilesDir, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        while (dirs.hasNext())
+            ForceDirectories(FJob.ProgramDir + files.relativeFilePath(dirs.next()));
+        QDirIterator it(FFilesDir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            const QString relative = files.relativeFilePath(source);
+            if (relative.compare(FJob.MainProgramFile, Qt::CaseInsensitive) == 0)
+                continue;
+            copyFileReplacing(source, FJob.ProgramDir + relative, permissionBits(source, 0644));
+        }
+    } catch (const EJotterlyException &) {
+        throw EJotterlyException(CopyFailedMessage);
+    }
+}
+
+void TUpgradeInstaller::ReplaceExecutable()
+{
+    const QString exe = FJob.ProgramDir + FJob.MainProgramFile;
+    const QString old = OldExecutable(FJob.ProgramDir, FJob.MainProgramFile);
+    // The new executable keeps the old one's permissions, so it stays
+    // runnable for whoever could run the old one.
+    const mode_t mode = permissionBits(exe, 0755);
+    if (pathExists(old) && ::unlink(nativePath(old).constData()) != 0)
+        throw EOSError::FromErrno(errno, old);
+    if (::rename(nativePath(exe).constData(), nativePath(old).constData()) != 0)
+        throw EOSError::FromErrno(errno, exe);
+    // The running program goes on from the kept old file; on this system a
+    // hidden file would need another name, so the old one keeps its own.
+    try {
+        copyFileReplacing(FFilesDir + FJob.MainProgramFile, exe, mode);
+    } catch (...) {
+        if (pathExists(exe))
+            ::unlink(nativePath(exe).constData());
+        ::rename(nativePath(old).constData(), nativePath(exe).constData());
+        throw;
+    }
+}

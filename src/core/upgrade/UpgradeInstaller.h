@@ -1,0 +1,69 @@
+#pragma once
+
+#include "UpgradeHttp.h"
+#include "UpgradeTypes.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+// What an installation needs, taken from the settings before it starts so
+// that the worker thread reads nothing shared.
+struct TInstallJob {
+    TUpgradeInfo Info;
+    QString ProgramDir;        // ends in a separator
+    QString MainProgramFile;   // the executable's file name
+    QString CheckSumSalt;
+    QString PublicKey;         // Base64; empty: no signature required
+    THttpOptions Http;
+};
+
+// Downloads, verifies, unpacks and installs one package over the program
+// directory, on the calling (worker) thread. No program file is changed
+// before the package has been downloaded, verified and unpacked into the
+// working directory "Upgrade"; the executable is put back when its
+// replacement fails.
+class TUpgradeInstaller {
+public:
+    TUpgradeInstaller(TInstallJob job, const std::atomic<bool> &cancel,
+                      std::function<void(qint64 received, qint64 total)> progress);
+
+    // True on success; otherwise message says why. The working directory
+    // is gone afterwards either way (as far as it can be removed).
+    bool Run(QString &message);
+
+    static QString WorkDir(const QString &programDir) { return programDir + QStringLiteral("Upgrade/"); }
+    static QString OldExecutable(const QString &programDir, const QString &mainFile)
+    {
+        return programDir + mainFile + QStringLiteral(".old");
+    }
+    // Removes a file, or a directory with everything below it, without
+    // following symbolic links; a missing path is no error. Raises EOSError.
+    static void RemoveTree(const QString &path);
+
+    static const QString BusyMessage;
+    static const QString CancelledMessage;
+    static const QString DownloadFailedMessage;
+    static const QString VerifyFailedMessage;
+    static const QString ExtractFailedMessage;
+    static const QString NoMainProgramMessage;
+    static const QString CopyFailedMessage;
+
+    static constexpr qint64 MaxPackageBytes = 512LL * 1024 * 1024;
+    static constexpr qint64 MaxExtractedBytes = 1024LL * 1024 * 1024;
+
+private:
+    void Install();
+    void Download();
+    void Verify();
+    void CopyTree();
+    void ReplaceExecutable();
+
+    TInstallJob FJob;
+    const std::atomic<bool> &FCancel;
+    std::function<void(qint64, qint64)> FProgress;
+    QString FWorkDir;
+    QString FPackage;
+    QString FFilesDir;
+};

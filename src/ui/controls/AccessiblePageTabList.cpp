@@ -1,0 +1,137 @@
+#include "AccessiblePageTabList.h"
+
+#include <QWidget>
+
+class TAccessiblePageTabList::TTab : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TTab(const TAccessiblePageTabList *list, int index) : FList(list), FIndex(index) {}
+
+    bool isValid() const override { return FList->isValid() && FIndex < FList->TabCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return FList->window(); }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(FList->widget()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? FList->TabCaption(FIndex) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = FList->TabRect(FIndex);
+        if (r.isEmpty())
+            return {};
+        return QRect(FList->widget()->mapToGlobal(r.topLeft()), r.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const QWidget *view = FList->widget();
+        const bool current = FList->CurrentTab() == FIndex;
+        s.selectable = true;
+        s.selected = current;
+        s.focusable = view->focusPolicy() != Qt::NoFocus;
+        s.focused = current && view->hasFocus();
+        s.invisible = !view->isVisible();
+        s.offscreen = s.invisible || FList->TabRect(FIndex).isEmpty();
+        s.disabled = !view->isEnabled();
+        return s;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && isValid() && FList->widget()->isEnabled())
+            const_cast<TAccessiblePageTabList *>(FList)->SelectTab(FIndex);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    int Index() const { return FIndex; }
+    const TAccessiblePageTabList *List() const { return FList; }
+
+private:
+    const TAccessiblePageTabList *FList;
+    int FIndex;
+};
+
+TAccessiblePageTabList::TAccessiblePageTabList(QWidget *view)
+    : QAccessibleWidget(view, QAccessible::PageTabList)
+{
+}
+
+TAccessiblePageTabList::~TAccessiblePageTabList()
+{
+    for (const QAccessible::Id id : qAsConst(FTabs))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+int TAccessiblePageTabList::childCount() const
+{
+    return TabCount();
+}
+
+QAccessibleInterface *TAccessiblePageTabList::child(int index) const
+{
+    if (index < 0 || index >= TabCount())
+        return nullptr;
+    if (const QAccessible::Id id = FTabs.value(index))
+        return QAccessible::accessibleInterface(id);
+    auto *tab = new TTab(this, index);
+    FTabs.insert(index, QAccessible::registerAccessibleInterface(tab));
+    return tab;
+}
+
+int TAccessiblePageTabList::indexOfChild(const QAccessibleInterface *child) const
+{
+    const auto *tab = dynamic_cast<const TTab *>(child);
+    return tab && tab->List() == this && tab->isValid() ? tab->Index() : -1;
+}
+
+QAccessibleInterface *TAccessiblePageTabList::childAt(int x, int y) const
+{
+    const QPoint pos = widget()->mapFromGlobal(QPoint(x, y));
+    for (int i = 0; i < TabCount(); ++i)
+        if (TabRect(i).contains(pos))
+            return child(i);
+    return nullptr;
+}
+
+QAccessibleInterface *TAccessiblePageTabList::focusChild() const
+{
+    return widget()->hasFocus() ? child(CurrentTab()) : nullptr;
+}
+
+void TAccessiblePageTabList::NotifyCurrentTab(QWidget *view, int index)
+{
+    if (!QAccessible::isActive() || index < 0)
+        return;
+    QAccessibleEvent event(view, QAccessible::Selection);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TAccessiblePageTabList::NotifyTabsChanged(QWidget *view)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(view, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
+}

@@ -1,0 +1,611 @@
+#include "ConfigForm.h"
+
+#include "InputMemoForm.h"
+#include "MessageForm.h"
+#include "UpgradeForm.h"
+#include "WindowPlacement.h"
+#include "config/AppConfigMgr.h"
+#include "config/SysUtils.h"
+#include "controls/HotKeyEdit.h"
+#include "controls/SysHotKey.h"
+#include "text/ClipStack.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+// Width of the window's client area at 96 DPI; wider only when its texts
+// need it.
+constexpr int BaseClientWidth = 420;
+// Height of a snippet row at 96 DPI (taller when the font needs it).
+constexpr int SnippetRowHeight = 15;
+constexpr int MaxItemsDefault = 30;
+
+const std::array<THotKeyModifier, 4> ModifierItems = {moControl, moAlt, moShift, moWin};
+
+void checkButton(QButtonGroup *group, int id)
+{
+    // An ordinal that names no button leaves none checked.
+    QAbstractButton *button = group->button(id);
+    if (button) {
+        button->setChecked(true);
+        return;
+    }
+    group->setExclusive(false);
+    for (QAbstractButton *b : group->buttons())
+        b->setChecked(false);
+    group->setExclusive(true);
+}
+
+} // namespace
+
+// Draws a snippet as one line from its top, two pixels in, shortened with
+// "..." to the list's width.
+class TConfigForm::TSnippetDelegate : public QStyledItemDelegate {
+public:
+    TSnippetDelegate(QListWidget *list, TConfigForm *form) : QStyledItemDelegate(list), FList(list), FForm(form) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette &pal = FList->palette();
+        painter->save();
+        painter->fillRect(option.rect, pal.color(selected ? QPalette::Highlight : QPalette::Base));
+        painter->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(FList->font());
+        const QFontMetrics fm(FList->font());
+        const QString text = FitTextWithEllipsis(SnippetListText(index.data(Qt::UserRole).toString()), fm,
+                                                 FList->viewport()->width() - FForm->S(8));
+        painter->drawText(option.rect.left() + FForm->S(2), option.rect.top() + fm.ascent(), text);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), RowHeight()};
+    }
+
+    int RowHeight() const { return qMax(FForm->S(SnippetRowHeight), QFontMetrics(FList->font()).height()); }
+
+private:
+    QListWidget *FList;
+    TConfigForm *FForm;
+};
+
+TConfigForm::TConfigForm(QWidget *owner)
+    : TBaseForm(owner), FPreviewWindow(owner ? owner->window() : nullptr)
+{
+    setWindowTitle(QStringLiteral("设置"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+
+    PageControl = new QTabWidget(this);
+    PageControl->addTab(CreateGeneralPage(), QStringLiteral("常规"));
+    PageControl->addTab(CreateClipboardPage(), QStringLiteral("剪贴板"));
+    PageControl->addTab(CreateHotKeyPage(), QStringLiteral("快捷键"));
+    PageControl->addTab(CreateInsertTextPage(), QStringLiteral("插入文本"));
+    PageControl->addTab(CreateUpgradePage(), QStringLiteral("软件升级"));
+
+    OkButton = new QPushButton(QStringLiteral("确定"), this);
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("取消"), this);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    PageControl->setCurrentIndex(cpGeneral);
+    RunOnStartupCheckBox->setFocus();
+    LoadSettings();
+    AdjustLayout();
+}
+
+TConfigForm::~TConfigForm()
+{
+    if (result() != QDialog::Accepted && FHasTransparencyBackup)
+        SetOwnerAlpha(FOldAlphaBlend, FOldAlphaBlendValue);
+}
+
+QButtonGroup *TConfigForm::CreateRadioGroup(QGroupBox *box, const QStringList &captions, int columns)
+{
+    auto *group = new QButtonGroup(box);
+    auto *grid = new QGridLayout(box);
+    const int rows = (captions.size() + columns - 1) / columns;
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *radio = new QRadioButton(captions.at(i), box);
+        group->addButton(radio, i);
+        // Filled column by column, as radio groups are.
+        grid->addWidget(radio, i % rows, i / rows);
+    }
+    return group;
+}
+
+QWidget *TConfigForm::CreateGeneralPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+
+    auto *general = new QGroupBox(QStringLiteral("常规选项"), page);
+    RunOnStartupCheckBox = new QCheckBox(QStringLiteral("系统启动时自动运行"), general);
+    MinOnCloseCheckBox = new QCheckBox(QStringLiteral("点击主窗口的关闭按钮时最小化"), general);
+    ScreenSnapCheckBox = new QCheckBox(QStringLiteral("主窗口吸附屏幕边缘"), general);
+    ThemeLabel = new QLabel(QStringLiteral("界面主题:"), general);
+    ThemeComboBox = new QComboBox(general);
+    ThemeComboBox->addItems({QStringLiteral("浅色"), QStringLiteral("深色"), QStringLiteral("跟随系统")});
+    ThemeLabel->setBuddy(ThemeComboBox);
+    auto *themeRow = new QHBoxLayout;
+    themeRow->addWidget(ThemeLabel);
+    themeRow->addWidget(ThemeComboBox);
+    themeRow->addStretch();
+    auto *generalLayout = new QVBoxLayout(general);
+    generalLayout->addWidget(RunOnStartupCheckBox);
+    generalLayout->addWidget(MinOnCloseCheckBox);
+    generalLayout->addWidget(ScreenSnapCheckBox);
+    generalLayout->addLayout(themeRow);
+
+    auto *transparency = new QGroupBox(QStringLiteral("窗口透明度"), page);
+    WindowTransparentCheckBox = new QCheckBox(QStringLiteral("启用窗口半透明"), transparency);
+    WindowOpacityTrackBar = new QSlider(Qt::Horizontal, transparency);
+    WindowOpacityTrackBar->setRange(20, 100);
+    WindowOpacityTrackBar->setTickInterval(10);
+    WindowOpacityTrackBar->setTickPosition(QSlider::TicksBothSides);
+    WindowOpacityTrackBar->setPageStep(10);
+    WindowOpacityLabel = new QLabel(transparency);
+    WindowOpacityLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *sliderRow = new QHBoxLayout;
+    sliderRow->addWidget(WindowOpacityTrackBar, 1);
+    sliderRow->addWidget(WindowOpacityLabel);
+    auto *transparencyLayout = new QVBoxLayout(transparency);
+    transparencyLayout->addWidget(WindowTransparentCheckBox);
+    transparencyLayout->addLayout(sliderRow);
+    connect(WindowTransparentCheckBox, &QCheckBox::toggled, this, &TConfigForm::UpdateTransparencyPreview);
+    connect(WindowOpacityTrackBar, &QSlider::valueChanged, this, &TConfigForm::UpdateTransparencyPreview);
+
+    auto *dblClick = new QGroupBox(QStringLiteral("双击页面标题时"), page);
+    DblClickTitleActionGroup = CreateRadioGroup(
+        dblClick, {QStringLiteral("无动作"), QStringLiteral("删除页面"), QStringLiteral("修改标题")}, 3);
+
+    auto *corners = new QGroupBox(QStringLiteral("触发角"), page);
+    HotCornerAutoShowCheckBox = new QCheckBox(QStringLiteral("鼠标移至触发角时自动显示窗口"), corners);
+    HotCornerAutoHideCheckBox = new QCheckBox(QStringLiteral("鼠标移至触发角时自动隐藏窗口"), corners);
+    const auto corner = [corners](const QString &caption) {
+        auto *box = new QCheckBox(caption, corners);
+        box->setToolTip(caption);
+        return box;
+    };
+    HotCornerTopLeftCheckBox = corner(QStringLiteral("左上角"));
+    HotCornerTopRightCheckBox = corner(QStringLiteral("右上角"));
+    HotCornerBottomLeftCheckBox = corner(QStringLiteral("左下角"));
+    HotCornerBottomRightCheckBox = corner(QStringLiteral("右下角"));
+    auto *cornerGrid = new QGridLayout;
+    cornerGrid->addWidget(HotCornerTopLeftCheckBox, 0, 0);
+    cornerGrid->addWidget(HotCornerTopRightCheckBox, 0, 1);
+    cornerGrid->addWidget(HotCornerBottomLeftCheckBox, 1, 0);
+    cornerGrid->addWidget(HotCornerBottomRightCheckBox, 1, 1);
+    cornerGrid->setColumnStretch(2, 1);
+    auto *cornersLayout = new QVBoxLayout(corners);
+    cornersLayout->addWidget(HotCornerAutoShowCheckBox);
+    cornersLayout->addWidget(HotCornerAutoHideCheckBox);
+    cornersLayout->addLayout(cornerGrid);
+
+    layout->addWidget(general);
+    layout->addWidget(transparency);
+    layout->addWidget(dblClick);
+    layout->addWidget(corners);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *TConfigForm::CreateClipboardPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+
+    auto *collect = new QGroupBox(QStringLiteral("剪贴板收集"), page);
+    ClipStackTripleCopyCheckBox = new QCheckBox(QStringLiteral("连续复制三次后捕获剪贴板内容到专用页"), collect);
+    ClipStackPageTitleEdit = new QLineEdit(collect);
+    ClipStackMaxItemsEdit = new QLineEdit(collect);
+    auto *titleLabel = new QLabel(QStringLiteral("页面名称:"), collect);
+    auto *maxLabel = new QLabel(QStringLiteral("最大数量:"), collect);
+    titleLabel->setBuddy(ClipStackPageTitleEdit);
+    maxLabel->setBuddy(ClipStackMaxItemsEdit);
+    auto *grid = new QGridLayout;
+    grid->addWidget(titleLabel, 0, 0);
+    grid->addWidget(ClipStackPageTitleEdit, 0, 1);
+    grid->addWidget(maxLabel, 1, 0);
+    grid->addWidget(ClipStackMaxItemsEdit, 1, 1, Qt::AlignLeft);
+    grid->setColumnStretch(1, 1);
+    FLabelGrids << grid;
+    auto *collectLayout = new QVBoxLayout(collect);
+    collectLayout->addWidget(ClipStackTripleCopyCheckBox);
+    collectLayout->addLayout(grid);
+
+    auto *quickCopy = new QGroupBox(QStringLiteral("快捷复制"), page);
+    QuickCopyModeGroup = CreateRadioGroup(quickCopy,
+                                          {QStringLiteral("关闭"), QStringLiteral("选择即复制"),
+                                           QStringLiteral("Ctrl+C 复制当前行"), QStringLiteral("Ctrl+C 复制当前段"),
+                                           QStringLiteral("Ctrl+C 复制全文")},
+                                          1);
+
+    layout->addWidget(collect);
+    layout->addWidget(quickCopy);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *TConfigForm::CreateHotKeyPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+
+    auto *group = new QGroupBox(QStringLiteral("显示/隐藏主窗口 快捷键"), page);
+    HotKeyBaseEdit = new THotKeyEdit(group);
+    HotKeyModifierList = new QListWidget(group);
+    HotKeyModifierList->setSelectionMode(QAbstractItemView::SingleSelection);
+    HotKeyModifierList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HotKeyModifierList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Exactly as tall as its four items (set in AdjustLayout).
+    HotKeyModifierList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (const QString &caption : {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"),
+                                   QStringLiteral("Win")}) {
+        auto *item = new QListWidgetItem(caption, HotKeyModifierList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    auto *baseLabel = new QLabel(QStringLiteral("基本键:"), group);
+    auto *modifierLabel = new QLabel(QStringLiteral("组合键:"), group);
+    baseLabel->setBuddy(HotKeyBaseEdit);
+    modifierLabel->setBuddy(HotKeyModifierList);
+    auto *grid = new QGridLayout(group);
+    grid->addWidget(baseLabel, 0, 0);
+    grid->addWidget(HotKeyBaseEdit, 0, 1);
+    grid->addWidget(modifierLabel, 1, 0, Qt::AlignTop);
+    grid->addWidget(HotKeyModifierList, 1, 1);
+    grid->setColumnStretch(1, 1);
+    FLabelGrids << grid;
+
+    layout->addWidget(group);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *TConfigForm::CreateInsertTextPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+
+    InsLineEdit = new QLineEdit(page);
+    InsDateEdit = new QLineEdit(page);
+    InsLineDateEdit = new QLineEdit(page);
+    auto *grid = new QGridLayout;
+    int row = 0;
+    for (const auto &[caption, edit] : {std::pair{QStringLiteral("分隔行:"), InsLineEdit},
+                                        std::pair{QStringLiteral("日期时间:"), InsDateEdit},
+                                        std::pair{QStringLiteral("日期时间分隔行:"), InsLineDateEdit}}) {
+        auto *label = new QLabel(caption, page);
+        label->setBuddy(edit);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    FLabelGrids << grid;
+
+    auto *customRow = new QHBoxLayout;
+    auto *customLabel = new QLabel(QStringLiteral("自定义:"), page);
+    auto *rule = new QFrame(page);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    customRow->addWidget(customLabel);
+    customRow->addWidget(rule, 1);
+
+    InsCustomListBox = new QListWidget(page);
+    InsCustomListBox->setUniformItemSizes(true);
+    InsCustomListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    InsCustomListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    InsCustomListBox->setItemDelegate(new TSnippetDelegate(InsCustomListBox, this));
+    // The list takes the height the other pages leave; it never makes the
+    // window taller.
+    InsCustomListBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    customLabel->setBuddy(InsCustomListBox);
+    InsCustomAddButton = new QPushButton(QStringLiteral("添加"), page);
+    InsCustomModifyButton = new QPushButton(QStringLiteral("修改"), page);
+    InsCustomDeleteButton = new QPushButton(QStringLiteral("删除"), page);
+    for (QPushButton *b : {InsCustomAddButton, InsCustomModifyButton, InsCustomDeleteButton})
+        b->setAutoDefault(false);
+    connect(InsCustomAddButton, &QPushButton::clicked, this, &TConfigForm::InsCustomAddButtonClick);
+    connect(InsCustomModifyButton, &QPushButton::clicked, this, &TConfigForm::InsCustomModifyButtonClick);
+    connect(InsCustomDeleteButton, &QPushButton::clicked, this, &TConfigForm::InsCustomDeleteButtonClick);
+    connect(InsCustomListBox, &QListWidget::itemDoubleClicked, this, &TConfigForm::InsCustomModifyButtonClick);
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(InsCustomAddButton);
+    buttons->addWidget(InsCustomModifyButton);
+    buttons->addWidget(InsCustomDeleteButton);
+    buttons->addStretch();
+    auto *listRow = new QHBoxLayout;
+    listRow->addWidget(InsCustomListBox, 1);
+    listRow->addLayout(buttons);
+
+    layout->addLayout(grid);
+    layout->addLayout(customRow);
+    layout->addLayout(listRow, 1);
+    return page;
+}
+
+QWidget *TConfigForm::CreateUpgradePage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+
+    auto *group = new QGroupBox(QStringLiteral("自动升级"), page);
+    CheckUpgradeIntervalComboBox = new QComboBox(group);
+    CheckUpgradeIntervalComboBox->addItems(
+        {QStringLiteral("从不"), QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月")});
+    auto *label = new QLabel(QStringLiteral("自动检查新版本:"), group);
+    label->setBuddy(CheckUpgradeIntervalComboBox);
+    CheckUpgradeNowButton = new QPushButton(QStringLiteral("立即检查新版本"), group);
+    CheckUpgradeNowButton->setAutoDefault(false);
+    connect(CheckUpgradeNowButton, &QPushButton::clicked, this, &TConfigForm::CheckUpgradeNowButtonClick);
+    auto *grid = new QGridLayout(group);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(CheckUpgradeIntervalComboBox, 0, 1);
+    grid->addWidget(CheckUpgradeNowButton, 1, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    FLabelGrids << grid;
+
+    layout->addWidget(group);
+    layout->addStretch();
+    return page;
+}
+
+void TConfigForm::AdjustLayout()
+{
+    const int margin = S(8);
+    layout()->setContentsMargins(margin, margin, margin, margin);
+    layout()->setSpacing(margin);
+    // The lowest control of the tallest page ends just above the page's
+    // bottom edge.
+    for (int i = 0; i < PageControl->count(); ++i)
+        PageControl->widget(i)->layout()->setContentsMargins(margin, margin, margin, S(2));
+    for (QGridLayout *grid : std::as_const(FLabelGrids))
+        grid->setHorizontalSpacing(S(6));
+    for (QPushButton *b : {OkButton, CancelButton})
+        b->setMinimumWidth(S(75));
+    ClipStackMaxItemsEdit->setFixedWidth(S(60));
+    WindowOpacityLabel->setMinimumWidth(WindowOpacityLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%"))
+                                        + S(4));
+    // The modifier list shows its four items without scrolling.
+    const int rowHeight = HotKeyModifierList->sizeHintForRow(0);
+    HotKeyModifierList->setFixedHeight(rowHeight * HotKeyModifierList->count() + 2 * HotKeyModifierList->frameWidth());
+    InsCustomListBox->doItemsLayout();
+    PageControl->setMinimumWidth(S(BaseClientWidth) - 2 * margin);
+    layout()->activate();
+    // The first two pages decide the height: their lowest controls end just
+    // above the bottom of the page. The tab frame around the pages is
+    // known once the window is laid out for showing.
+    if (isVisible()) {
+        const int overhead = PageControl->height() - PageControl->currentWidget()->height();
+        const int pages = qMax(PageControl->widget(cpGeneral)->sizeHint().height(),
+                               PageControl->widget(cpClipboard)->sizeHint().height());
+        PageControl->setFixedHeight(overhead + pages);
+        layout()->activate();
+    }
+}
+
+void TConfigForm::SelectPage(int pageIndex)
+{
+    if (pageIndex < 0 || pageIndex >= PageControl->count())
+        return;
+    PageControl->setCurrentIndex(pageIndex);
+    QWidget *const first[cpPageCount] = {RunOnStartupCheckBox, ClipStackTripleCopyCheckBox, HotKeyBaseEdit,
+                                         InsLineEdit, CheckUpgradeIntervalComboBox};
+    first[pageIndex]->setFocus();
+}
+
+QString TConfigForm::SnippetListText(const QString &item)
+{
+    // Each line break, CR LF included, becomes one blank.
+    QString text = TrimControls(TAppConfigMgr::ItemToSnippet(item));
+    text.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral(" "));
+    return text;
+}
+
+void TConfigForm::LoadSettings()
+{
+    if (FPreviewWindow && !FHasTransparencyBackup) {
+        FOldAlphaBlendValue = static_cast<quint8>(qBound(0, qRound(FPreviewWindow->windowOpacity() * 255), 255));
+        FOldAlphaBlend = FOldAlphaBlendValue < 255;
+        FHasTransparencyBackup = true;
+    }
+    if (!AppConfig)
+        return;
+    const TAppConfigMgr &c = *AppConfig;
+    RunOnStartupCheckBox->setChecked(c.RunOnStartup());
+    MinOnCloseCheckBox->setChecked(c.MinOnClose());
+    ScreenSnapCheckBox->setChecked(c.ScreenSnap());
+    ThemeComboBox->setCurrentIndex(c.Theme());
+    WindowTransparentCheckBox->setChecked(c.WindowTransparent());
+    WindowOpacityTrackBar->setValue(c.WindowOpacity());
+    checkButton(DblClickTitleActionGroup, c.DblClickTitleActionType());
+
+    HotKeyBaseEdit->SetHotKey(TSysHotKey::VirtualKeyToShortCut(c.HotKeyBase()));
+    for (int i = 0; i < int(ModifierItems.size()); ++i)
+        HotKeyModifierList->item(i)->setCheckState((c.HotKeyModifiers() & ModifierItems[i]) ? Qt::Checked
+                                                                                             : Qt::Unchecked);
+
+    // Long expressions are shown from their beginning.
+    for (auto [edit, text] : {std::pair{InsLineEdit, c.InsertLineText()}, std::pair{InsDateEdit, c.InsertDateText()},
+                              std::pair{InsLineDateEdit, c.InsertLineDateText()}}) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    }
+    InsCustomListBox->clear();
+    for (const QString &item : c.InsertCustomList()) {
+        auto *row = new QListWidgetItem(SnippetListText(item), InsCustomListBox);
+        row->setData(Qt::UserRole, item);
+    }
+
+    HotCornerAutoShowCheckBox->setChecked(c.HotCornerAutoShow());
+    HotCornerAutoHideCheckBox->setChecked(c.HotCornerAutoHide());
+    HotCornerTopLeftCheckBox->setChecked(c.HotCornerPositions() & hcpTopLeft);
+    HotCornerTopRightCheckBox->setChecked(c.HotCornerPositions() & hcpTopRight);
+    HotCornerBottomLeftCheckBox->setChecked(c.HotCornerPositions() & hcpBottomLeft);
+    HotCornerBottomRightCheckBox->setChecked(c.HotCornerPositions() & hcpBottomRight);
+
+    ClipStackTripleCopyCheckBox->setChecked(c.ClipStackTripleCopyEnabled());
+    ClipStackPageTitleEdit->setText(c.ClipStackPageTitle());
+    ClipStackMaxItemsEdit->setText(QString::number(c.ClipStackMaxItems()));
+    checkButton(QuickCopyModeGroup, c.QuickCopyMode());
+    CheckUpgradeIntervalComboBox->setCurrentIndex(c.CheckUpgradeInterval() <= cuiEveryMonth
+                                                      ? int(c.CheckUpgradeInterval())
+                                                      : -1);
+    // Also when nothing changed above: the slider's state and the preview
+    // follow the loaded values.
+    UpdateTransparencyPreview();
+}
+
+void TConfigForm::StoreSettings()
+{
+    if (!AppConfig)
+        return;
+    TAppConfigMgr &c = *AppConfig;
+    c.SetRunOnStartup(RunOnStartupCheckBox->isChecked());
+    c.SetMinOnClose(MinOnCloseCheckBox->isChecked());
+    c.SetScreenSnap(ScreenSnapCheckBox->isChecked());
+    if (ThemeComboBox->currentIndex() >= 0)
+        c.SetTheme(ThemeComboBox->currentIndex());
+    c.SetWindowTransparent(WindowTransparentCheckBox->isChecked());
+    c.SetWindowOpacity(WindowOpacityTrackBar->value());
+    if (DblClickTitleActionGroup->checkedId() >= 0)
+        c.SetDblClickTitleActionType(static_cast<TDblClickTitleActionType>(DblClickTitleActionGroup->checkedId()));
+
+    c.SetHotKeyBase(TSysHotKey::ShortCutToVirtualKey(HotKeyBaseEdit->HotKey()));
+    THotKeyModifiers modifiers = 0;
+    for (int i = 0; i < int(ModifierItems.size()); ++i)
+        if (HotKeyModifierList->item(i)->checkState() == Qt::Checked)
+            modifiers |= ModifierItems[i];
+    c.SetHotKeyModifiers(modifiers);
+
+    c.SetInsertLineText(InsLineEdit->text());
+    c.SetInsertDateText(InsDateEdit->text());
+    c.SetInsertLineDateText(InsLineDateEdit->text());
+    QStringList items;
+    for (int i = 0; i < InsCustomListBox->count(); ++i)
+        items << InsCustomListBox->item(i)->data(Qt::UserRole).toString();
+    c.SetInsertCustomList(items);
+
+    c.SetHotCornerAutoShow(HotCornerAutoShowCheckBox->isChecked());
+    c.SetHotCornerAutoHide(HotCornerAutoHideCheckBox->isChecked());
+    THotCornerPositions corners = 0;
+    if (HotCornerTopLeftCheckBox->isChecked())
+        corners |= hcpTopLeft;
+    if (HotCornerTopRightCheckBox->isChecked())
+        corners |= hcpTopRight;
+    if (HotCornerBottomLeftCheckBox->isChecked())
+        corners |= hcpBottomLeft;
+    if (HotCornerBottomRightCheckBox->isChecked())
+        corners |= hcpBottomRight;
+    c.SetHotCornerPositions(corners);
+
+    c.SetClipStackTripleCopyEnabled(ClipStackTripleCopyCheckBox->isChecked());
+    c.SetClipStackPageTitle(ClipStackTitle(ClipStackPageTitleEdit->text()));
+    int maxItems = MaxItemsDefault;
+    if (!TryStrToInt(TrimControls(ClipStackMaxItemsEdit->text()), maxItems))
+        maxItems = MaxItemsDefault;
+    c.SetClipStackMaxItems(qBound(1, maxItems, 200));
+    if (QuickCopyModeGroup->checkedId() >= 0)
+        c.SetQuickCopyMode(static_cast<TQuickCopyMode>(QuickCopyModeGroup->checkedId()));
+    if (CheckUpgradeIntervalComboBox->currentIndex() >= 0)
+        c.SetCheckUpgradeInterval(static_cast<TCheckUpgradeInterval>(CheckUpgradeIntervalComboBox->currentIndex()));
+}
+
+void TConfigForm::UpdateTransparencyPreview()
+{
+    const bool transparent = WindowTransparentCheckBox->isChecked();
+    const int percent = WindowOpacityTrackBar->value();
+    WindowOpacityTrackBar->setEnabled(transparent);
+    WindowOpacityLabel->setEnabled(transparent);
+    WindowOpacityLabel->setText(QString::asprintf("%d%%", percent));
+    SetOwnerAlpha(transparent, TransparencyAlpha(transparent, percent));
+}
+
+void TConfigForm::SetOwnerAlpha(bool alphaBlend, int alphaBlendValue)
+{
+    if (FPreviewWindow)
+        FPreviewWindow->setWindowOpacity((alphaBlend ? alphaBlendValue : 255) / 255.0);
+}
+
+void TConfigForm::InsCustomAddButtonClick()
+{
+    QString text;
+    if (!InputMemoDialog(this, QStringLiteral("添加"), QStringLiteral("请输入自定义文本:"), 0, false, text))
+        return;
+    const QString item = TAppConfigMgr::SnippetToItem(text);
+    auto *row = new QListWidgetItem(SnippetListText(item), InsCustomListBox);
+    row->setData(Qt::UserRole, item);
+    InsCustomListBox->setCurrentItem(row);
+}
+
+void TConfigForm::InsCustomModifyButtonClick()
+{
+    QListWidgetItem *row = InsCustomListBox->currentItem();
+    if (!row || !row->isSelected())
+        return;
+    QString text = TAppConfigMgr::ItemToSnippet(row->data(Qt::UserRole).toString());
+    if (!InputMemoDialog(this, QStringLiteral("修改"), QStringLiteral("请输入自定义文本:"), 0, false, text))
+        return;
+    const QString item = TAppConfigMgr::SnippetToItem(text);
+    row->setData(Qt::UserRole, item);
+    row->setText(SnippetListText(item));
+}
+
+void TConfigForm::InsCustomDeleteButtonClick()
+{
+    QListWidgetItem *row = InsCustomListBox->currentItem();
+    if (!row || !row->isSelected())
+        return;
+    if (ShowMsgBox(this, QStringLiteral("确实删除吗？"), mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+        return;
+    delete row;
+}
+
+void TConfigForm::CheckUpgradeNowButtonClick()
+{
+    ShowUpgradeWindow(this);
+}
+
+bool ShowConfigDialog(QWidget *owner, int pageIndex)
+{
+    TConfigForm form(owner);
+    form.SelectPage(pageIndex);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    form.StoreSettings();
+    return true;
+}

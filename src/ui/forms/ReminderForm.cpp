@@ -1,0 +1,143 @@
+#include "ReminderForm.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ScreenMargin = 18;
+
+} // namespace
+
+TReminderForm::TReminderForm(QWidget *parent)
+    : TBaseForm(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      FListView(new QTreeWidget(this)),
+      FOpenButton(new QPushButton(QStringLiteral("打开页面"), this)),
+      FCloseButton(new QPushButton(QStringLiteral("知道了"), this))
+{
+    setWindowTitle(QStringLiteral("Jotterly 提醒"));
+    // A reminder must not take the keyboard from whatever the user is
+    // typing into; a click on it activates it as usual.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    const auto s = [this](int px) { return Scaled(this, px); };
+
+    FListView->setColumnCount(2);
+    FListView->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("提醒")});
+    FListView->setRootIsDecorated(false);
+    FListView->setUniformRowHeights(true);
+    FListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FListView->header()->setStretchLastSection(true);
+    FListView->header()->setSectionsMovable(false);
+    FListView->setColumnWidth(0, s(130));
+    // The selected row stays marked while another control has the focus.
+    QPalette pal = FListView->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    FListView->setPalette(pal);
+
+    for (QPushButton *b : {FOpenButton, FCloseButton}) {
+        b->setFixedSize(s(86), s(23));
+        b->setAutoDefault(false);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(s(10), s(10), s(10), s(10));
+    buttons->setSpacing(s(10));
+    buttons->addStretch();
+    buttons->addWidget(FOpenButton);
+    buttons->addWidget(FCloseButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(s(10), s(10), s(10), 0);
+    layout->setSpacing(0);
+    layout->addWidget(FListView, 1);
+    layout->addLayout(buttons);
+
+    setMinimumSize(s(360), s(220));
+    resize(s(414), s(241));
+
+    connect(FListView, &QTreeWidget::itemSelectionChanged, this, &TReminderForm::UpdateOpenButton);
+    connect(FListView, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (FOpenButton->isEnabled())
+            OpenSelected();
+    });
+    connect(FOpenButton, &QPushButton::clicked, this, &TReminderForm::OpenSelected);
+    connect(FCloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    // "知道了", the close box and Esc all close it, and a closed popup
+    // starts empty next time.
+    connect(this, &QDialog::finished, this, &TReminderForm::ClearRows);
+    UpdateOpenButton();
+}
+
+TReminderForm::~TReminderForm() = default;
+
+void TReminderForm::AddReminders(const TReminderItems &items)
+{
+    for (const TReminderItem &item : items) {
+        const QString key = item.Id.toCaseFolded();
+        if (FIds.contains(key))
+            continue;
+        auto *row = new QTreeWidgetItem(
+            FListView, {item.DueAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")), item.MessageText});
+        row->setData(0, IdRole, item.Id);
+        row->setData(0, PageIdRole, item.PageId);
+        row->setData(0, PageIndexRole, item.PageIndex);
+        row->setData(0, LineIndexRole, item.LineIndex);
+        FIds.insert(key);
+    }
+    if (FListView->selectedItems().isEmpty() && FListView->topLevelItemCount() > 0)
+        FListView->setCurrentItem(FListView->topLevelItem(0));
+    PlacePopup();
+    UpdateOpenButton();
+}
+
+void TReminderForm::PlacePopup()
+{
+    QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect work = s->availableGeometry();
+    FPlacedMargins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect frame = frameGeometry();
+    move(work.x() + work.width() - frame.width() - ScreenMargin, work.y() + work.height() - frame.height() - ScreenMargin);
+}
+
+bool TReminderForm::event(QEvent *event)
+{
+    const bool result = TBaseForm::event(event);
+    // Once the frame is known (when shown, or with a later move or resize),
+    // the popup is placed again with its real outer size. A window the user
+    // moved or resized keeps its frame and stays where the user put it.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && isVisible() && windowHandle()
+        && windowHandle()->frameMargins() != FPlacedMargins)
+        PlacePopup();
+    return result;
+}
+
+void TReminderForm::OpenSelected()
+{
+    const QList<QTreeWidgetItem *> selected = FListView->selectedItems();
+    if (selected.isEmpty() || !FOnOpenReminder)
+        return;
+    const QTreeWidgetItem *row = selected.first();
+    FOnOpenReminder(row->data(0, PageIdRole).toString(), row->data(0, PageIndexRole).toInt(),
+                    row->data(0, LineIndexRole).toInt());
+}
+
+void TReminderForm::UpdateOpenButton()
+{
+    FOpenButton->setEnabled(!FListView->selectedItems().isEmpty());
+}
+
+void TReminderForm::ClearRows()
+{
+    FListView->clear();
+    FIds.clear();
+    UpdateOpenButton();
+}

@@ -1,0 +1,105 @@
+#include "Appearance.h"
+
+#include "AppTheme.h"
+#include "MenuBarStyle.h"
+#include "config/AppConfigMgr.h"
+#include "controls/PadMemo.h"
+#include "controls/VertTabSetListBox.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+TAppearance::TAppearance(TAppearanceHost host, QObject *parent)
+    : QObject(parent), FHost(std::move(host))
+{
+    FFontAction = new QAction(QStringLiteral("字体(&F)..."), this);
+    FFontAction->setObjectName(QStringLiteral("FontAction"));
+    connect(FFontAction, &QAction::triggered, this, &TAppearance::FontActionExecute);
+    FBgColorAction = new QAction(QStringLiteral("背景色(&B)..."), this);
+    FBgColorAction->setObjectName(QStringLiteral("BgColorAction"));
+    connect(FBgColorAction, &QAction::triggered, this, &TAppearance::BgColorActionExecute);
+
+    // The menu bar owns its style, so the style lives exactly as long as the
+    // bar that uses it.
+    QMenuBar *bar = FHost.Window->menuBar();
+    auto *style = new TMenuBarStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
+}
+
+TAppearance::~TAppearance() = default;
+
+void TAppearance::AddToFormatMenu(QMenu *menu)
+{
+    QAction *first = menu->actions().value(0);
+    menu->insertAction(first, FFontAction);
+    menu->insertAction(first, FBgColorAction);
+    menu->insertSeparator(first);
+}
+
+void TAppearance::ApplyTheme()
+{
+    AppConfig->UpdateColorTheme();
+    ApplyAppTheme(AppConfig->ColorTheme());
+    // The menu bar's style draws it dark or leaves it to Fusion at paint
+    // time; the outer line, the page panel and the tab views ask for their
+    // colours when they paint.
+    FHost.Window->menuBar()->update();
+    FHost.MainPanel->update();
+    FHost.PagePanel->setFont(FHost.PageFont());
+    FHost.PagePanel->update();
+    ApplyPageLooks();
+    FHost.VertTabList->SetColor(StyleColor(clBtnFace));
+    FHost.VertTabList->viewport()->update();
+    FHost.TabBar->update();
+    emit ThemeApplied();
+}
+
+void TAppearance::ApplyPageLooks()
+{
+    for (TPadMemo *memo : FHost.PagePanel->findChildren<TPadMemo *>())
+        FHost.ApplyPageLook(memo);
+}
+
+void TAppearance::FontActionExecute()
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, FHost.PageFont(), FHost.Window);
+    if (!ok)
+        return;
+    TTextFont &font = AppConfig->TextFont();
+    font.Name = chosen.family();
+    if (chosen.pointSizeF() > 0)
+        font.Size = qRound(chosen.pointSizeF());
+    font.Style = (chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0)
+                 | (chosen.underline() ? fsUnderline : 0) | (chosen.strikeOut() ? fsStrikeOut : 0);
+    FHost.PagePanel->setFont(FHost.PageFont());
+    ApplyPageLooks();
+}
+
+void TAppearance::BgColorActionExecute()
+{
+    const QColor chosen = QColorDialog::getColor(StyleColor(AppConfig->BgColor()), FHost.Window);
+    if (!chosen.isValid())
+        return;
+    // Kept for the colour theme in effect; the other theme keeps its own.
+    AppConfig->SetBgColor(FromQColor(chosen));
+    FHost.PagePanel->update();
+    ApplyPageLooks();
+}
+
+void TAppearance::SystemThemeChanged()
+{
+    if (AppConfig && AppConfig->Theme() == atSystem)
+        QMetaObject::invokeMethod(this, &TAppearance::UpdateTheme, Qt::QueuedConnection);
+}
+
+void TAppearance::UpdateTheme()
+{
+    if (AppConfig && FollowSystemColorScheme(*AppConfig))
+        ApplyTheme();
+}

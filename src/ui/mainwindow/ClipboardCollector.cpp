@@ -1,0 +1,162 @@
+#include "ClipboardCollector.h"
+
+#include "Clock.h"
+#include "MainForm.h"
+#include "config/AppConfigMgr.h"
+#include "config/SysUtils.h"
+#include "controls/PadMemo.h"
+#include "mainwindow/ReminderController.h"
+#include "text/ClipStack.h"
+#include "text/InsertText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QSystemTrayIcon>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+
+// How long the balloon stays. The system this program came from showed its
+// balloons for a few seconds whatever it was given; here the value is
+// honoured, so it is given in full.
+constexpr int BalloonMs = 3000;
+
+// The clipboard's text, or a null text when it holds none.
+QString ClipboardText()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return data && data->hasText() ? data->text() : QString();
+}
+
+} // namespace
+
+TClipboardCollector::TClipboardCollector(TMainForm &form, const TClock &clock)
+    : FForm(form), FClock(clock)
+{
+    FClipStackShowAction = new QAction(QStringLiteral("打开剪贴板页(&C)"), &form);
+    FClipStackShowAction->setObjectName(QStringLiteral("ClipStackShowAction"));
+    connect(FClipStackShowAction, &QAction::triggered, this, &TClipboardCollector::ShowClipStackPage);
+}
+
+TClipboardCollector::~TClipboardCollector() = default;
+
+void TClipboardCollector::UpdateClipboardListener()
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    if (!AppConfig || !AppConfig->ClipStackTripleCopyEnabled()) {
+        FCounter.Reset();
+        if (FClipboardListenerAdded)
+            disconnect(clipboard, &QClipboard::dataChanged, this, &TClipboardCollector::ClipboardChanged);
+        FClipboardListenerAdded = false;
+        return;
+    }
+    // The clipboard proper; the X11 primary selection follows every mouse
+    // selection and is no copy.
+    if (!FClipboardListenerAdded)
+        FClipboardListenerAdded =
+            bool(connect(clipboard, &QClipboard::dataChanged, this, &TClipboardCollector::ClipboardChanged));
+}
+
+void TClipboardCollector::ClipboardChanged()
+{
+    ++FSequenceNumber;
+    if (!AppConfig || !AppConfig->ClipStackTripleCopyEnabled())
+        return;
+    const QString text = ClipboardText();
+    if (text.isNull())
+        return;
+    if (FCounter.CountCopy(text, FSequenceNumber, FClock.TickCount()))
+        CollectClipboard(true);
+}
+
+int TClipboardCollector::GetClipStackPage() const
+{
+    const QString title = ClipStackTitle(AppConfig ? AppConfig->ClipStackPageTitle() : QString());
+    for (int i = 0; i < FForm.PageCount(); ++i)
+        if (SameTextAscii(FForm.PageTitle(i), title))
+            return i;
+    return -1;
+}
+
+void TClipboardCollector::CollectClipboard(bool showBalloon)
+{
+    const QString text = TrimControls(ClipboardText());
+    if (text.isEmpty() || !AppConfig)
+        return;
+    int page = GetClipStackPage();
+    if (page < 0) {
+        // A new page becomes the current one; the user stays where they were.
+        const int current = FForm.CurrentPageIndex();
+        QWidget *focus = QApplication::focusWidget();
+        FForm.CloseSearchIfFiltering();
+        FForm.CreatePage(ClipStackTitle(AppConfig->ClipStackPageTitle()));
+        page = GetClipStackPage();
+        if (page < 0)
+            return;
+        if (current >= 0 && current != page) {
+            FForm.SelectPage(current);
+            if (focus && FForm.IsShownState())
+                focus->setFocus();
+        }
+    }
+    const QString title = FForm.PageTitle(page);
+    const QString entry = ClipEntry(EvaluateInsertText(AppConfig->InsertLineDateText(), &FClock), text);
+
+    // Written whether the page is read-only or not, as one undo step.
+    // A page whose file could not be read has no editor and takes nothing.
+    TPadMemo *memo = FForm.GetPageMemo(page);
+    if (!memo)
+        return;
+    QTextCursor cursor(memo->document());
+    cursor.beginEditBlock();
+    cursor.insertText(PadText::ToDocumentBreaks(entry));
+    cursor.endEditBlock();
+    TrimClipStack(memo);
+    memo->SetModified(true);
+    memo->SetSel(0, 0);
+    FForm.Reminders()->MarkRemindersDirty();
+    FCounter.Collected();
+
+    if (showBalloon && FForm.TrayIcon() && FForm.TrayIcon()->isVisible())
+        FForm.TrayIcon()->showMessage(QStringLiteral("剪贴板收集"), QStringLiteral("已写入「%1」页。").arg(title),
+                                      QSystemTrayIcon::Information, BalloonMs);
+}
+
+void TClipboardCollector::TrimClipStack(TPadMemo *memo)
+{
+    QTextDocument *doc = memo->document();
+    QTextBlock block = doc->begin();
+    int blockIndex = 0;
+    const int cut = FindClipStackCut(
+        memo->LineCount(),
+        [&](int line) {
+            for (; blockIndex < line; ++blockIndex)
+                block = block.next();
+            return block.text();
+        },
+        AppConfig->ClipStackMaxItems());
+    if (cut < 0)
+        return;
+    // The first dropped header follows a line break, which stays: every
+    // kept line ends in one.
+    QTextCursor cursor(doc);
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(doc->findBlockByNumber(cut).position());
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+}
+
+void TClipboardCollector::ShowClipStackPage()
+{
+    const int page = GetClipStackPage();
+    if (page < 0)
+        return;
+    FForm.ShowMainForm();
+    FForm.SelectPage(page);
+    if (TPadMemo *memo = FForm.GetPageMemo(page))
+        memo->setFocus();
+}

@@ -1,0 +1,66 @@
+#include "HelpMenu.h"
+
+#include "config/SysUtils.h"
+
+#include "platform/SystemHelpers.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMenu>
+
+THelpMenu::THelpMenu(QString readmeFile, QObject *parent)
+    : QObject(parent), FReadmeFile(std::move(readmeFile))
+{
+    FReadmeAction = new QAction(QStringLiteral("软件说明(&R)..."), this);
+    FReadmeAction->setObjectName(QStringLiteral("ReadmeAction"));
+    connect(FReadmeAction, &QAction::triggered, this, &THelpMenu::ReadmeActionExecute);
+
+    const struct {
+        THelpWindow Window;
+        const char *Name;
+        QString Caption;
+    } items[] = {
+        {hwShortcuts, "ShortcutsAction", QStringLiteral("快捷键列表(&S)...")},
+        {hwExpressionGuide, "ExpressionGuideAction", QStringLiteral("表达式计算指南(&E)...")},
+        {hwUpgrade, "CheckUpgradeAction", QStringLiteral("检查新版本(&U)...")},
+        {hwAbout, "AboutAction", QStringLiteral("关于(&A)")},
+    };
+    for (const auto &item : items) {
+        auto *action = new QAction(item.Caption, this);
+        action->setObjectName(QString::fromLatin1(item.Name));
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, [this, window = item.Window] {
+            if (FWindowHooks[window])
+                FWindowHooks[window]();
+        });
+        FWindowActions[item.Window] = action;
+    }
+}
+
+QString THelpMenu::DefaultReadmeFile()
+{
+    return FindProgramFile(QStringLiteral("Readme.txt"));
+}
+
+void THelpMenu::AddToMenu(QMenu *menu)
+{
+    menu->addAction(FReadmeAction);
+    menu->addAction(FWindowActions[hwShortcuts]);
+    menu->addAction(FWindowActions[hwExpressionGuide]);
+    menu->addSeparator();
+    menu->addAction(FWindowActions[hwUpgrade]);
+    menu->addSeparator();
+    menu->addAction(FWindowActions[hwAbout]);
+}
+
+void THelpMenu::SetWindowHook(THelpWindow window, std::function<void()> show)
+{
+    FWindowActions[window]->setEnabled(static_cast<bool>(show));
+    FWindowHooks[window] = std::move(show);
+}
+
+void THelpMenu::ReadmeActionExecute()
+{
+    ShellOpenFile(FReadmeFile);
+}

@@ -1,0 +1,98 @@
+#include "PageHotKeys.h"
+
+#include "MainForm.h"
+#include "config/AppConfigMgr.h"
+#include "config/SysUtils.h"
+#include "forms/BaseForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace {
+
+constexpr int TitleWidth = 150;
+
+} // namespace
+
+TPageHotKeys::TPageHotKeys(TMainForm &form)
+    : FForm(form), FMenu(new QMenu(QStringLiteral("设置快捷键(&K)"), &form))
+{
+    FMenu->setObjectName(QStringLiteral("PageHotKeyMenu"));
+    // Keys are looked at before the focused control gets them, in every
+    // control of the main window.
+    qApp->installEventFilter(this);
+}
+
+TPageHotKeys::~TPageHotKeys()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TPageHotKeys::RebuildMenu()
+{
+    FMenu->clear();
+    const int current = FForm.CurrentPageIndex();
+    const QString currentId = current >= 0 ? FForm.GetPageId(current) : QString();
+    const QFontMetrics metrics(FForm.font());
+    for (int digit = 0; digit <= 9; ++digit) {
+        const QString id = AppConfig ? AppConfig->GetPageHotKeyId(digit) : QString();
+        QString caption = QStringLiteral("Ctrl+%1").arg(digit);
+        if (!id.isEmpty()) {
+            const int page = FForm.FindPageById(id);
+            const QString title = page >= 0 ? FitTextWithEllipsis(FForm.PageTitle(page), metrics,
+                                                                    TBaseForm::Scaled(&FForm, TitleWidth))
+                                            : QStringLiteral("页面已删除");
+            caption += QStringLiteral("（已绑定：%1）").arg(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
+        }
+        QAction *item = FMenu->addAction(caption);
+        item->setObjectName(QStringLiteral("PageHotKeyItem%1").arg(digit));
+        item->setCheckable(true);
+        item->setChecked(!id.isEmpty() && !currentId.isEmpty() && SameTextAscii(id, currentId));
+        connect(item, &QAction::triggered, this, [this, digit] { BindCurrentPage(digit); });
+    }
+    FMenu->addSeparator();
+    QAction *clear = FMenu->addAction(QStringLiteral("清除快捷键(&C)"));
+    clear->setObjectName(QStringLiteral("ClearPageHotKeyItem"));
+    clear->setEnabled(current >= 0);
+    connect(clear, &QAction::triggered, this, &TPageHotKeys::ClearCurrentPage);
+}
+
+void TPageHotKeys::BindCurrentPage(int digit)
+{
+    const int current = FForm.CurrentPageIndex();
+    if (current >= 0 && AppConfig)
+        AppConfig->SetPageHotKeyId(digit, FForm.GetPageId(current));
+}
+
+void TPageHotKeys::ClearCurrentPage()
+{
+    const int current = FForm.CurrentPageIndex();
+    if (current >= 0 && AppConfig)
+        AppConfig->ClearPageHotKeyByPageId(FForm.GetPageId(current));
+}
+
+bool TPageHotKeys::GoToPage(int digit)
+{
+    if (!AppConfig)
+        return false;
+    const int page = FForm.FindPageById(AppConfig->GetPageHotKeyId(digit));
+    if (page < 0)
+        return false;
+    FForm.SelectPage(page);
+    return true;
+}
+
+bool TPageHotKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == &FForm) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Ctrl alone with a digit of the main keyboard (not the keypad).
+        if (key->modifiers() == Qt::ControlModifier && key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9)
+            return GoToPage(key->key() - Qt::Key_0);
+    }
+    return QObject::eventFilter(watched, event);
+}

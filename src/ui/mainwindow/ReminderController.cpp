@@ -1,0 +1,254 @@
+#include "ReminderController.h"
+
+#include "MainForm.h"
+#include "controls/Layer.h"
+#include "controls/PadMemo.h"
+#include "forms/ReminderForm.h"
+#include "forms/ReminderListForm.h"
+#include "config/SysUtils.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ReminderInterval = 5000;
+// How long the main window's taskbar entry asks for attention.
+constexpr int AlertMs = 1500;
+
+} // namespace
+
+TReminderController::TReminderController(TMainForm &form, const TClock &clock)
+    : FForm(form), FReminderManager(clock), FReminderTimer(new QTimer(this))
+{
+    FListRemindersAction = new QAction(QStringLiteral("提醒列表(&R)..."), &form);
+    FListRemindersAction->setObjectName(QStringLiteral("ListRemindersAction"));
+    connect(FListRemindersAction, &QAction::triggered, this, &TReminderController::ListRemindersActionExecute);
+
+    FReminderTimer->setInterval(ReminderInterval);
+    connect(FReminderTimer, &QTimer::timeout, this, &TReminderController::ReminderTimerTimer);
+    FReminderTimer->start();
+}
+
+TReminderController::~TReminderController() = default;
+
+void TReminderController::WatchPageMemo(QObject *pageKey, TPadMemo *memo)
+{
+    connect(memo, &QPlainTextEdit::textChanged, this, [this] { FReminderDirty = true; });
+    // An editor just made holds the loaded text the page was read from:
+    // its lines stay valid when the lines of both agree.
+    const auto it = FPageScans.find(pageKey);
+    if (it == FPageScans.end() || it->Page != pageKey || it->Dirty || it->Document)
+        return;
+    if (memo->document()->blockCount() == it->LineBreaks + 1) {
+        FollowDocument(*it, pageKey, memo->document());
+    } else {
+        it->Dirty = true;
+        FReminderDirty = true;
+    }
+}
+
+void TReminderController::FollowDocument(TPageScan &scan, QObject *page, QTextDocument *document)
+{
+    disconnect(scan.Follow);
+    scan.Document = document;
+    scan.BlockCount = document ? document->blockCount() : 0;
+    if (document)
+        scan.Follow = connect(document, &QTextDocument::contentsChange, this,
+                              [this, page, document](int position, int, int added) {
+                                  DocumentChanged(page, document, position, added);
+                              });
+}
+
+void TReminderController::DocumentChanged(QObject *page, QTextDocument *document, int position, int added)
+{
+    // Large edits (a paste of many lines, a whole text replaced) are read
+    // again in one pass at the next rescan.
+    constexpr int MaxChangedLines = 2000;
+    FReminderDirty = true;
+    const auto it = FPageScans.find(page);
+    if (it == FPageScans.end() || it->Document != document || it->Dirty)
+        return;
+    TPageScan &scan = *it;
+    const int blocks = document->blockCount();
+    const int delta = blocks - scan.BlockCount;
+    scan.BlockCount = blocks;
+    QTextBlock block = document->findBlock(position);
+    const QTextBlock lastBlock = document->findBlock(qBound(0, position + added, document->characterCount() - 1));
+    if (!block.isValid() || !lastBlock.isValid()) {
+        scan.Dirty = true;
+        return;
+    }
+    // Lines first … last hold the change; they stood where first … last −
+    // delta stand in the lines kept, and every later line moved by delta.
+    const int first = block.blockNumber();
+    const int last = lastBlock.blockNumber();
+    if (last - first > MaxChangedLines) {
+        scan.Dirty = true;
+        return;
+    }
+    const auto byLine = [](const TReminderLine &line, int index) { return line.LineIndex < index; };
+    TReminderLines &lines = scan.Lines;
+    const auto from = std::lower_bound(lines.begin(), lines.end(), first, byLine);
+    const auto to = std::lower_bound(from, lines.end(), last - delta + 1, byLine);
+    auto next = lines.erase(from, to);
+    for (auto i = next; i != lines.end(); ++i)
+        i->LineIndex += delta;
+    TReminderLines changed;
+    for (int n = first; n <= last && block.isValid(); ++n, block = block.next()) {
+        TReminderLine line;
+        line.SourceLine = block.text();
+        if (TReminderManager::ParseReminderLine(line.SourceLine, line.DueAt, line.MessageText)) {
+            line.LineIndex = n;
+            changed.push_back(std::move(line));
+        }
+    }
+    lines.insert(next, std::make_move_iterator(changed.begin()), std::make_move_iterator(changed.end()));
+}
+
+void TReminderController::ReadPage(TPageScan &scan, QObject *page, int pageIndex)
+{
+    scan.Page = page;
+    scan.Dirty = false;
+    if (TPadMemo *memo = FForm.ExistingPageMemo(pageIndex)) {
+        scan.Lines = TReminderManager::ScanParagraphs(memo->document()->toRawText());
+        FollowDocument(scan, page, memo->document());
+    } else {
+        scan.Lines = TReminderManager::ScanText(FForm.PendingPageText(pageIndex), &scan.LineBreaks);
+        FollowDocument(scan, page, nullptr);
+    }
+    ++FScannedPageCount;
+}
+
+void TReminderController::RescanReminders(bool force)
+{
+    if (!force && !FReminderDirty)
+        return;
+    FReminderManager.ClearItems();
+    QHash<const QObject *, TPageScan> scans;
+    scans.reserve(FForm.PageCount());
+    for (int i = 0; i < FForm.PageCount(); ++i) {
+        QObject *page = FForm.PageLayer(i);
+        TPageScan scan = FPageScans.take(page);
+        TPadMemo *memo = FForm.ExistingPageMemo(i);
+        // A layer freed and a new one made at the same address is another
+        // page: the pointer to the old one reads null.
+        if (force || scan.Dirty || scan.Page != page || scan.Document != (memo ? memo->document() : nullptr))
+            ReadPage(scan, page, i);
+        FReminderManager.AddScannedLines(i, FForm.GetPageId(i), scan.Lines);
+        scans.insert(page, std::move(scan));
+    }
+    for (const TPageScan &gone : qAsConst(FPageScans))
+        disconnect(gone.Follow);
+    FPageScans = std::move(scans);
+    FReminderDirty = false;
+}
+
+void TReminderController::ReminderTimerTimer()
+{
+    FReminderTimer->stop();
+    RescanReminders(false);
+    TReminderItems due;
+    FReminderManager.CheckDue(due);
+    if (!due.empty())
+        ShowDueReminders(due);
+    FReminderTimer->start();
+}
+
+void TReminderController::ShowDueReminders(const TReminderItems &items)
+{
+    if (!items.empty()) {
+        // One popup for the whole run, owned here rather than by the main
+        // window so that it is a window of its own.
+        if (!FReminderPopup)
+            FReminderPopup = std::make_unique<TReminderForm>();
+        FReminderPopup->SetOnOpenReminder(
+            [this](const QString &pageId, int pageIndex, int lineIndex) { LocateReminder(pageId, pageIndex, lineIndex); });
+        FReminderPopup->AddReminders(items);
+        FReminderPopup->show();
+        FReminderPopup->raise();
+    }
+    QApplication::alert(&FForm, AlertMs);
+    for (const TReminderItem &item : items)
+        FReminderManager.MarkFired(item);
+}
+
+void TReminderController::LocateReminder(const QString &pageId, int pageIndex, int lineIndex)
+{
+    Q_UNUSED(pageIndex);  // pages may have moved since: the id decides
+    const int page = FForm.FindPageById(pageId);
+    if (page < 0) {
+        FForm.ShowMainForm();
+        return;
+    }
+    FForm.CloseSearchIfFiltering();
+    FForm.ShowMainForm();
+    FForm.SelectPage(page);
+    if (lineIndex < 0)
+        return;
+    TPadMemo *memo = FForm.GetPageMemo(page);
+    if (!memo)
+        return;
+    const QTextBlock block = memo->document()->findBlockByNumber(lineIndex);
+    if (block.isValid())
+        memo->SetSel(memo->PositionToOffset(block.position()), block.length() - 1);
+    else
+        memo->SetSel(memo->GetTextLen(), 0);
+    memo->ScrollCaret();
+    memo->setFocus();
+}
+
+bool TReminderController::DeleteReminderLine(const QString &pageId, int lineIndex, const QString &sourceLine)
+{
+    const int page = FForm.FindPageById(pageId);
+    if (page < 0)
+        return false;
+    TPadMemo *memo = FForm.GetPageMemo(page);
+    if (!memo || memo->ReadOnly() || lineIndex < 0 || lineIndex >= memo->LineCount()
+        || TrimControls(memo->LineText(lineIndex)) != TrimControls(sourceLine))
+        return false;
+    // The line goes with the break after it, or the last line with the
+    // break before it, so the text keeps its final break only if it had one.
+    QTextDocument *doc = memo->document();
+    const QTextBlock block = doc->findBlockByNumber(lineIndex);
+    QTextCursor cursor(doc);
+    if (block.next().isValid()) {
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(qMax(block.position() - 1, 0));
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    }
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    memo->SetModified(true);
+    RescanReminders(true);
+    return true;
+}
+
+void TReminderController::ListRemindersActionExecute()
+{
+    const auto readTitles = [this] {
+        FListPageTitles.clear();
+        for (int i = 0; i < FForm.PageCount(); ++i)
+            FListPageTitles << FForm.PageTitle(i);
+    };
+    RescanReminders(true);
+    readTitles();
+    ShowReminderList(
+        &FForm, &FReminderManager, &FListPageTitles,
+        [this, readTitles] {
+            RescanReminders(true);
+            readTitles();
+        },
+        [this](const QString &pageId, int lineIndex, const QString &sourceLine) {
+            return DeleteReminderLine(pageId, lineIndex, sourceLine);
+        },
+        [this](const QString &pageId, int pageIndex, int lineIndex) { LocateReminder(pageId, pageIndex, lineIndex); });
+}

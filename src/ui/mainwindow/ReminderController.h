@@ -1,0 +1,85 @@
+#pragma once
+
+#include "storage/ReminderManager.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QTextDocument;
+class QTimer;
+class TClock;
+class TMainForm;
+class TPadMemo;
+class TReminderForm;
+
+// The main window's reminders: it rescans the pages after they changed,
+// announces due reminders in the popup every five seconds, and serves the
+// reminder windows' requests to open or delete a reminder line.
+//
+// Each page's reminder lines are kept between rescans. An editor's changes
+// update its page's lines as they happen, reading only the changed lines, so
+// a keystroke never costs a pass over a page, let alone over all pages; a
+// tick with nothing changed reads no text at all.
+class TReminderController : public QObject {
+    Q_OBJECT
+public:
+    TReminderController(TMainForm &form, const TClock &clock);
+    ~TReminderController() override;
+
+    QAction *ListRemindersAction() const { return FListRemindersAction; }
+    TReminderManager &ReminderManager() { return FReminderManager; }
+    QTimer *ReminderTimer() const { return FReminderTimer; }
+    // Null until the first reminder fell due.
+    TReminderForm *ReminderPopup() const { return FReminderPopup.get(); }
+    // How many page texts rescans have read so far.
+    int ScannedPageCount() const { return FScannedPageCount; }
+
+    // Follows the text of a page's editor from now on; pageKey is the page's
+    // lasting identity (its layer).
+    void WatchPageMemo(QObject *pageKey, TPadMemo *memo);
+    // Pages were added, removed, moved or reloaded.
+    void MarkRemindersDirty() { FReminderDirty = true; }
+    bool RemindersDirty() const { return FReminderDirty; }
+    // Rebuilds the reminder list when something changed (always with force;
+    // force also reads every page again).
+    void RescanReminders(bool force);
+    void ReminderTimerTimer();
+    void ShowDueReminders(const TReminderItems &items);
+    // Shows the page of a reminder with its line selected.
+    void LocateReminder(const QString &pageId, int pageIndex, int lineIndex);
+    // Deletes a reminder line the list window shows, as one undo step; false
+    // when the page is gone or read-only, or the line changed meanwhile.
+    bool DeleteReminderLine(const QString &pageId, int lineIndex, const QString &sourceLine);
+    void ListRemindersActionExecute();
+
+private:
+    struct TPageScan {
+        QPointer<QObject> Page;             // gone with the page
+        // The editor text the lines follow; null while the page has only
+        // its loaded text.
+        QPointer<QTextDocument> Document;
+        QMetaObject::Connection Follow;
+        int BlockCount = 0;
+        int LineBreaks = 0;                 // of the loaded text
+        bool Dirty = true;                  // read the whole text again
+        TReminderLines Lines;               // in line order
+    };
+
+    void ReadPage(TPageScan &scan, QObject *page, int pageIndex);
+    void FollowDocument(TPageScan &scan, QObject *page, QTextDocument *document);
+    void DocumentChanged(QObject *page, QTextDocument *document, int position, int added);
+
+    TMainForm &FForm;
+    TReminderManager FReminderManager;
+    QTimer *FReminderTimer;
+    bool FReminderDirty = true;
+    QHash<const QObject *, TPageScan> FPageScans;
+    int FScannedPageCount = 0;
+    std::unique_ptr<TReminderForm> FReminderPopup;
+    QAction *FListRemindersAction;
+    QStringList FListPageTitles;
+};

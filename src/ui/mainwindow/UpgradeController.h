@@ -1,0 +1,36 @@
+#pragma once
+
+#include "upgrade/UpgradeTypes.h"
+
+#include <QObject>
+
+class QTimer;
+class TMainForm;
+
+// The main window's part of the online upgrade: the Help menu's command that
+// opens the upgrade window, and the one-shot work shortly after start-up that cleans
+// up after an installed upgrade and runs the automatic check.
+class TUpgradeController : public QObject {
+    Q_OBJECT
+public:
+    explicit TUpgradeController(TMainForm &form);
+
+    // "检查新版本(&U)...": opens the upgrade window.
+    void CheckUpgradeActionExecute();
+    // Starts the start-up timer (1.5 s, once).
+    void Start();
+    QTimer *UpgradeTimer() const { return FUpgradeTimer; }
+
+    // Clean-up after an upgrade (once per run), then the automatic check.
+    void UpgradeTimerTimer();
+    // A new version was found by the automatic check: a balloon while the
+    // window is away, otherwise the offer to upgrade now.
+    void AutoCheckFoundUpgrade(const TUpgradeInfo &info);
+
+    static constexpr int StartUpDelayMs = 1500;
+
+private:
+    TMainForm &FForm;
+    QTimer *FUpgradeTimer = nullptr;
+    bool FUpgradeCompletedDone = false;
+};

@@ -1,0 +1,529 @@
+#include "WindowLife.h"
+
+#include "AppIcon.h"
+#include "Exception.h"
+#include "VirtualKey.h"
+#include "config/AppConfigMgr.h"
+#include "controls/SysHotKey.h"
+#include "forms/MessageForm.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/WindowServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+bool InNormalState(const QWidget *window)
+{
+    return !(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+const QString HintTitle = QStringLiteral("提示");
+const QString TrayHintText = QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。");
+const QString HotKeyTakenText = QStringLiteral("全局热键 %1 已被其他程序占用，请在设置中更换。");
+const QString NoGlobalHotKeysText = QStringLiteral("当前桌面不支持全局热键，可为 “jotterly /toggle” 设置系统快捷键。");
+// The platform shows a balloon for at least this long whatever it is asked.
+constexpr int BalloonMs = 10000;
+constexpr int BalloonDockWaitMs = 5000;
+constexpr int BalloonDockPollMs = 100;
+constexpr int HotCornerIntervalMs = 50;
+// A move has ended when the window has stood still this long with no mouse
+// button down.
+constexpr int SnapSettleMs = 150;
+constexpr int SnapDistance = 10;
+
+class TSessionDesktop : public TDesktop {
+public:
+    explicit TSessionDesktop(const QWidget *window) : FWindow(window) {}
+
+    bool CursorPos(QPoint &pos) override { return WindowServices().CursorPos(pos); }
+    TMonitorList Monitors() override
+    {
+        TMonitorList list;
+        for (const QScreen *screen : QGuiApplication::screens())
+            list.append({TRect::FromQRect(screen->geometry()), TRect::FromQRect(screen->availableGeometry()),
+                         qRound(screen->logicalDotsPerInch())});
+        return list;
+    }
+    bool ModalDialogOpen() override { return QApplication::activeModalWidget() != nullptr; }
+    bool MouseButtonDown() override { return WindowServices().MouseButtonDown(); }
+    bool ForeignForegroundBounds(TRect &bounds) override
+    {
+        WId window = 0;
+        QRect r;
+        if (!WindowServices().ForegroundWindow(window, r))
+            return false;
+        if (FWindow->internalWinId() && window == FWindow->internalWinId())
+            return false;
+        bounds = TRect::FromQRect(r);
+        return true;
+    }
+    bool IsForegroundWindow(const QWidget *window) override { return WindowServices().IsForegroundWindow(window); }
+
+private:
+    const QWidget *FWindow;
+};
+
+} // namespace
+
+std::unique_ptr<TDesktop> CreateDesktop(const QWidget *window)
+{
+    return std::make_unique<TSessionDesktop>(window);
+}
+
+TWindowLife::TWindowLife(QMainWindow *window, THost host)
+    : TWindowLife(window, std::move(host), CreateGlobalHotKeys(), CreateDesktop(window))
+{
+}
+
+TWindowLife::TWindowLife(QMainWindow *window, THost host, std::unique_ptr<TGlobalHotKeys> hotKeys,
+                         std::unique_ptr<TDesktop> desktop, const TClock &clock)
+    : QObject(window),
+      FWindow(window),
+      FHost(std::move(host)),
+      FDesktop(std::move(desktop)),
+      FClock(clock),
+      FSysHotKey(new TSysHotKey(window, std::move(hotKeys))),
+      FHotCornerDetector(*FDesktop, FClock)
+{
+    connect(FSysHotKey, &TSysHotKey::HotKeyEvent, this, &TWindowLife::ShowOrHideMainForm);
+
+    FHotCornerTimer = new QTimer(this);
+    FHotCornerTimer->setInterval(HotCornerIntervalMs);
+    connect(FHotCornerTimer, &QTimer::timeout, this, &TWindowLife::HotCornerTimerTimer);
+
+    FSnapTimer = new QTimer(this);
+    FSnapTimer->setSingleShot(true);
+    FSnapTimer->setInterval(SnapSettleMs);
+    connect(FSnapTimer, &QTimer::timeout, this, &TWindowLife::SnapTimerTimer);
+
+    CreateActions();
+    FWindow->installEventFilter(this);
+}
+
+TWindowLife::~TWindowLife()
+{
+    if (FTrayMenu && FTrayIcon)
+        FTrayIcon->setContextMenu(nullptr);
+}
+
+void TWindowLife::CreateActions()
+{
+    FStayOnTopAction = new QAction(QStringLiteral("窗口保持在最顶层(&T)"), FWindow);
+    FStayOnTopAction->setObjectName(QStringLiteral("StayOnTopAction"));
+    FStayOnTopAction->setShortcut(Qt::Key_F6);
+    FStayOnTopAction->setCheckable(true);
+    connect(FStayOnTopAction, &QAction::triggered, this, [this](bool checked) {
+        SetWindowStayOnTop(FWindow, checked);
+        if (AppConfig)
+            AppConfig->SetStayOnTop(checked);
+    });
+    FWindow->addAction(FStayOnTopAction);
+
+    FMoveToBottomRightAction = new QAction(QStringLiteral("移动窗口至右下方"), FWindow);
+    FMoveToBottomRightAction->setObjectName(QStringLiteral("MoveToBottomRightAction"));
+    FMoveToBottomRightAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right));
+    connect(FMoveToBottomRightAction, &QAction::triggered, this, &TWindowLife::MoveToBottomRight);
+    FWindow->addAction(FMoveToBottomRightAction);
+}
+
+// ---- Tray -------------------------------------------------------------------
+
+void TWindowLife::CreateTrayIcon(const QList<QAction *> &commands, QAction *exitAction)
+{
+    FTrayMenu = std::make_unique<QMenu>();
+    FTrayShowHideAction = FTrayMenu->addAction(QStringLiteral("显示主窗口(&S)"));
+    FTrayShowHideAction->setObjectName(QStringLiteral("TrayShowHideItem"));
+    connect(FTrayShowHideAction, &QAction::triggered, this, &TWindowLife::ToggleMainForm);
+    FTrayMenu->addSeparator();
+    if (!commands.isEmpty()) {
+        FTrayMenu->addActions(commands);
+        FTrayMenu->addSeparator();
+    }
+    if (exitAction)
+        FTrayMenu->addAction(exitAction);
+    connect(FTrayMenu.get(), &QMenu::aboutToShow, this, &TWindowLife::UpdateTrayMenuCaption);
+
+    FTrayIcon = new QSystemTrayIcon(AppIcon(), this);
+    FTrayIcon->setToolTip(QStringLiteral("Jotterly"));
+    FTrayIcon->setContextMenu(FTrayMenu.get());
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A double-click toggles once more: its first press already did.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            ToggleMainForm();
+    });
+    FTrayIcon->show();
+    UpdateTrayMenuCaption();
+}
+
+void TWindowLife::UpdateTrayMenuCaption()
+{
+    if (FTrayShowHideAction)
+        FTrayShowHideAction->setText(IsShown() ? QStringLiteral("隐藏主窗口(&S)") : QStringLiteral("显示主窗口(&S)"));
+}
+
+void TWindowLife::ShowBalloon(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon)
+{
+    emit BalloonRequested(title, text);
+    if (!FTrayIcon || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    ShowBalloonWhenDocked(title, text, icon, BalloonDockWaitMs / BalloonDockPollMs);
+}
+
+void TWindowLife::ShowBalloonWhenDocked(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon,
+                                        int triesLeft)
+{
+    // At start-up the icon is not in the tray yet (it stands at the screen's
+    // origin until the tray takes it), and a balloon points at the icon: it
+    // waits for its place for a while.
+    const QRect place = FTrayIcon->geometry();
+    const bool docked = place.isValid() && place.topLeft() != QPoint(0, 0);
+    if (!docked && triesLeft > 0) {
+        QTimer::singleShot(BalloonDockPollMs, this,
+                           [this, title, text, icon, triesLeft] { ShowBalloonWhenDocked(title, text, icon, triesLeft - 1); });
+        return;
+    }
+    FTrayIcon->showMessage(title, text, icon, BalloonMs);
+}
+
+// ---- Showing and hiding ---------------------------------------------------------
+
+bool TWindowLife::IsShown() const
+{
+    return FWindow->isVisible();
+}
+
+bool TWindowLife::ModalDialogOpen() const
+{
+    return FDesktop->ModalDialogOpen();
+}
+
+void TWindowLife::ShowMainForm()
+{
+    const bool wasVisible = FWindow->isVisible();
+    if (FWindow->isMinimized())
+        FWindow->setWindowState(FWindow->windowState() & ~Qt::WindowMinimized);
+    FWindow->setEnabled(true);
+    if (!wasVisible)
+        PlaceWindow();
+    FWindow->show();
+    ForceForegroundWindow(FWindow, FStayOnTopAction->isChecked());
+    // Shown again right after hiding, the window system may still count the
+    // window as focused from before and report no change when it gets the
+    // focus back; the widgets would then never learn they are active (and
+    // their shortcuts would not work).
+    if (FWindow->windowHandle() && QGuiApplication::focusWindow() == FWindow->windowHandle()
+        && QApplication::activeWindow() != FWindow)
+        QApplication::setActiveWindow(FWindow);
+    if (FHost.FocusActiveEditor)
+        FHost.FocusActiveEditor();
+    SaveWindowBounds();
+    UpdateTrayMenuCaption();
+}
+
+void TWindowLife::HideMainForm()
+{
+    SaveWindowBounds();
+    FWindow->hide();
+    FWindow->setEnabled(false);
+    UpdateTrayMenuCaption();
+    try {
+        if (FHost.SavePages)
+            FHost.SavePages();
+    } catch (const EJotterlyException &e) {
+        // The window is hidden and disabled: the box stands on its own.
+        ShowMsgBox(nullptr, QStringLiteral("自动保存失败：") + e.Message(), mtError, {mbOK});
+    }
+    if (AppConfig && AppConfig->PromptMinToTray()) {
+        ShowBalloon(HintTitle, TrayHintText, QSystemTrayIcon::Information);
+        AppConfig->SetPromptMinToTray(false);
+    }
+}
+
+void TWindowLife::ToggleMainForm()
+{
+    if (ModalDialogOpen())
+        return;
+    if (IsShown())
+        HideMainForm();
+    else
+        ShowMainForm();
+}
+
+void TWindowLife::ShowOrHideMainForm()
+{
+    if (ModalDialogOpen())
+        return;
+    if (IsShown() && FDesktop->IsForegroundWindow(FWindow))
+        HideMainForm();
+    else
+        ShowMainForm();
+}
+
+// ---- Placement --------------------------------------------------------------------
+
+TRect TWindowLife::FrameBounds() const
+{
+    return TRect::FromQRect(FWindow->frameGeometry());
+}
+
+QMargins TWindowLife::FrameMargins() const
+{
+    const QWindow *handle = FWindow->windowHandle();
+    const QMargins margins = handle && FWindow->isVisible() ? handle->frameMargins() : QMargins();
+    return margins.isNull() ? FKnownFrameMargins : margins;
+}
+
+void TWindowLife::SetFrameBounds(const TRect &bounds)
+{
+    const QMargins m = FrameMargins();
+    FPlacing = true;
+    FWindow->move(bounds.Left, bounds.Top);
+    FWindow->resize(bounds.Width() - m.left() - m.right(), bounds.Height() - m.top() - m.bottom());
+    FPlacing = false;
+    // Until the window manager has framed the window its frame is a guess;
+    // the same bounds are asked for again once it is known.
+    if (m.isNull())
+        FPendingFrame = bounds;
+    else
+        FPendingFrame.reset();
+}
+
+int TWindowLife::MonitorOfWindow(const TMonitorList &monitors) const
+{
+    return MonitorOfRect(monitors, FrameBounds());
+}
+
+void TWindowLife::SaveWindowBounds()
+{
+    if (!AppConfig || FWindow->isMinimized())
+        return;
+    if (FWindow->isMaximized() || FWindow->isFullScreen()) {
+        AppConfig->SetWinMaximized(true);
+    } else {
+        AppConfig->SetWinMaximized(false);
+        AppConfig->SetWinBounds(FrameBounds());
+    }
+    const TMonitorList monitors = FDesktop->Monitors();
+    const int monitor = MonitorOfWindow(monitors);
+    if (monitor >= 0)
+        AppConfig->SetMonitorBounds(monitors[monitor].WorkArea);
+}
+
+void TWindowLife::PlaceWindow()
+{
+    const TMonitorList monitors = FDesktop->Monitors();
+    if (monitors.isEmpty() || !AppConfig)
+        return;
+    const TRect winBounds = AppConfig->WinBounds();
+    const TRect monitorBounds = AppConfig->MonitorBounds();
+    const int chosen = ChooseMonitor(monitors, monitorBounds, winBounds, MonitorOfWindow(monitors));
+    const TMonitorInfo &monitor = monitors[chosen];
+    if (FWindow->isMaximized())
+        FWindow->setWindowState(FWindow->windowState() & ~Qt::WindowMaximized);
+    const TRect defaultBounds = DefaultWindowBounds(monitor);
+    TRect bounds = defaultBounds;
+    if (!IsRectEmpty(winBounds))
+        bounds = FitRectOnWorkArea(MapRect(monitorBounds, monitor.WorkArea, winBounds, defaultBounds),
+                                   monitor.WorkArea);
+    SetFrameBounds(bounds);
+    if (AppConfig->WinMaximized())
+        FWindow->setWindowState(FWindow->windowState() | Qt::WindowMaximized);
+}
+
+void TWindowLife::MoveToBottomRight()
+{
+    const TMonitorList monitors = FDesktop->Monitors();
+    const int monitor = MonitorOfWindow(monitors);
+    if (monitor < 0)
+        return;
+    SetFrameBounds(BottomRightOnWorkArea(FrameBounds(), monitors[monitor].WorkArea));
+    SaveWindowBounds();
+}
+
+void TWindowLife::SnapTimerTimer()
+{
+    if (!FScreenSnap || !FWindow->isVisible() || !InNormalState(FWindow))
+        return;
+    // Still being dragged: wait for the button to come up.
+    if (FDesktop->MouseButtonDown()) {
+        FSnapTimer->start();
+        return;
+    }
+    const TMonitorList monitors = FDesktop->Monitors();
+    const int monitor = MonitorOfWindow(monitors);
+    if (monitor < 0)
+        return;
+    const TRect bounds = FrameBounds();
+    const TRect snapped = SnapToWorkArea(bounds, monitors[monitor].WorkArea, SnapDistance);
+    if (snapped != bounds) {
+        FPlacing = true;
+        FWindow->move(snapped.Left, snapped.Top);
+        FPlacing = false;
+        SaveWindowBounds();
+    }
+}
+
+bool TWindowLife::ApplyPendingFrame()
+{
+    const QMargins margins = FWindow->windowHandle() ? FWindow->windowHandle()->frameMargins() : QMargins();
+    if (margins.isNull() || !FWindow->isVisible())
+        return false;
+    FKnownFrameMargins = margins;
+    if (!FPendingFrame || FPlacing)
+        return false;
+    const TRect pending = *FPendingFrame;
+    FPendingFrame.reset();
+    if (InNormalState(FWindow)) {
+        SetFrameBounds(pending);
+        SaveWindowBounds();
+    }
+    return true;
+}
+
+bool TWindowLife::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != FWindow)
+        return false;
+    switch (event->type()) {
+    case QEvent::Hide:
+        UpdateTrayMenuCaption();
+        break;
+    case QEvent::Show:
+        UpdateTrayMenuCaption();
+        ApplyPendingFrame();
+        break;
+    case QEvent::WindowStateChange:
+        // Minimising puts the window in the tray (not under an open dialog,
+        // which would be left without its window).
+        if (FWindow->isMinimized() && FWindow->isVisible())
+            QMetaObject::invokeMethod(this, [this] {
+                if (FWindow->isMinimized() && FWindow->isVisible() && !ModalDialogOpen())
+                    HideMainForm();
+            }, Qt::QueuedConnection);
+        break;
+    case QEvent::Move:
+    case QEvent::Resize: {
+        if (!FWindow->isVisible())
+            break;
+        if (ApplyPendingFrame())
+            break;
+        if (FPlacing || !InNormalState(FWindow))
+            break;
+        SaveWindowBounds();
+        if (event->type() == QEvent::Move && FScreenSnap)
+            FSnapTimer->start();
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+// ---- Settings -------------------------------------------------------------------
+
+void TWindowLife::ApplyHotKey()
+{
+    if (!AppConfig)
+        return;
+    THotKeys &keys = FSysHotKey->HotKeys();
+    while (keys.Count() > 1)
+        keys.Delete(keys.Count() - 1);
+    THotKeyItem *item = keys.Count() > 0 ? keys[0] : keys.Add();
+    item->SetModifiers(AppConfig->HotKeyModifiers());
+    item->SetVirtualKey(AppConfig->HotKeyBase());
+    // A key chosen after "none" is meant to work.
+    if (item->VirtualKey() != vkNone)
+        item->SetEnabled(true);
+    ReportHotKeyState();
+}
+
+void TWindowLife::ReportHotKeyState()
+{
+    const THotKeyItem *item = FSysHotKey->HotKeys()[0];
+    if (!item || item->Registered() || item->VirtualKey() == vkNone || !IsVirtualKeyOrdinal(item->VirtualKey())
+        || !item->Enabled()) {
+        if (item && item->Registered())
+            FReportedHotKey.reset();
+        return;
+    }
+    if (!FSysHotKey->Supported()) {
+        if (!FUnsupportedReported)
+            ShowBalloon(HintTitle, NoGlobalHotKeysText, QSystemTrayIcon::Information);
+        FUnsupportedReported = true;
+        return;
+    }
+    // A key this keyboard lacks is nobody's: nothing to tell.
+    if (!FSysHotKey->HasKey(item->VirtualKey()))
+        return;
+    const std::pair<int, int> combination{item->VirtualKey(), item->Modifiers()};
+    if (FReportedHotKey == combination)
+        return;
+    FReportedHotKey = combination;
+    ShowBalloon(HintTitle, HotKeyTakenText.arg(HotKeyText(item->Modifiers(), item->VirtualKey())),
+                QSystemTrayIcon::Warning);
+}
+
+void TWindowLife::SetHotKeysEnabled(bool enabled)
+{
+    if (enabled)
+        FSysHotKey->SetAllEnabled();
+    else
+        FSysHotKey->SetAllDisabled();
+}
+
+void TWindowLife::ApplyScreenSnap()
+{
+    FScreenSnap = AppConfig && AppConfig->ScreenSnap();
+    if (!FScreenSnap)
+        FSnapTimer->stop();
+}
+
+void TWindowLife::ApplyTransparency()
+{
+    const int alpha = AppConfig ? TransparencyAlpha(AppConfig->WindowTransparent(), AppConfig->WindowOpacity()) : 255;
+    FWindow->setWindowOpacity(alpha / 255.0);
+}
+
+void TWindowLife::ApplyStayOnTop()
+{
+    FStayOnTopAction->setChecked(AppConfig && AppConfig->StayOnTop());
+    SetWindowStayOnTop(FWindow, FStayOnTopAction->isChecked());
+}
+
+// ---- Hot corners --------------------------------------------------------------
+
+void TWindowLife::UpdateHotCornerTimer()
+{
+    const bool on = AppConfig && (AppConfig->HotCornerAutoShow() || AppConfig->HotCornerAutoHide())
+                    && AppConfig->HotCornerPositions() != 0;
+    if (on && !FHotCornerTimer->isActive())
+        FHotCornerTimer->start();
+    else if (!on)
+        FHotCornerTimer->stop();
+}
+
+bool TWindowLife::HotCornerTimerActive() const
+{
+    return FHotCornerTimer->isActive();
+}
+
+void TWindowLife::HotCornerTimerTimer()
+{
+    if (!AppConfig || !FHotCornerDetector.Poll(AppConfig->HotCornerPositions()))
+        return;
+    if (IsShown() && FWindow->isEnabled() && FDesktop->IsForegroundWindow(FWindow)) {
+        if (AppConfig->HotCornerAutoHide())
+            HideMainForm();
+    } else if (AppConfig->HotCornerAutoShow()) {
+        ShowMainForm();
+    }
+}

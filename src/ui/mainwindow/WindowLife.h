@@ -1,0 +1,149 @@
+#pragma once
+
+#include "Clock.h"
+#include "HotCornerDetector.h"
+#include "WindowPlacement.h"
+
+#include <QMargins>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QTimer;
+class TGlobalHotKeys;
+class TSysHotKey;
+
+// The desktop as the window's life sees it: monitors, the pointer, the
+// window in front. Tests hand in one of their own.
+class TDesktop : public THotCornerSources {
+public:
+    // The window is the one in front, with the keyboard.
+    virtual bool IsForegroundWindow(const QWidget *window) = 0;
+};
+
+// How the main window comes and goes: the tray icon and its menu, the
+// global hotkey, the hot corners, showing and hiding, where the window is
+// placed and remembered, stay-on-top, transparency and snapping to the
+// screen's edges. The main window owns it and calls it; it reaches back only
+// through THost.
+class TWindowLife : public QObject {
+    Q_OBJECT
+public:
+    struct THost {
+        std::function<void()> FocusActiveEditor;
+        // Writes the modified pages; raises EJotterlyException.
+        std::function<void()> SavePages;
+    };
+
+    // The desktop's own hotkeys and monitors unless given.
+    TWindowLife(QMainWindow *window, THost host);
+    TWindowLife(QMainWindow *window, THost host, std::unique_ptr<TGlobalHotKeys> hotKeys,
+                std::unique_ptr<TDesktop> desktop, const TClock &clock = TClock::System());
+    ~TWindowLife() override;
+
+    // Commands of the window's life, added to the window.
+    QAction *StayOnTopAction() const { return FStayOnTopAction; }
+    QAction *MoveToBottomRightAction() const { return FMoveToBottomRightAction; }
+    // The tray icon with its menu: show/hide, a separator, the given
+    // commands and a separator when there are any, then ExitAction.
+    void CreateTrayIcon(const QList<QAction *> &commands, QAction *exitAction);
+    QSystemTrayIcon *TrayIcon() const { return FTrayIcon; }
+    QMenu *TrayMenu() const { return FTrayMenu.get(); }
+    TSysHotKey *SysHotKey() const { return FSysHotKey; }
+
+    bool IsShown() const;
+    // Restores, places a window that was hidden, shows, brings it to the
+    // front and focuses the editor.
+    void ShowMainForm();
+    // Hides and disables the window, writes the pages and, the very first
+    // time, says in a balloon how to get the window back.
+    void HideMainForm();
+    // The tray's toggle: hides a shown window, shows a hidden one.
+    void ToggleMainForm();
+    // The hotkey's toggle: hides the window only when it is shown and in
+    // front, shows it otherwise. Nothing happens while a modal dialog is
+    // open.
+    void ShowOrHideMainForm();
+
+    // Remembers the window's bounds and its monitor's work area in the
+    // settings (a minimised window changes nothing).
+    void SaveWindowBounds();
+    // Puts the window where it was last, carried over to the monitors of
+    // now, or in the default place.
+    void PlaceWindow();
+    void MoveToBottomRight();
+
+    // Settings applied to the window.
+    void ApplyHotKey();
+    void ApplyScreenSnap();
+    void ApplyTransparency();
+    // The stay-on-top check and the window's band from the settings.
+    void ApplyStayOnTop();
+    void UpdateHotCornerTimer();
+    // Off while the settings window is open, so the keys can be chosen.
+    void SetHotKeysEnabled(bool enabled);
+
+    bool HotCornerTimerActive() const;
+    // One tick of the hot-corner timer.
+    void HotCornerTimerTimer();
+
+signals:
+    // A balloon is due (shown when there is a tray to show it).
+    void BalloonRequested(const QString &title, const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateActions();
+    void UpdateTrayMenuCaption();
+    void ShowBalloon(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon);
+    void ShowBalloonWhenDocked(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon,
+                               int triesLeft);
+    void ReportHotKeyState();
+    bool ModalDialogOpen() const;
+    TRect FrameBounds() const;
+    QMargins FrameMargins() const;
+    void SetFrameBounds(const TRect &bounds);
+    // Once the window manager has told the frame's size: the bounds asked
+    // for before, with the frame counted. True when it was applied.
+    bool ApplyPendingFrame();
+    int MonitorOfWindow(const TMonitorList &monitors) const;
+    void SnapTimerTimer();
+
+    QMainWindow *FWindow;
+    THost FHost;
+    std::unique_ptr<TDesktop> FDesktop;
+    const TClock &FClock;
+    TSysHotKey *FSysHotKey = nullptr;
+    THotCornerDetector FHotCornerDetector;
+    QTimer *FHotCornerTimer = nullptr;
+    QTimer *FSnapTimer = nullptr;
+    bool FScreenSnap = false;
+    // Moves made by the program itself are no user's moves to snap.
+    bool FPlacing = false;
+    // The frame the program last asked for while the window manager had
+    // not yet told the frame's size; applied again once it has.
+    std::optional<TRect> FPendingFrame;
+    QMargins FKnownFrameMargins;
+    // The hotkey a balloon was shown for; it is not shown twice.
+    std::optional<std::pair<int, int>> FReportedHotKey;
+    bool FUnsupportedReported = false;
+
+    QAction *FStayOnTopAction = nullptr;
+    QAction *FMoveToBottomRightAction = nullptr;
+    QSystemTrayIcon *FTrayIcon = nullptr;
+    // No parent: a hidden main window is disabled, and the menu must work.
+    std::unique_ptr<QMenu> FTrayMenu;
+    QAction *FTrayShowHideAction = nullptr;
+};
+
+// The desktop of the running session, through Qt's screens and the
+// platform's window services; Window is the program's main window.
+std::unique_ptr<TDesktop> CreateDesktop(const QWidget *window);

@@ -1,0 +1,50 @@
+#include "Version.h"
+
+#include <QProcess>
+#include <QtTest>
+
+// What jotterly-cli says about itself, and how it refuses what it does not
+// know.
+class TestCliUsage : public QObject {
+    Q_OBJECT
+private slots:
+    void answers_data();
+    void answers();
+};
+
+void TestCliUsage::answers_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // start of standard output
+    QTest::addColumn<QString>("err");  // start of standard error
+    const QString version = QStringLiteral("jotterly-cli %1\n").arg(JotterlyVersion);
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << "";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "usage: jotterly-cli COMMAND" << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "usage: jotterly-cli COMMAND" << "";
+    QTest::newRow("no command") << QStringList{} << 2 << "" << "usage: jotterly-cli COMMAND";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "" << "usage: jotterly-cli COMMAND";
+    QTest::newRow("--version is no command argument") << QStringList{"eval", "--version"} << 1 << "error" << "";
+}
+
+void TestCliUsage::answers()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess p;
+    p.start(JOTTERLY_CLI, args);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), status);
+    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+    QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), qPrintable(stdErr));
+    if (args == QStringList{"--version"})
+        QCOMPARE(stdOut, out);
+}
+
+QTEST_GUILESS_MAIN(TestCliUsage)
+#include "tst_CliUsage.moc"

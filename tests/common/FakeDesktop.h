@@ -1,0 +1,73 @@
+#pragma once
+
+// Stand-ins for the desktop in window tests: global hotkeys that "another
+// program" can hold, and monitors, pointer and front window as the test
+// sets them.
+
+#include "mainwindow/WindowLife.h"
+#include "platform/GlobalHotKeys.h"
+
+#include <QList>
+#include <QMap>
+#include <QWidget>
+
+class TFakeHotKeys : public TGlobalHotKeys {
+public:
+    struct TKey {
+        TVirtualKey Key;
+        THotKeyModifiers Modifiers;
+        bool operator==(const TKey &o) const { return Key == o.Key && Modifiers == o.Modifiers; }
+    };
+
+    ~TFakeHotKeys() override
+    {
+        if (HeldAtEnd)
+            *HeldAtEnd = int(Held.size());
+    }
+    bool RegisterHotKey(int id, TVirtualKey key, THotKeyModifiers modifiers) override
+    {
+        ++Calls;
+        const TKey k{key, modifiers};
+        if (Taken.contains(k) || Held.contains(id))
+            return false;
+        for (const TKey &held : qAsConst(Held))
+            if (held == k)
+                return false;
+        Held.insert(id, k);
+        return true;
+    }
+    void UnregisterHotKey(int id) override { Held.remove(id); }
+    void Press(int id) { emit HotKeyPressed(id); }
+
+    QMap<int, TKey> Held;
+    QList<TKey> Taken;
+    int Calls = 0;
+    // Where to note how many keys were still held when it ended.
+    int *HeldAtEnd = nullptr;
+};
+
+class TFakeDesktop : public TDesktop {
+public:
+    bool CursorPos(QPoint &pos) override
+    {
+        pos = Pointer;
+        return true;
+    }
+    TMonitorList Monitors() override { return MonitorList; }
+    bool ModalDialogOpen() override { return Modal; }
+    bool MouseButtonDown() override { return ButtonDown; }
+    bool ForeignForegroundBounds(TRect &bounds) override
+    {
+        bounds = Foreground;
+        return HaveForeignForeground;
+    }
+    bool IsForegroundWindow(const QWidget *window) override { return window && window->isVisible() && InFront; }
+
+    QPoint Pointer{500, 500};
+    TMonitorList MonitorList{{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}, 96}};
+    bool Modal = false;
+    bool ButtonDown = false;
+    bool HaveForeignForeground = false;
+    TRect Foreground;
+    bool InFront = true;
+};

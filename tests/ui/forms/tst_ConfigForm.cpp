@@ -1,0 +1,656 @@
+#include "AppTheme.h"
+#include "controls/HotKeyEdit.h"
+#include "controls/PadMemo.h"
+#include "controls/SysHotKey.h"
+#include "forms/ConfigForm.h"
+#include "forms/InputMemoForm.h"
+#include "forms/UpgradeForm.h"
+#include "mainwindow/Insertions.h"
+#include "ui/mainwindow/MainWindowFixture.h"
+#include "upgrade/UpgradeManager.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabWidget>
+
+namespace {
+
+// One control of the settings window: what the settings hold before, what
+// the control then shows, the user's change, and what OK stores.
+struct TMapping {
+    const char *Name;
+    std::function<void(TAppConfigMgr &)> In;
+    std::function<QVariant(TConfigForm &)> Shown;
+    QVariant ShownValue;
+    std::function<void(TConfigForm &)> Edit;
+    std::function<QVariant(const TAppConfigMgr &)> Out;
+    QVariant OutValue;
+};
+
+QVariant Checked(QCheckBox *box) { return box->isChecked(); }
+void Click(QAbstractButton *button) { button->click(); }
+
+// The modifier list's checked captions.
+QVariant CheckedModifiers(TConfigForm &f)
+{
+    QStringList checked;
+    for (int i = 0; i < f.HotKeyModifierList->count(); ++i)
+        if (f.HotKeyModifierList->item(i)->checkState() == Qt::Checked)
+            checked << f.HotKeyModifierList->item(i)->text();
+    return checked;
+}
+
+QVariant CheckedCorners(TConfigForm &f)
+{
+    QStringList checked;
+    for (QCheckBox *box : {f.HotCornerTopLeftCheckBox, f.HotCornerTopRightCheckBox, f.HotCornerBottomLeftCheckBox,
+                           f.HotCornerBottomRightCheckBox})
+        if (box->isChecked())
+            checked << box->text();
+    return checked;
+}
+
+QVariant SnippetItems(TConfigForm &f)
+{
+    QStringList items;
+    for (int i = 0; i < f.InsCustomListBox->count(); ++i)
+        items << f.InsCustomListBox->item(i)->data(Qt::UserRole).toString();
+    return items;
+}
+
+void SetModifier(TConfigForm &f, const QString &caption, bool on)
+{
+    for (int i = 0; i < f.HotKeyModifierList->count(); ++i)
+        if (f.HotKeyModifierList->item(i)->text() == caption)
+            f.HotKeyModifierList->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+const QString TwoLineSnippet = TAppConfigMgr::SnippetToItem(QStringLiteral("x y\r\nz"));
+
+const QList<TMapping> &Mappings()
+{
+    static const QList<TMapping> mappings = {
+        {"系统启动时自动运行", [](TAppConfigMgr &c) { c.SetRunOnStartup(false); },
+         [](TConfigForm &f) { return Checked(f.RunOnStartupCheckBox); }, false,
+         [](TConfigForm &f) { Click(f.RunOnStartupCheckBox); }, [](const TAppConfigMgr &c) { return c.RunOnStartup(); },
+         true},
+        {"点击主窗口的关闭按钮时最小化", [](TAppConfigMgr &c) { c.SetMinOnClose(true); },
+         [](TConfigForm &f) { return Checked(f.MinOnCloseCheckBox); }, true,
+         [](TConfigForm &f) { Click(f.MinOnCloseCheckBox); }, [](const TAppConfigMgr &c) { return c.MinOnClose(); },
+         false},
+        {"主窗口吸附屏幕边缘", [](TAppConfigMgr &c) { c.SetScreenSnap(true); },
+         [](TConfigForm &f) { return Checked(f.ScreenSnapCheckBox); }, true,
+         [](TConfigForm &f) { Click(f.ScreenSnapCheckBox); }, [](const TAppConfigMgr &c) { return c.ScreenSnap(); },
+         false},
+        {"界面主题", [](TAppConfigMgr &c) { c.SetTheme(atDark); },
+         [](TConfigForm &f) { return f.ThemeComboBox->currentText(); }, QStringLiteral("深色"),
+         [](TConfigForm &f) { f.ThemeComboBox->setCurrentIndex(2); },
+         [](const TAppConfigMgr &c) { return int(c.Theme()); }, int(atSystem)},
+        {"启用窗口半透明", [](TAppConfigMgr &c) { c.SetWindowTransparent(false); },
+         [](TConfigForm &f) { return Checked(f.WindowTransparentCheckBox); }, false,
+         [](TConfigForm &f) { Click(f.WindowTransparentCheckBox); },
+         [](const TAppConfigMgr &c) { return c.WindowTransparent(); }, true},
+        {"透明度滑块", [](TAppConfigMgr &c) { c.SetWindowOpacity(70); },
+         [](TConfigForm &f) { return f.WindowOpacityLabel->text(); }, QStringLiteral("70%"),
+         [](TConfigForm &f) { f.WindowOpacityTrackBar->setValue(35); },
+         [](const TAppConfigMgr &c) { return c.WindowOpacity(); }, 35},
+        {"双击页面标题时", [](TAppConfigMgr &c) { c.SetDblClickTitleActionType(dctChgPageTitle); },
+         [](TConfigForm &f) { return f.DblClickTitleActionGroup->checkedButton()->text(); }, QStringLiteral("修改标题"),
+         [](TConfigForm &f) { Click(f.DblClickTitleActionGroup->button(0)); },
+         [](const TAppConfigMgr &c) { return int(c.DblClickTitleActionType()); }, int(dctNoAction)},
+        {"基本键", [](TAppConfigMgr &c) { c.SetHotKeyBase(vkF9); },
+         [](TConfigForm &f) { return int(f.HotKeyBaseEdit->HotKey()); }, int(TSysHotKey::VirtualKeyToShortCut(vkF9)),
+         [](TConfigForm &f) { QTest::keyClick(f.HotKeyBaseEdit, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier); },
+         [](const TAppConfigMgr &c) { return int(c.HotKeyBase()); }, int(vkQ)},
+        {"组合键", [](TAppConfigMgr &c) { c.SetHotKeyModifiers(moAlt | moWin); }, CheckedModifiers,
+         QStringList{"Alt", "Win"},
+         [](TConfigForm &f) {
+             SetModifier(f, "Ctrl", true);
+             SetModifier(f, "Win", false);
+             SetModifier(f, "Shift", true);
+         },
+         [](const TAppConfigMgr &c) { return int(c.HotKeyModifiers()); }, int(moControl | moAlt | moShift)},
+        {"分隔行", [](TAppConfigMgr &c) { c.SetInsertLineText(QStringLiteral("chars('=', 10)")); },
+         [](TConfigForm &f) { return f.InsLineEdit->text(); }, QStringLiteral("chars('=', 10)"),
+         [](TConfigForm &f) { f.InsLineEdit->setText(QStringLiteral("crlf() + '***")); },
+         [](const TAppConfigMgr &c) { return c.InsertLineText(); }, QStringLiteral("crlf() + '***")},
+        {"日期时间", [](TAppConfigMgr &c) { c.SetInsertDateText(QStringLiteral("date()")); },
+         [](TConfigForm &f) { return f.InsDateEdit->text(); }, QStringLiteral("date()"),
+         [](TConfigForm &f) { f.InsDateEdit->setText(QStringLiteral("time()")); },
+         [](const TAppConfigMgr &c) { return c.InsertDateText(); }, QStringLiteral("time()")},
+        {"日期时间分隔行", [](TAppConfigMgr &c) { c.SetInsertLineDateText(QStringLiteral("now()")); },
+         [](TConfigForm &f) { return f.InsLineDateEdit->text(); }, QStringLiteral("now()"),
+         [](TConfigForm &f) { f.InsLineDateEdit->setText(QString()); },
+         [](const TAppConfigMgr &c) { return c.InsertLineDateText(); }, QString()},
+        {"自定义", [](TAppConfigMgr &c) { c.SetInsertCustomList({QStringLiteral("a"), TwoLineSnippet}); },
+         SnippetItems, QStringList{"a", TwoLineSnippet}, [](TConfigForm &) {},
+         [](const TAppConfigMgr &c) { return c.InsertCustomList(); }, QStringList{"a", TwoLineSnippet}},
+        {"鼠标移至触发角时自动显示窗口", [](TAppConfigMgr &c) { c.SetHotCornerAutoShow(false); },
+         [](TConfigForm &f) { return Checked(f.HotCornerAutoShowCheckBox); }, false,
+         [](TConfigForm &f) { Click(f.HotCornerAutoShowCheckBox); },
+         [](const TAppConfigMgr &c) { return c.HotCornerAutoShow(); }, true},
+        {"鼠标移至触发角时自动隐藏窗口", [](TAppConfigMgr &c) { c.SetHotCornerAutoHide(true); },
+         [](TConfigForm &f) { return Checked(f.HotCornerAutoHideCheckBox); }, true,
+         [](TConfigForm &f) { Click(f.HotCornerAutoHideCheckBox); },
+         [](const TAppConfigMgr &c) { return c.HotCornerAutoHide(); }, false},
+        {"触发角", [](TAppConfigMgr &c) { c.SetHotCornerPositions(hcpTopRight | hcpBottomLeft); }, CheckedCorners,
+         QStringList{"右上角", "左下角"},
+         [](TConfigForm &f) {
+             Click(f.HotCornerTopLeftCheckBox);
+             Click(f.HotCornerBottomLeftCheckBox);
+             Click(f.HotCornerBottomRightCheckBox);
+         },
+         [](const TAppConfigMgr &c) { return int(c.HotCornerPositions()); },
+         int(hcpTopLeft | hcpTopRight | hcpBottomRight)},
+        {"连续复制三次后捕获剪贴板内容到专用页", [](TAppConfigMgr &c) { c.SetClipStackTripleCopyEnabled(true); },
+         [](TConfigForm &f) { return Checked(f.ClipStackTripleCopyCheckBox); }, true,
+         [](TConfigForm &f) { Click(f.ClipStackTripleCopyCheckBox); },
+         [](const TAppConfigMgr &c) { return c.ClipStackTripleCopyEnabled(); }, false},
+        {"页面名称", [](TAppConfigMgr &c) { c.SetClipStackPageTitle(QStringLiteral("收集")); },
+         [](TConfigForm &f) { return f.ClipStackPageTitleEdit->text(); }, QStringLiteral("收集"),
+         [](TConfigForm &f) { f.ClipStackPageTitleEdit->setText(QStringLiteral("  摘录 ")); },
+         [](const TAppConfigMgr &c) { return c.ClipStackPageTitle(); }, QStringLiteral("摘录")},
+        {"最大数量", [](TAppConfigMgr &c) { c.SetClipStackMaxItems(45); },
+         [](TConfigForm &f) { return f.ClipStackMaxItemsEdit->text(); }, QStringLiteral("45"),
+         [](TConfigForm &f) { f.ClipStackMaxItemsEdit->setText(QStringLiteral("120")); },
+         [](const TAppConfigMgr &c) { return c.ClipStackMaxItems(); }, 120},
+        {"快捷复制", [](TAppConfigMgr &c) { c.SetQuickCopyMode(qcmParagraph); },
+         [](TConfigForm &f) { return f.QuickCopyModeGroup->checkedButton()->text(); },
+         QStringLiteral("Ctrl+C 复制当前段"), [](TConfigForm &f) { Click(f.QuickCopyModeGroup->button(4)); },
+         [](const TAppConfigMgr &c) { return int(c.QuickCopyMode()); }, int(qcmAll)},
+        {"自动检查新版本", [](TAppConfigMgr &c) { c.SetCheckUpgradeInterval(cuiEveryDay); },
+         [](TConfigForm &f) { return f.CheckUpgradeIntervalComboBox->currentText(); }, QStringLiteral("每天"),
+         [](TConfigForm &f) { f.CheckUpgradeIntervalComboBox->setCurrentIndex(3); },
+         [](const TAppConfigMgr &c) { return int(c.CheckUpgradeInterval()); }, int(cuiEveryMonth)},
+    };
+    return mappings;
+}
+
+// Settings over a temporary directory for one test.
+class TSettings {
+public:
+    TSettings()
+    {
+        Config = std::make_unique<TAppConfigMgr>(Dir.filePath(QStringLiteral("Config.ini")));
+        AppConfig = Config.get();
+    }
+    ~TSettings()
+    {
+        AppConfig = nullptr;
+        Config.reset();
+    }
+    QTemporaryDir Dir;
+    std::unique_ptr<TAppConfigMgr> Config;
+};
+
+// An upgrade manager that never goes on line.
+class TQuietUpgradeManager : public TUpgradeManager {
+public:
+    TQuietUpgradeManager(TAppConfigMgr &config, const QString &dir) : TUpgradeManager(config, dir, "jotterly") {}
+    void CheckForUpgrade(TUpgradeCheckCallback) override { ++Checks; }
+    int Checks = 0;
+};
+
+int Alpha(const QWidget &w) { return qRound(w.windowOpacity() * 255); }
+
+} // namespace
+
+class TestConfigForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void controlsLoadAndStore_data();
+    void controlsLoadAndStore();
+    void cancelStoresNothing();
+    void maxItems_data();
+    void maxItems();
+    void blankPageTitle_data();
+    void blankPageTitle();
+    void transparencyPreview();
+    void snippets();
+    void snippetListText_data();
+    void snippetListText();
+    void hotKeyField();
+    void opensOnItsPage_data();
+    void opensOnItsPage();
+    void checkUpgradeNowKeepsSettingsOpen();
+    void layoutFitsItsTexts();
+    void mainWindowCommands();
+};
+
+void TestConfigForm::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    ApplyAppTheme(atLight);
+}
+
+void TestConfigForm::controlsLoadAndStore_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < Mappings().size(); ++i)
+        QTest::newRow(Mappings()[i].Name) << i;
+}
+
+void TestConfigForm::controlsLoadAndStore()
+{
+    QFETCH(int, row);
+    const TMapping &m = Mappings()[row];
+    TSettings settings;
+    m.In(*AppConfig);
+    const QVariant before = m.Out(*AppConfig);
+    auto shown = std::make_shared<QVariant>();
+    auto storedInside = std::make_shared<QVariant>();
+    auto record = AnswerModalOf<TConfigForm>([&m, shown, storedInside](TConfigForm *form) {
+        *shown = m.Shown(*form);
+        m.Edit(*form);
+        // Nothing reaches the settings before OK.
+        *storedInside = m.Out(*AppConfig);
+        form->OkButton->click();
+    });
+    QVERIFY(ShowConfigDialog(nullptr, 0));
+    QVERIFY(record->Seen);
+    QCOMPARE(*shown, m.ShownValue);
+    QCOMPARE(*storedInside, before);
+    QCOMPARE(m.Out(*AppConfig), m.OutValue);
+}
+
+void TestConfigForm::cancelStoresNothing()
+{
+    TSettings settings;
+    for (const TMapping &m : Mappings())
+        m.In(*AppConfig);
+    QList<QVariant> before;
+    for (const TMapping &m : Mappings())
+        before << m.Out(*AppConfig);
+    auto record = AnswerModalOf<TConfigForm>([](TConfigForm *form) {
+        for (const TMapping &m : Mappings())
+            m.Edit(*form);
+        QTest::keyClick(form->PageControl, Qt::Key_Escape);
+    });
+    QVERIFY(!ShowConfigDialog(nullptr, 0));
+    QVERIFY(record->Seen);
+    for (int i = 0; i < Mappings().size(); ++i)
+        QVERIFY2(Mappings()[i].Out(*AppConfig) == before[i], Mappings()[i].Name);
+}
+
+void TestConfigForm::maxItems_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("letters only") << "abc" << 30;
+    QTest::newRow("empty") << "" << 30;
+    QTest::newRow("number with letters") << "12abc" << 30;
+    QTest::newRow("zero") << "0" << 1;
+    QTest::newRow("negative") << "-5" << 1;
+    QTest::newRow("too many, in blanks") << "  250  " << 200;
+    QTest::newRow("in range") << "199" << 199;
+}
+
+void TestConfigForm::maxItems()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    TSettings settings;
+    AppConfig->SetClipStackMaxItems(77);
+    TConfigForm form;
+    form.ClipStackMaxItemsEdit->setText(typed);
+    form.StoreSettings();
+    QCOMPARE(AppConfig->ClipStackMaxItems(), stored);
+}
+
+void TestConfigForm::blankPageTitle_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("blanks") << "   ";
+    QTest::newRow("empty") << "";
+    QTest::newRow("tab and blanks") << "\t  ";
+}
+
+void TestConfigForm::blankPageTitle()
+{
+    QFETCH(QString, typed);
+    TSettings settings;
+    AppConfig->SetClipStackPageTitle(QStringLiteral("收集"));
+    TConfigForm form;
+    form.ClipStackPageTitleEdit->setText(typed);
+    form.StoreSettings();
+    QCOMPARE(AppConfig->ClipStackPageTitle(), QStringLiteral("剪贴板"));
+}
+
+// The window shows the transparency on its owner while the user tries it,
+// and gives the owner its own back exactly when cancelled.
+void TestConfigForm::transparencyPreview()
+{
+    TSettings settings;
+    AppConfig->SetWindowTransparent(true);
+    AppConfig->SetWindowOpacity(60);
+    QWidget owner;
+    owner.show();
+    for (bool confirm : {false, true}) {
+        owner.setWindowOpacity(230 / 255.0);
+        auto inside = std::make_shared<QList<int>>();
+        auto enabled = std::make_shared<QList<bool>>();
+        auto texts = std::make_shared<QStringList>();
+        auto record = AnswerModalOf<TConfigForm>([&owner, inside, enabled, texts, confirm](TConfigForm *form) {
+            QCOMPARE(form->OldAlphaBlendValue(), 230);
+            QVERIFY(form->OldAlphaBlend());
+            *inside << Alpha(owner);  // the loaded settings at once: 60 %
+            *texts << form->WindowOpacityLabel->text();
+            form->WindowOpacityTrackBar->setValue(20);
+            *inside << Alpha(owner);
+            *texts << form->WindowOpacityLabel->text();
+            form->WindowTransparentCheckBox->click();
+            *inside << Alpha(owner);
+            *enabled << form->WindowOpacityTrackBar->isEnabled() << form->WindowOpacityLabel->isEnabled();
+            form->WindowTransparentCheckBox->click();
+            form->WindowOpacityTrackBar->setValue(60);
+            *inside << Alpha(owner);
+            *enabled << form->WindowOpacityTrackBar->isEnabled();
+            (confirm ? form->OkButton : form->CancelButton)->click();
+        });
+        QCOMPARE(ShowConfigDialog(&owner, 0), confirm);
+        QVERIFY(record->Seen);
+        QCOMPARE(*inside, (QList<int>{153, 51, 255, 153}));
+        QCOMPARE(*texts, (QStringList{"60%", "20%"}));
+        QCOMPARE(*enabled, (QList<bool>{false, false, true}));
+        // Cancelled: exactly as before. Confirmed: left for the caller to
+        // apply the stored settings.
+        QCOMPARE(Alpha(owner), confirm ? 153 : 230);
+    }
+    // An opaque owner is opaque again after a cancelled preview.
+    owner.setWindowOpacity(1.0);
+    AnswerModalOf<TConfigForm>([](TConfigForm *form) { form->reject(); });
+    ShowConfigDialog(&owner, 0);
+    QCOMPARE(Alpha(owner), 255);
+}
+
+void TestConfigForm::snippets()
+{
+    TSettings settings;
+    TConfigForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.SelectPage(TConfigForm::cpInsertText);
+    QListWidget *list = form.InsCustomListBox;
+
+    // Nothing selected: modify and delete do nothing and ask nothing.
+    bool asked = false;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, &form, [&asked] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            asked = true;
+            modal->close();
+        }
+    });
+    watch.start();
+    form.InsCustomModifyButton->click();
+    form.InsCustomDeleteButton->click();
+    QTest::qWait(30);
+    watch.stop();
+    QVERIFY(!asked);
+
+    // Added: two lines, listed as one.
+    auto prompt = std::make_shared<QString>();
+    auto add = AnswerModalOf<TInputMemoForm>([prompt](TInputMemoForm *dialog) {
+        *prompt = dialog->PromptLabel()->text();
+        QVERIFY(!dialog->OkButton()->isEnabled());  // empty input is not taken
+        dialog->Memo()->SetText(QStringLiteral("第一行\r\n第二行"));
+        dialog->OkButton()->click();
+    });
+    form.InsCustomAddButton->click();
+    QVERIFY(add->Seen);
+    QCOMPARE(add->Caption, QStringLiteral("添加"));
+    QCOMPARE(*prompt, QStringLiteral("请输入自定义文本:"));
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->data(Qt::UserRole).toString(), TAppConfigMgr::SnippetToItem("第一行\r\n第二行"));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("第一行 第二行"));
+
+    // A double-click edits it: the two lines come back.
+    auto shown = std::make_shared<QString>();
+    auto modify = AnswerModalOf<TInputMemoForm>([shown](TInputMemoForm *dialog) {
+        *shown = dialog->Memo()->Text();
+        dialog->Memo()->SetText(QStringLiteral("新的一行"));
+        dialog->OkButton()->click();
+    });
+    list->setCurrentRow(0);
+    const QRect row = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QVERIFY(modify->Seen);
+    QCOMPARE(modify->Caption, QStringLiteral("修改"));
+    QCOMPARE(*shown, QStringLiteral("第一行\r\n第二行"));
+    QCOMPARE(list->item(0)->data(Qt::UserRole).toString(), QStringLiteral("新的一行"));
+
+    // Cancelling the edit keeps the snippet.
+    AnswerModalOf<TInputMemoForm>([](TInputMemoForm *dialog) { dialog->CancelButton()->click(); });
+    form.InsCustomModifyButton->click();
+    QCOMPARE(list->item(0)->data(Qt::UserRole).toString(), QStringLiteral("新的一行"));
+
+    // Deleting asks first, Yes focused; No keeps it.
+    auto texts = AnswerMsgBoxes({mbNo});
+    form.InsCustomDeleteButton->click();
+    QCOMPARE(*texts, QStringList{"确实删除吗？"});
+    QCOMPARE(list->count(), 1);
+    auto focus = std::make_shared<QString>();
+    AnswerModalOf<TMessageForm>([focus](TMessageForm *box) {
+        auto *button = qobject_cast<QPushButton *>(box->focusWidget());
+        *focus = button ? button->text() : QString();
+        if (button)
+            button->click();
+    });
+    form.InsCustomDeleteButton->click();
+    QCOMPARE(*focus, TMessageForm::ButtonCaption(mbYes));
+    QCOMPARE(list->count(), 0);
+
+    // Rows are one line high.
+    AnswerModalOf<TInputMemoForm>([](TInputMemoForm *dialog) {
+        dialog->Memo()->SetText(QStringLiteral("a"));
+        dialog->OkButton()->click();
+    });
+    form.InsCustomAddButton->click();
+    QCOMPARE(list->visualItemRect(list->item(0)).height(),
+             qMax(TBaseForm::Scaled(list, 15), list->fontMetrics().height()));
+}
+
+void TestConfigForm::snippetListText_data()
+{
+    QTest::addColumn<QString>("snippet");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("two lines") << "x y\r\nz" << "x y z";
+    QTest::newRow("trimmed") << "  \tab  \r\n" << "ab";
+    QTest::newRow("quotes and commas") << "a,\"b\"\r\n\r\nc" << "a,\"b\"  c";
+    QTest::newRow("lone breaks") << "a\rb\nc" << "a b c";
+}
+
+void TestConfigForm::snippetListText()
+{
+    QFETCH(QString, snippet);
+    QFETCH(QString, listed);
+    QCOMPARE(TConfigForm::SnippetListText(TAppConfigMgr::SnippetToItem(snippet)), listed);
+}
+
+void TestConfigForm::hotKeyField()
+{
+    TSettings settings;
+    AppConfig->SetHotKeyBase(vkZ);
+    TConfigForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.SelectPage(TConfigForm::cpHotKey);
+    THotKeyEdit *field = form.HotKeyBaseEdit;
+    QCOMPARE(field->text(), QStringLiteral("Z"));
+    // Modifiers are chosen apart: only the key counts.
+    QTest::keyClick(field, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(field->HotKey(), TSysHotKey::VirtualKeyToShortCut(vkF5));
+    QCOMPARE(field->text(), QStringLiteral("F5"));
+    // A modifier alone changes nothing; typing never edits the text.
+    QTest::keyClick(field, Qt::Key_Control, Qt::ControlModifier);
+    QCOMPARE(field->HotKey(), TSysHotKey::VirtualKeyToShortCut(vkF5));
+    QTest::keyClick(field, Qt::Key_Home);
+    QCOMPARE(field->text(), QStringLiteral("Home"));
+    QTest::keyClick(field, Qt::Key_5, Qt::KeypadModifier);
+    QCOMPARE(TSysHotKey::ShortCutToVirtualKey(field->HotKey()), vkNumpad5);
+    // Backspace clears it.
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->HotKey(), TShortCut(0));
+    QCOMPARE(field->text(), QStringLiteral("无"));
+    form.StoreSettings();
+    QCOMPARE(AppConfig->HotKeyBase(), vkNone);
+}
+
+void TestConfigForm::opensOnItsPage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("general") << 0 << "常规";
+    QTest::newRow("clipboard") << 1 << "剪贴板";
+    QTest::newRow("hotkey") << 2 << "快捷键";
+    QTest::newRow("insert text") << 3 << "插入文本";
+    QTest::newRow("upgrade") << 4 << "软件升级";
+}
+
+void TestConfigForm::opensOnItsPage()
+{
+    QFETCH(int, page);
+    QFETCH(QString, caption);
+    TSettings settings;
+    auto shown = std::make_shared<QString>();
+    auto focusOnPage = std::make_shared<bool>(false);
+    auto record = AnswerModalOf<TConfigForm>([shown, focusOnPage](TConfigForm *form) {
+        *shown = form->PageControl->tabText(form->PageControl->currentIndex());
+        QWidget *focus = QApplication::focusWidget();
+        *focusOnPage = focus && form->PageControl->currentWidget()->isAncestorOf(focus);
+        form->reject();
+    });
+    ShowConfigDialog(nullptr, page);
+    QVERIFY(record->Seen);
+    QCOMPARE(record->Caption, QStringLiteral("设置"));
+    QCOMPARE(*shown, caption);
+    QVERIFY(*focusOnPage);
+}
+
+void TestConfigForm::checkUpgradeNowKeepsSettingsOpen()
+{
+    TSettings settings;
+    TQuietUpgradeManager manager(*AppConfig, settings.Dir.path());
+    UpgradeManager = &manager;
+    TConfigForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto parent = std::make_shared<QWidget *>(nullptr);
+    auto record = AnswerModalOf<TUpgradeForm>([parent](TUpgradeForm *upgrade) {
+        *parent = upgrade->parentWidget();
+        upgrade->reject();
+    });
+    form.CheckUpgradeNowButton->click();
+    UpgradeManager = nullptr;
+    QVERIFY(record->Seen);
+    QCOMPARE(*parent, static_cast<QWidget *>(&form));
+    QCOMPARE(manager.Checks, 1);
+    QVERIFY(form.isVisible());
+}
+
+// Every page's texts fit, the labels stand centred on their controls, and
+// the lowest control of the tallest page ends just above the page's bottom.
+void TestConfigForm::layoutFitsItsTexts()
+{
+    TSettings settings;
+    TConfigForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QSize size = form.size();
+    QCOMPARE(form.minimumSize(), size);
+    QCOMPARE(form.maximumSize(), size);
+    for (int page = 0; page < form.PageControl->count(); ++page) {
+        form.SelectPage(page);
+        QWidget *w = form.PageControl->currentWidget();
+        QCoreApplication::processEvents();
+        for (QWidget *child : w->findChildren<QWidget *>()) {
+            if (!child->isVisible())
+                continue;
+            if (auto *label = qobject_cast<QLabel *>(child))
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            if (auto *button = qobject_cast<QAbstractButton *>(child))
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+            QVERIFY2(w->rect().contains(QRect(child->mapTo(w, QPoint()), child->size())),
+                     qPrintable(child->objectName() + child->metaObject()->className()));
+        }
+        if (page == 0) {
+            int lowest = 0;
+            for (QWidget *child : w->findChildren<QGroupBox *>())
+                lowest = qMax(lowest, child->geometry().bottom());
+            QCOMPARE(w->height() - 1 - lowest, TBaseForm::Scaled(&form, 2));
+        }
+    }
+    QCOMPARE(form.size(), size);
+    const auto centredOn = [](QWidget *label, QWidget *control) {
+        const int a = label->mapTo(label->window(), label->rect().center()).y();
+        const int b = control->mapTo(control->window(), control->rect().center()).y();
+        return qAbs(a - b) <= 1;
+    };
+    QVERIFY(centredOn(form.ThemeLabel, form.ThemeComboBox));
+    QVERIFY(centredOn(form.WindowOpacityLabel, form.WindowOpacityTrackBar));
+    auto *baseLabel = qobject_cast<QLabel *>(form.HotKeyBaseEdit->parentWidget()->findChildren<QLabel *>().first());
+    QVERIFY(centredOn(baseLabel, form.HotKeyBaseEdit));
+    QCOMPARE(form.HotKeyModifierList->verticalScrollBar()->maximum(), 0);  // all four modifiers in view
+}
+
+// The main window's commands around the window: F8 and the transparency
+// command on the first page, the insert-text settings on theirs; OK saves
+// the file and applies the settings, Cancel touches neither.
+void TestConfigForm::mainWindowCommands()
+{
+    TProgram p;
+    QVERIFY(p.Action("ConfigAction")->isEnabled());
+    QVERIFY(p.Action("WindowTransparencyAction")->isEnabled());
+    QFile::remove(p.Dir.filePath("Config.ini"));
+
+    auto page = std::make_shared<QString>();
+    auto record = AnswerModalOf<TConfigForm>([page](TConfigForm *form) {
+        *page = form->PageControl->tabText(form->PageControl->currentIndex());
+        form->reject();
+    });
+    QCOMPARE(p.Action("ConfigAction")->shortcut(), QKeySequence(Qt::Key_F8));
+    p.Action("ConfigAction")->trigger();
+    QVERIFY(record->Seen);
+    QCOMPARE(*page, QStringLiteral("常规"));
+    QVERIFY(!QFile::exists(p.Dir.filePath("Config.ini")));
+
+    record = AnswerModalOf<TConfigForm>([page](TConfigForm *form) {
+        *page = form->PageControl->tabText(form->PageControl->currentIndex());
+        if (!form->WindowTransparentCheckBox->isChecked())
+            form->WindowTransparentCheckBox->click();
+        form->WindowOpacityTrackBar->setValue(40);
+        form->OkButton->click();
+    });
+    p.Action("WindowTransparencyAction")->trigger();
+    QVERIFY(record->Seen);
+    QCOMPARE(*page, QStringLiteral("常规"));
+    QCOMPARE(Alpha(p.W()), 102);
+    QVERIFY(ReadBytes(p.Dir.filePath("Config.ini")).contains("WindowOpacity=40"));
+
+    // The insert-text settings: page "插入文本"; a new separator expression is
+    // used by the next insertion.
+    record = AnswerModalOf<TConfigForm>([page](TConfigForm *form) {
+        *page = form->PageControl->tabText(form->PageControl->currentIndex());
+        form->InsLineEdit->setText(QStringLiteral("chars('~', 5)"));
+        form->OkButton->click();
+    });
+    p.Action("InsertConfigAction")->trigger();
+    QVERIFY(record->Seen);
+    QCOMPARE(*page, QStringLiteral("插入文本"));
+    QVERIFY(ReadBytes(p.Dir.filePath("Config.ini")).contains("InsertLineText=chars('~', 5)"));
+    p.Memo()->SetText(QString());
+    p.Action("InsertLineAction")->trigger();
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("~~~~~"));
+}
+
+QTEST_MAIN(TestConfigForm)
+#include "tst_ConfigForm.moc"

@@ -1,0 +1,234 @@
+#include "Clock.h"
+#include "forms/ReminderForm.h"
+#include "forms/ReminderListForm.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QtTest>
+
+// The reminder popup and the reminder list on their own.
+class TestReminderForms : public QObject {
+    Q_OBJECT
+private slots:
+    void popupListsEachReminderOnce();
+    void popupOpenButtonAndDoubleClick();
+    void popupSitsInTheLowerRightCorner();
+    void listShowsStatesAndPages();
+    void listSorting_data();
+    void listSorting();
+    void listDeleteAndRefresh();
+};
+
+namespace {
+
+QDateTime At(int h, int m)
+{
+    return QDateTime(QDate(2024, 5, 1), QTime(h, m));
+}
+
+TReminderItem Item(const QString &id, const QDateTime &due, const QString &message, int page = 0, int line = 0)
+{
+    TReminderItem item;
+    item.Id = id;
+    item.PageId = QStringLiteral("P%1").arg(page);
+    item.PageIndex = page;
+    item.LineIndex = line;
+    item.DueAt = due;
+    item.MessageText = message;
+    item.SourceLine = QStringLiteral("@提醒 %1 %2").arg(due.toString("yyyy-MM-dd HH:mm"), message);
+    return item;
+}
+
+QStringList Column(const QTreeWidget *list, int column)
+{
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << list->topLevelItem(i)->text(column);
+    return rows;
+}
+
+QStringList Captions(const QTreeWidget *list)
+{
+    QStringList captions;
+    for (int c = 0; c < list->columnCount(); ++c)
+        captions << list->headerItem()->text(c);
+    return captions;
+}
+
+// A manager holding these lines of one page and of a page that is gone.
+struct TListFixture {
+    TManualClock Clock{At(9, 30)};
+    TReminderManager Manager{Clock};
+    QStringList Titles{QStringLiteral("日程"), QStringLiteral("Zeta")};
+    TListFixture()
+    {
+        Manager.AddFromLines(0, "A", {"@提醒 2024-05-01 09:00 bravo", "@提醒 2024-05-01 10:00 Charlie",
+                                      "@提醒 2024-05-01 09:45 alpha"});
+        Manager.AddFromLines(1, "B", {"@提醒 2024-05-01 09:40 Delta"});
+        Manager.AddFromLines(7, "C", {"@提醒 2024-05-01 08:00 echo"});
+    }
+};
+
+} // namespace
+
+void TestReminderForms::popupListsEachReminderOnce()
+{
+    TReminderForm popup;
+    QCOMPARE(popup.windowTitle(), QStringLiteral("Jotterly 提醒"));
+    popup.AddReminders({Item("p|a", At(9, 30), "喝水"), Item("p|b", At(9, 31), "开会")});
+    // The same reminder due again while listed, also in other letter case,
+    // is not listed twice; a new one is appended below.
+    popup.AddReminders({Item("P|A", At(9, 30), "喝水"), Item("p|c", At(9, 32), "下班")});
+    QCOMPARE(Column(popup.ListView(), 0), (QStringList{"2024-05-01 09:30", "2024-05-01 09:31", "2024-05-01 09:32"}));
+    QCOMPARE(Column(popup.ListView(), 1), (QStringList{"喝水", "开会", "下班"}));
+    QCOMPARE(popup.ListView()->currentItem(), popup.ListView()->topLevelItem(0));
+
+    // Closing empties it: the same reminder comes back after that.
+    popup.show();
+    popup.CloseButton()->click();
+    QVERIFY(!popup.isVisible());
+    QCOMPARE(popup.ListView()->topLevelItemCount(), 0);
+    popup.AddReminders({Item("p|a", At(9, 30), "喝水")});
+    QCOMPARE(popup.ListView()->topLevelItemCount(), 1);
+    popup.AddReminders({});
+    QCOMPARE(popup.ListView()->topLevelItemCount(), 1);
+}
+
+void TestReminderForms::popupOpenButtonAndDoubleClick()
+{
+    TReminderForm popup;
+    QStringList opened;
+    popup.SetOnOpenReminder([&](const QString &pageId, int pageIndex, int lineIndex) {
+        opened << QStringLiteral("%1/%2/%3").arg(pageId).arg(pageIndex).arg(lineIndex);
+    });
+    QVERIFY(!popup.OpenButton()->isEnabled());
+    popup.AddReminders({Item("a", At(9, 30), "x", 2, 5), Item("b", At(9, 31), "y", 3, 1)});
+    QVERIFY(popup.OpenButton()->isEnabled());
+    popup.OpenButton()->click();
+    popup.ListView()->setCurrentItem(popup.ListView()->topLevelItem(1));
+    emit popup.ListView()->itemDoubleClicked(popup.ListView()->topLevelItem(1), 0);
+    QCOMPARE(opened, (QStringList{"P2/2/5", "P3/3/1"}));
+    popup.ListView()->clearSelection();
+    QVERIFY(!popup.OpenButton()->isEnabled());
+    popup.OpenButton()->click();
+    QCOMPARE(opened.size(), 2);
+}
+
+void TestReminderForms::popupSitsInTheLowerRightCorner()
+{
+    TReminderForm popup;
+    popup.AddReminders({Item("a", At(9, 30), "x")});
+    popup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QTRY_VERIFY([&] {
+        const QRect work = popup.screen()->availableGeometry();
+        const QRect frame = popup.frameGeometry();
+        return frame.right() == work.right() - 18 && frame.bottom() == work.bottom() - 18;
+    }());
+    QVERIFY(popup.width() >= popup.minimumWidth());
+}
+
+void TestReminderForms::listShowsStatesAndPages()
+{
+    TListFixture f;
+    f.Clock.Advance(20 * 60 * 1000);  // 09:50
+    TReminderItems items;
+    f.Manager.CheckDue(items);
+    f.Manager.MarkFired(items.front());  // 09:45 alpha (due, announced); 09:40 Delta stays due
+    TReminderListForm list(nullptr, &f.Manager, &f.Titles);
+    QCOMPARE(list.windowTitle(), QStringLiteral("Jotterly 提醒列表"));
+    // Opened sorted by due time, latest first, marked on that column.
+    QCOMPARE(Captions(list.ListView()), (QStringList{"状态", "到期时间 ▼", "提醒内容", "所在页面"}));
+    QCOMPARE(Column(list.ListView(), 2), (QStringList{"Charlie", "alpha", "Delta", "bravo", "echo"}));
+    QCOMPARE(Column(list.ListView(), 0), (QStringList{"待触发", "已触发", "已到期", "已错过", "已错过"}));
+    QCOMPARE(Column(list.ListView(), 1).first(), QStringLiteral("2024-05-01 10:00"));
+    QCOMPARE(Column(list.ListView(), 3), (QStringList{"日程", "日程", "Zeta", "日程", "?"}));
+}
+
+void TestReminderForms::listSorting_data()
+{
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QString>("messages");
+    QTest::addColumn<QString>("captions");
+    QTest::newRow("due time once: ascending") << QList<int>{1} << "echo bravo Delta alpha Charlie"
+                                              << "状态|到期时间 ▲|提醒内容|所在页面";
+    QTest::newRow("due time twice: descending") << QList<int>{1, 1} << "Charlie alpha Delta bravo echo"
+                                                << "状态|到期时间 ▼|提醒内容|所在页面";
+    QTest::newRow("state sorts by due time") << QList<int>{0} << "echo bravo Delta alpha Charlie"
+                                             << "状态 ▲|到期时间|提醒内容|所在页面";
+    QTest::newRow("text by character codes") << QList<int>{2} << "Charlie Delta alpha bravo echo"
+                                             << "状态|到期时间|提醒内容 ▲|所在页面";
+    QTest::newRow("text descending") << QList<int>{2, 2} << "echo bravo alpha Delta Charlie"
+                                     << "状态|到期时间|提醒内容 ▼|所在页面";
+    // Equal pages keep their order (latest first from the opening sort).
+    QTest::newRow("page") << QList<int>{3} << "echo Delta Charlie alpha bravo" << "状态|到期时间|提醒内容|所在页面 ▲";
+    QTest::newRow("other columns ignored") << QList<int>{4, -1} << "Charlie alpha Delta bravo echo"
+                                           << "状态|到期时间 ▼|提醒内容|所在页面";
+}
+
+void TestReminderForms::listSorting()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(QString, messages);
+    QFETCH(QString, captions);
+    TListFixture f;
+    TReminderListForm list(nullptr, &f.Manager, &f.Titles);
+    for (int c : clicks)
+        list.ColumnClick(c);
+    QCOMPARE(Column(list.ListView(), 2).join(' '), messages);
+    QCOMPARE(Captions(list.ListView()).join('|'), captions);
+    // A header click reaches the same sorting.
+    if (clicks == QList<int>{1}) {
+        emit list.ListView()->header()->sectionClicked(1);
+        QCOMPARE(Captions(list.ListView()).at(1), QStringLiteral("到期时间 ▼"));
+    }
+}
+
+void TestReminderForms::listDeleteAndRefresh()
+{
+    TListFixture f;
+    TReminderListForm list(nullptr, &f.Manager, &f.Titles);
+    list.ColumnClick(2);  // Charlie Delta alpha bravo echo
+    QStringList calls;
+    bool answer = false;
+    list.SetOnDeleteReminder([&](const QString &pageId, int lineIndex, const QString &sourceLine) {
+        calls << QStringLiteral("%1/%2/%3").arg(pageId).arg(lineIndex).arg(sourceLine);
+        return answer;
+    });
+    list.SetOnOpenReminder([&](const QString &pageId, int pageIndex, int lineIndex) {
+        calls << QStringLiteral("open %1/%2/%3").arg(pageId).arg(pageIndex).arg(lineIndex);
+    });
+    list.SetOnRefreshReminders([&] {
+        calls << "refresh";
+        f.Manager.ClearItems();
+        f.Manager.AddFromLines(0, "A", {"@提醒 2024-05-01 09:00 bravo"});
+    });
+
+    list.show();
+    list.ListView()->setCurrentItem(list.ListView()->topLevelItem(1));  // Delta
+    // Refused: nothing is reloaded; the key never reaches the list.
+    QTest::keyClick(list.ListView(), Qt::Key_Delete);
+    QCOMPARE(list.ListView()->topLevelItemCount(), 5);
+    // Accepted: the list is filled again (in the same order), the next row
+    // takes the deleted one's place.
+    answer = true;
+    f.Manager.ClearItems();
+    f.Manager.AddFromLines(0, "A", {"@提醒 2024-05-01 09:00 bravo", "@提醒 2024-05-01 10:00 Charlie"});
+    QTest::keyClick(list.RefreshButton(), Qt::Key_Delete);
+    QCOMPARE(Column(list.ListView(), 2), (QStringList{"Charlie", "bravo"}));
+    QCOMPARE(list.ListView()->currentItem()->text(2), QStringLiteral("bravo"));
+
+    emit list.ListView()->itemDoubleClicked(list.ListView()->currentItem(), 0);
+    list.RefreshButton()->click();
+    QCOMPARE(Column(list.ListView(), 2), QStringList{"bravo"});
+    QCOMPARE(calls, (QStringList{"B/0/@提醒 2024-05-01 09:40 Delta", "B/0/@提醒 2024-05-01 09:40 Delta",
+                                 "open A/0/0", "refresh"}));
+
+    QTest::keyClick(list.ListView(), Qt::Key_Escape);
+    QVERIFY(!list.isVisible());
+}
+
+QTEST_MAIN(TestReminderForms)
+#include "tst_ReminderForms.moc"

@@ -1,0 +1,393 @@
+#include "MainWindowProgram.h"
+#include "forms/ReminderForm.h"
+#include "forms/ReminderListForm.h"
+#include "mainwindow/ReminderController.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+
+// The main window's reminders: rescans, the tick that announces due
+// reminders, and opening or deleting a reminder line.
+class TestReminderController : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void dueReminderShowsPopupOnce();
+    void popupOpensThePage();
+    void rescansReadOnlyChangedPages();
+    void editsKeepTheLinesOfAPageExact();
+    void loadedPagesAreReadOnce();
+    void locateReminder_data();
+    void locateReminder();
+    void deleteReminderLine_data();
+    void deleteReminderLine();
+    void listCommandDeletesWithDeleteKey();
+    void popupOnTheDesktop();
+};
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QStringList Rows(const QTreeWidget *list, int column)
+{
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << list->topLevelItem(i)->text(column);
+    return rows;
+}
+
+} // namespace
+
+void TestReminderController::dueReminderShowsPopupOnce()
+{
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    p.AddPage("日程", "x\r\n@提醒 2024-05-01 09:31 测试\r\n@remind 2024-05-01 09:29 missed\r\n");
+    r.ReminderTimerTimer();
+    QVERIFY(!r.ReminderPopup());
+
+    p.Clock.Advance(60 * 1000);
+    // The real timer announces it, shortened so that the test does not wait.
+    r.ReminderTimer()->setInterval(1);
+    QTRY_VERIFY(r.ReminderPopup() && r.ReminderPopup()->isVisible());
+    r.ReminderTimer()->setInterval(5000);
+    TReminderForm *popup = r.ReminderPopup();
+    QCOMPARE(Rows(popup->ListView(), 0), QStringList{"2024-05-01 09:31"});
+    QCOMPARE(Rows(popup->ListView(), 1), QStringList{"测试"});
+    QVERIFY(!popup->parentWidget());  // a window of its own
+    QVERIFY(popup->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(r.RemindersDirty() == false);
+
+    // Announced once: later ticks add nothing, even after the popup closed.
+    r.ReminderTimerTimer();
+    QCOMPARE(popup->ListView()->topLevelItemCount(), 1);
+    popup->CloseButton()->click();
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(popup->ListView()->topLevelItemCount(), 0);
+    r.ReminderTimerTimer();
+    QVERIFY(!popup->isVisible());
+
+    // The popup stays while the main window is hidden.
+    p.AddPage("另一页", "@提醒 2024-05-01 09:32 第二个");
+    p.W().HideMainForm();
+    p.Clock.Advance(60 * 1000);
+    r.ReminderTimerTimer();
+    QVERIFY(popup->isVisible());
+    QCOMPARE(Rows(popup->ListView(), 1), QStringList{"第二个"});
+    QCOMPARE(r.ReminderPopup(), popup);
+}
+
+void TestReminderController::popupOpensThePage()
+{
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    p.AddPage("日程", "a\rb\n@提醒 2024-05-01 09:31 测试\r\nc");
+    p.AddPage("别的");
+    p.W().HideMainForm();
+    p.Clock.Advance(60 * 1000);
+    r.ReminderTimerTimer();
+    TReminderForm *popup = r.ReminderPopup();
+    QVERIFY(popup->OpenButton()->isEnabled());
+    popup->OpenButton()->click();
+    QVERIFY(p.W().IsShownState());
+    QCOMPARE(p.Current(), 1);
+    QCOMPARE(p.Memo()->SelText(), QStringLiteral("@提醒 2024-05-01 09:31 测试"));
+    QVERIFY(popup->isVisible());  // it stays until acknowledged
+}
+
+void TestReminderController::rescansReadOnlyChangedPages()
+{
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    for (int i = 0; i < 5; ++i)
+        p.AddPage(QStringLiteral("页%1").arg(i), QStringLiteral("@提醒 2024-05-01 10:0%1 第%1页").arg(i));
+    r.RescanReminders(false);
+    QCOMPARE(r.ReminderManager().Items().size(), size_t(5));
+    const int scanned = r.ScannedPageCount();
+
+    // Ticks with nothing changed read no page.
+    for (int i = 0; i < 3; ++i)
+        r.ReminderTimerTimer();
+    QCOMPARE(r.ScannedPageCount(), scanned);
+
+    // A key reads only the line it changed, not the page.
+    p.W().SelectPage(3);
+    p.Memo()->SetSel(0, 0);
+    p.Key(Qt::Key_X);
+    QVERIFY(r.RemindersDirty());
+    r.ReminderTimerTimer();
+    QCOMPARE(r.ScannedPageCount(), scanned);
+    QCOMPARE(r.ReminderManager().Items().size(), size_t(4));  // "x@提醒" is no reminder
+
+    // A whole text replaced is read again.
+    p.W().GetPageMemo(4)->SetText(QStringLiteral("a\r\n@提醒 2024-05-01 10:03 第3页"));
+    r.ReminderTimerTimer();
+    QCOMPARE(r.ScannedPageCount(), scanned + 1);
+    QCOMPARE(r.ReminderManager().Items().at(2).LineIndex, 1);
+
+    // A move renumbers the pages without reading them.
+    p.W().SelectPage(1);
+    p.Action("MoveToLastPageAction")->trigger();
+    r.ReminderTimerTimer();
+    QCOMPARE(r.ScannedPageCount(), scanned + 1);
+    QStringList order;
+    for (const TReminderItem &item : r.ReminderManager().Items()) {
+        order << item.MessageText;
+        QCOMPARE(item.PageId, p.W().GetPageId(item.PageIndex));
+    }
+    QCOMPARE(order, (QStringList{"第1页", "第3页", "第4页", "第0页"}));
+
+    // A removed page takes its reminders along; a forced rescan reads all.
+    p.W().SelectPage(5);
+    QVERIFY(p.W().GetPageId(5).size() > 0);
+    p.Memo()->SetText(QString());  // an empty page is deleted without a question
+    p.Action("DeletePageAction")->trigger();
+    r.RescanReminders(true);
+    QCOMPARE(r.ReminderManager().Items().size(), size_t(3));
+    QCOMPARE(r.ScannedPageCount(), scanned + 1 + p.W().PageCount());
+}
+
+void TestReminderController::editsKeepTheLinesOfAPageExact()
+{
+    // Edits of every kind, checked after each against a reading of the
+    // whole text: what the editor's changes keep up to date must equal it.
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += i % 3 ? QStringLiteral("line %1\r\n").arg(i) : QStringLiteral("@提醒 2024-05-01 10:%1 r%1\r\n").arg(i, 2, 10, QChar('0'));
+    const int page = p.AddPage("编辑", text);
+    TPadMemo *memo = p.W().GetPageMemo(page);
+    r.RescanReminders(false);
+    const int scanned = r.ScannedPageCount();
+    QRandomGenerator random(13);
+    const QStringList pieces{"x", "\r\n", "@提醒 2024-05-01 11:00 新\r\n", "@remind", " 2024-05-01 12:00 b\r\nz",
+                             "\r\n\r\n@提醒 2024-05-01 13:00 c"};
+    const auto expected = [&] {
+        QStringList found;
+        for (const TReminderLine &l : TReminderManager::ScanText(memo->Text()))
+            found << QStringLiteral("%1:%2").arg(l.LineIndex).arg(l.SourceLine);
+        return found;
+    };
+    const auto actual = [&] {
+        r.RescanReminders(false);
+        QStringList found;
+        for (const TReminderItem &item : r.ReminderManager().Items())
+            if (item.PageIndex == page)
+                found << QStringLiteral("%1:%2").arg(item.LineIndex).arg(item.SourceLine);
+        return found;
+    };
+    for (int step = 0; step < 300; ++step) {
+        const int len = memo->GetTextLen();
+        const int start = random.bounded(len + 1);
+        const int kind = random.bounded(10);
+        if (kind < 4) {
+            memo->SetSel(start, 0);
+            memo->SetMemoSelText(pieces.at(random.bounded(pieces.size())), true);
+        } else if (kind < 7) {
+            memo->SetSel(start, random.bounded(qMin(len - start, 80) + 1));
+            memo->SetMemoSelText(kind == 6 ? pieces.at(random.bounded(pieces.size())) : QString(), true);
+        } else if (kind < 9) {
+            memo->undo();
+        } else {
+            memo->redo();
+        }
+        const QStringList want = expected();
+        QCOMPARE(actual(), want);
+    }
+    QCOMPARE(r.ScannedPageCount(), scanned);
+}
+
+void TestReminderController::loadedPagesAreReadOnce()
+{
+    // A page's loaded text is read before its editor exists; the editor made
+    // from it later keeps those lines unless its lines differ (U+2029 is a
+    // line break to the editor only).
+    const QString para = QString(QChar::ParagraphSeparator);
+    TMainWindowProgram p({}, {{"a", "x\r@提醒 2024-05-01 10:00 a\ny"},
+                              {"b", "@提醒 2024-05-01 10:00 b1" + para + "@提醒 2024-05-01 10:00 b2\r\n"},
+                              {"c", "@提醒 2024-05-01 10:00 c"}});
+    TReminderController &r = *p.W().Reminders();
+    QVERIFY(p.W().ExistingPageMemo(0));  // the first page is shown
+    QVERIFY(!p.W().ExistingPageMemo(2));
+    r.RescanReminders(false);
+    QCOMPARE(r.ScannedPageCount(), 3);
+    p.W().SelectPage(2);
+    p.W().SelectPage(1);
+    r.RescanReminders(true);
+    QCOMPARE(r.ScannedPageCount(), 6);
+    QStringList found;
+    for (const TReminderItem &item : r.ReminderManager().Items())
+        found << QStringLiteral("%1/%2/%3").arg(item.PageIndex).arg(item.LineIndex).arg(item.MessageText);
+    QCOMPARE(found, (QStringList{"0/1/a", "1/0/b1", "1/1/b2", "2/0/c"}));
+
+    TMainWindowProgram q({}, {{"a", "x"}, {"b", "@提醒 2024-05-01 10:00 b1" + para + "@提醒 2024-05-01 10:00 b2"},
+                              {"c", "\r\n@提醒 2024-05-01 10:00 c"}});
+    TReminderController &s = *q.W().Reminders();
+    s.RescanReminders(false);
+    QCOMPARE(s.ScannedPageCount(), 3);
+    QCOMPARE(s.ReminderManager().Items().size(), size_t(2));  // "b1 U+2029 b2" reads as one line
+    q.W().SelectPage(2);
+    q.W().SelectPage(1);
+    s.RescanReminders(false);
+    QCOMPARE(s.ScannedPageCount(), 4);  // page b again, not page c
+    QCOMPARE(s.ReminderManager().Items().size(), size_t(3));
+    q.W().SelectPage(2);
+    q.Memo()->SetSel(0, 0);
+    q.Memo()->SetMemoSelText(QStringLiteral("\r\n"), true);
+    s.RescanReminders(false);
+    QCOMPARE(s.ScannedPageCount(), 4);
+    QCOMPARE(s.ReminderManager().Items().back().LineIndex, 2);
+}
+
+void TestReminderController::locateReminder_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<QString>("selected");
+    // The page "a CR LF bb CR ccc LF d" reads "a", "bb", "ccc", "d".
+    QTest::newRow("first line") << 0 << 0 << "a";
+    QTest::newRow("after a lone CR") << 2 << 7 << "ccc";
+    QTest::newRow("last line") << 3 << 12 << "d";
+    QTest::newRow("beyond the last line") << 9 << 13 << "";
+}
+
+void TestReminderController::locateReminder()
+{
+    QFETCH(int, line);
+    QFETCH(int, selStart);
+    QFETCH(QString, selected);
+    TMainWindowProgram p;
+    p.AddPage("目标", "a\r\nbb\rccc\nd");
+    p.AddPage("别的");
+    const QString id = p.W().GetPageId(1);
+    p.W().HideMainForm();
+    p.W().Reminders()->LocateReminder(id.toLower(), 7, line);
+    QVERIFY(p.W().IsShownState());
+    QCOMPARE(p.Current(), 1);
+    QCOMPARE(p.Memo()->SelStart(), selStart);
+    QCOMPARE(p.Memo()->SelText(), selected);
+    QCOMPARE(p.W().focusWidget(), p.Memo());
+
+    // A page that no longer exists only brings the window back.
+    p.W().HideMainForm();
+    p.W().Reminders()->LocateReminder(QStringLiteral("{GONE}"), 1, 0);
+    QVERIFY(p.W().IsShownState());
+    QCOMPARE(p.Current(), 1);
+}
+
+void TestReminderController::deleteReminderLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("after");  // null: refused, nothing changed
+    const QString r1 = QStringLiteral("@提醒 2024-05-01 10:00 一");
+    QTest::newRow("middle line") << "a\r\n" + r1 + "\r\nb" << 1 << r1 << "a\r\nb";
+    QTest::newRow("last line, no final break") << "a\r\n" + r1 << 1 << r1 << "a";
+    QTest::newRow("last line, final break kept") << "a\r\n" + r1 + "\r\n" << 1 << r1 << "a\r\n";
+    QTest::newRow("only line") << r1 << 0 << r1 << "";
+    QTest::newRow("compared trimmed") << "  " + r1 + "\t\r\nb" << 0 << r1 + " " << "b";
+    QTest::newRow("line edited since the list was made") << "a\r\n" + r1 + "!" << 1 << r1 << QString();
+    QTest::newRow("line moved since") << r1 + "\r\na" << 1 << r1 << QString();
+    QTest::newRow("beyond the last line") << r1 + "\r\n" << 1 << r1 << QString();
+}
+
+void TestReminderController::deleteReminderLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(QString, source);
+    QFETCH(QString, after);
+    TMainWindowProgram p;
+    const int page = p.AddPage("日程", text);
+    p.W().SaveTimerTimer();
+    TReminderController &r = *p.W().Reminders();
+    const bool deleted = r.DeleteReminderLine(p.W().GetPageId(page), line, source);
+    QCOMPARE(deleted, !after.isNull());
+    TPadMemo *memo = p.W().GetPageMemo(page);
+    QCOMPARE(memo->Text(), after.isNull() ? text : after);
+    QCOMPARE(memo->Modified(), deleted);
+    if (!deleted)
+        return;
+    QCOMPARE(r.ReminderManager().Items().size(), size_t(TReminderManager::ScanText(after).size()));
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskText(page), after);
+    // One undo step brings the line back.
+    memo->undo();
+    QCOMPARE(memo->Text(), text);
+}
+
+void TestReminderController::listCommandDeletesWithDeleteKey()
+{
+    TMainWindowProgram p;
+    p.AddPage("日程", "@提醒 2024-05-01 09:00 早\r\n@提醒 2024-05-01 11:00 晚\r\n");
+    const int readOnly = p.AddPage("只读", "@提醒 2024-05-01 12:00 锁");
+    p.W().SelectPage(readOnly);
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    QVERIFY(p.Memo()->ReadOnly());
+
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto *list = qobject_cast<TReminderListForm *>(QApplication::activeModalWidget());
+        QVERIFY(list);
+        seen << list->windowTitle();
+        // Latest first, with state and page.
+        seen << Rows(list->ListView(), 2).join('|') << Rows(list->ListView(), 0).join('|')
+             << Rows(list->ListView(), 3).join('|');
+        list->ListView()->setCurrentItem(list->ListView()->topLevelItem(1));  // "晚"
+        list->ListView()->setFocus();
+        QTest::keyClick(list->ListView(), Qt::Key_Delete);
+        seen << Rows(list->ListView(), 2).join('|');
+        list->ListView()->setCurrentItem(list->ListView()->topLevelItem(0));  // "锁", read-only
+        QTest::keyClick(list->ListView(), Qt::Key_Delete);
+        seen << Rows(list->ListView(), 2).join('|');
+        QTest::keyClick(list->ListView(), Qt::Key_Escape);
+    });
+    p.Action("ListRemindersAction")->trigger();
+    QCOMPARE(seen, (QStringList{"Jotterly 提醒列表", "锁|晚|早", "待触发|待触发|已错过", "只读|日程|日程",
+                                "锁|早", "锁|早"}));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(p.W().GetPageMemo(1)->Text(), QStringLiteral("@提醒 2024-05-01 09:00 早\r\n"));
+}
+
+void TestReminderController::popupOnTheDesktop()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    const QString due = p.Clock.Now().addSecs(60).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    p.AddPage("日程", QStringLiteral("@提醒 %1 测试").arg(due));
+    p.W().HideMainForm();
+    r.ReminderTimerTimer();
+    QVERIFY(!r.ReminderPopup());
+    // The next ticks of the real timer (shortened) announce it.
+    p.Clock.Advance(60 * 1000);
+    r.ReminderTimer()->setInterval(1);
+    QTRY_VERIFY(r.ReminderPopup() && r.ReminderPopup()->isVisible());
+    r.ReminderTimer()->setInterval(5000);
+
+    // A mapped window of its own on the desktop, in the lower right corner
+    // of the work area.
+    const auto visibleWindows = [] {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Jotterly 提醒$"});
+        x.waitForFinished(5000);
+        return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+    };
+    QTRY_COMPARE(visibleWindows(), 1);
+    TReminderForm *popup = r.ReminderPopup();
+    const QRect work = popup->screen()->availableGeometry();
+    QTRY_COMPARE(popup->frameGeometry().bottomRight(), work.bottomRight() - QPoint(18, 18));
+    QCOMPARE(Rows(popup->ListView(), 1), QStringList{"测试"});
+    popup->CloseButton()->click();
+    QTRY_COMPARE(visibleWindows(), 0);
+}
+
+QTEST_MAIN(TestReminderController)
+#include "tst_ReminderController.moc"

@@ -1,0 +1,284 @@
+#include "MainForm.h"
+#include "common/TestFiles.h"
+#include "config/AppConfigMgr.h"
+#include "forms/MessageForm.h"
+#include "forms/UpgradeForm.h"
+#include "mainwindow/UpgradeController.h"
+#include "storage/DataManager.h"
+#include "storage/RecycleManager.h"
+#include "upgrade/UpgradeManager.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Records the automatic checks and answers them when the test says so; the
+// clean-up works on the real files of a temporary program directory.
+class TFakeUpgradeManager : public TUpgradeManager {
+public:
+    TFakeUpgradeManager(TAppConfigMgr &config, const QString &dir) : TUpgradeManager(config, dir, "jotterly") {}
+
+    void StartAutoCheck(TUpgradeCheckCallback callback) override
+    {
+        ++AutoChecks;
+        AutoCheckCallback = std::move(callback);
+    }
+    void CheckForUpgrade(TUpgradeCheckCallback) override { ++Checks; }
+
+    int AutoChecks = 0;
+    int Checks = 0;
+    TUpgradeCheckCallback AutoCheckCallback;
+};
+
+TUpgradeInfo Offered()
+{
+    TUpgradeInfo info;
+    info.VersionNumber = 2;
+    info.VersionString = QStringLiteral("1.8.0");
+    info.DownloadUrl = QStringLiteral("https://updates.example/p.zip");
+    return info;
+}
+
+struct TBoxRecord {
+    QString Text;
+    QString Caption;
+    QString Focused;
+    bool UpgradeWindowOpened = false;
+};
+
+// Answers the question box with the button of that caption; when the
+// upgrade window opens after it, records that and closes it.
+std::shared_ptr<TBoxRecord> AnswerQuestion(const QString &caption)
+{
+    auto record = std::make_shared<TBoxRecord>();
+    QTimer::singleShot(0, [record, caption] {
+        auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        record->Text = box->MsgLabel->text();
+        record->Caption = box->windowTitle();
+        if (auto *focused = qobject_cast<QPushButton *>(box->focusWidget()))
+            record->Focused = focused->text();
+        QTimer::singleShot(0, [record] {
+            if (TUpgradeForm *form = TUpgradeForm::Current()) {
+                record->UpgradeWindowOpened = true;
+                form->close();
+            }
+        });
+        for (QPushButton *b : box->Buttons())
+            if (b->text() == caption)
+                return b->click();
+        box->reject();
+    });
+    return record;
+}
+
+QWidget *BalloonTip()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QBalloonTip") == 0 && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+// The main window's upgrade work: the Help command, the one-shot start-up
+// clean-up and automatic check, and what a found upgrade leads to.
+class TestUpgradeController : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpTimerFiresOnce();
+    void cleanUpOnlyAfterUpgradeAndOncePerRun();
+    void foundUpgradeAsks_data();
+    void foundUpgradeAsks();
+    void otherResultsStayQuiet_data();
+    void otherResultsStayQuiet();
+    void hiddenWindowGetsBalloon();
+    void helpCommandOpensWindow();
+    void nothingWithoutManager();
+
+private:
+    QString ProgramDir() const { return FDir->filePath(QStringLiteral("prog")) + QLatin1Char('/'); }
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TAppConfigMgr> FConfig;
+    std::unique_ptr<TRecycleManager> FRecycle;
+    std::unique_ptr<TDataManager> FData;
+    std::unique_ptr<TFakeUpgradeManager> FManager;
+    std::unique_ptr<TMainForm> FForm;
+    TUpgradeController *FController = nullptr;
+};
+
+void TestUpgradeController::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    FConfig = std::make_unique<TAppConfigMgr>(FDir->filePath(QStringLiteral("Config.ini")));
+    AppConfig = FConfig.get();
+    FRecycle = std::make_unique<TRecycleManager>(FDir->path());
+    FData = std::make_unique<TDataManager>(FRecycle.get(), FDir->filePath(QStringLiteral("Data")));
+    QDir().mkpath(ProgramDir());
+    FManager = std::make_unique<TFakeUpgradeManager>(*FConfig, ProgramDir());
+    UpgradeManager = FManager.get();
+    FForm = std::make_unique<TMainForm>(*FData);
+    FForm->ShowMainForm();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    FController = FForm->findChild<TUpgradeController *>();
+    QVERIFY(FController);
+}
+
+void TestUpgradeController::cleanup()
+{
+    FForm.reset();
+    UpgradeManager = nullptr;
+    FManager.reset();
+    FData.reset();
+    FRecycle.reset();
+    AppConfig = nullptr;
+    FConfig.reset();
+    FDir.reset();
+}
+
+void TestUpgradeController::startUpTimerFiresOnce()
+{
+    QTimer *timer = FController->UpgradeTimer();
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 1500);
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    QVERIFY(!timer->isActive());
+    QCOMPARE(FManager->AutoChecks, 1);
+}
+
+void TestUpgradeController::cleanUpOnlyAfterUpgradeAndOncePerRun()
+{
+    // No kept old executable: a working directory is left alone.
+    QVERIFY(WriteBytes(ProgramDir() + "Upgrade/temp.zip", "partial"));
+    FController->UpgradeTimerTimer();
+    QVERIFY(QFileInfo::exists(ProgramDir() + "Upgrade/temp.zip"));
+    QCOMPARE(FManager->AutoChecks, 1);
+
+    // After an upgrade: both go, before the automatic check.
+    QVERIFY(WriteBytes(ProgramDir() + "jotterly.old", "old program"));
+    FController->UpgradeTimerTimer();
+    QVERIFY(!QFileInfo::exists(ProgramDir() + "jotterly.old"));
+    QVERIFY(!QFileInfo::exists(ProgramDir() + "Upgrade"));
+    QCOMPARE(FManager->AutoChecks, 2);
+
+    // At most once per run.
+    QVERIFY(WriteBytes(ProgramDir() + "jotterly.old", "old program"));
+    FController->UpgradeTimerTimer();
+    QVERIFY(QFileInfo::exists(ProgramDir() + "jotterly.old"));
+}
+
+void TestUpgradeController::foundUpgradeAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("yes opens the upgrade window") << "是(&Y)" << true;
+    QTest::newRow("no leaves it") << "否(&N)" << false;
+}
+
+void TestUpgradeController::foundUpgradeAsks()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, opens);
+    FController->UpgradeTimerTimer();
+    QVERIFY(FManager->AutoCheckCallback);
+    const auto record = AnswerQuestion(answer);
+    FManager->AutoCheckCallback(ugrUpgradeAvailable, Offered());
+    QCOMPARE(record->Text, QStringLiteral("发现新版本 1.8.0，是否立即升级？"));
+    QCOMPARE(record->Caption, QStringLiteral("确认"));
+    QCOMPARE(record->Focused, QStringLiteral("是(&Y)"));
+    QCOMPARE(record->UpgradeWindowOpened, opens);
+    QCOMPARE(FManager->Checks, opens ? 1 : 0);
+    QVERIFY(!TUpgradeForm::Current());
+}
+
+void TestUpgradeController::otherResultsStayQuiet_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::newRow("no upgrade") << int(ugrNoUpgrade);
+    QTest::newRow("failed") << int(ugrFailed);
+}
+
+void TestUpgradeController::otherResultsStayQuiet()
+{
+    QFETCH(int, result);
+    FController->UpgradeTimerTimer();
+    const auto record = AnswerQuestion(QStringLiteral("否(&N)"));
+    FManager->AutoCheckCallback(TUpgradeCheckResult(result), TUpgradeInfo());
+    QCoreApplication::processEvents();
+    QVERIFY(record->Text.isEmpty());
+    QVERIFY(!BalloonTip());
+}
+
+void TestUpgradeController::hiddenWindowGetsBalloon()
+{
+    FController->UpgradeTimerTimer();
+    FForm->HideMainForm();
+    const auto record = AnswerQuestion(QStringLiteral("否(&N)"));
+    FManager->AutoCheckCallback(ugrUpgradeAvailable, Offered());
+    QCoreApplication::processEvents();
+    QVERIFY(record->Text.isEmpty());  // no question while the window is away
+    if (!FForm->TrayIcon()->isVisible())
+        QSKIP("no tray icon here");
+    QWidget *balloon = BalloonTip();
+    if (!balloon)
+        QSKIP("the desktop shows tray messages itself");
+    QStringList texts;
+    for (QLabel *label : balloon->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY2(texts.contains(QStringLiteral("软件升级")), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains(QStringLiteral("发现新版本 1.8.0，可通过“帮助 → 检查新版本”升级。")),
+             qPrintable(texts.join('|')));
+    balloon->close();
+}
+
+void TestUpgradeController::helpCommandOpensWindow()
+{
+    QAction *command = nullptr;
+    for (QAction *menu : FForm->menuBar()->actions())
+        if (menu->text() == QStringLiteral("帮助(&H)"))
+            for (QAction *item : menu->menu()->actions())
+                if (item->text() == QStringLiteral("检查新版本(&U)..."))
+                    command = item;
+    QVERIFY(command);
+    bool opened = false;
+    QTimer::singleShot(0, [&opened, this] {
+        if (TUpgradeForm *form = TUpgradeForm::Current()) {
+            // Modal and owned by the main window.
+            opened = form->isModal() && form->parentWidget() == FForm.get();
+            form->close();
+        }
+    });
+    command->trigger();
+    QVERIFY(opened);
+    QCOMPARE(FManager->Checks, 1);
+}
+
+void TestUpgradeController::nothingWithoutManager()
+{
+    UpgradeManager = nullptr;
+    QVERIFY(WriteBytes(ProgramDir() + "jotterly.old", "old program"));
+    FController->UpgradeTimerTimer();
+    FController->CheckUpgradeActionExecute();
+    QVERIFY(QFileInfo::exists(ProgramDir() + "jotterly.old"));
+    QCOMPARE(FManager->AutoChecks, 0);
+    QCOMPARE(FManager->Checks, 0);
+}
+
+QTEST_MAIN(TestUpgradeController)
+#include "tst_UpgradeController.moc"

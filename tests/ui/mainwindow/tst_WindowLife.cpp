@@ -1,0 +1,535 @@
+#include "mainwindow/WindowLife.h"
+
+#include "Exception.h"
+#include "common/FakeDesktop.h"
+#include "config/AppConfigMgr.h"
+#include "controls/SysHotKey.h"
+#include "forms/MessageForm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+Q_DECLARE_METATYPE(TRect)
+Q_DECLARE_METATYPE(TMonitorList)
+
+namespace {
+
+TRect R(int l, int t, int r, int b) { return TRect{l, t, r, b}; }
+
+const TMonitorInfo Left1080{R(0, 0, 1920, 1080), R(0, 0, 1920, 1040), 96};
+const TMonitorInfo Right1024{R(1920, 0, 3200, 1024), R(1920, 0, 3200, 1024), 96};
+const TMonitorInfo Small720{R(0, 0, 1280, 720), R(0, 0, 1280, 680), 96};
+const QString TrayHint = QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。");
+
+// A main window with its window life over fake hotkeys, a fake desktop, a
+// hand-moved clock and settings in a temporary directory.
+struct TLife {
+    explicit TLife(const std::function<void(TAppConfigMgr &)> &setup = {}, bool hotKeysSupported = true)
+    {
+        Config = std::make_unique<TAppConfigMgr>(Dir.filePath(QStringLiteral("Config.ini")));
+        if (setup)
+            setup(*Config);
+        AppConfig = Config.get();
+        Window = std::make_unique<QMainWindow>();
+        Window->resize(400, 300);
+        Keys = hotKeysSupported ? new TFakeHotKeys : nullptr;
+        Desktop = new TFakeDesktop;
+        TWindowLife::THost host;
+        host.FocusActiveEditor = [this] { ++Focused; };
+        host.SavePages = [this] {
+            ++Saves;
+            if (FailSave)
+                throw EJotterlyException(QStringLiteral("磁盘已满"));
+        };
+        Life = new TWindowLife(Window.get(), host, std::unique_ptr<TGlobalHotKeys>(Keys),
+                               std::unique_ptr<TDesktop>(Desktop), Clock);
+        QObject::connect(Life, &TWindowLife::BalloonRequested,
+                         [this](const QString &title, const QString &text) { Balloons << QStringList{title, text}; });
+    }
+    ~TLife()
+    {
+        Window.reset();
+        AppConfig = nullptr;
+    }
+
+    QRect Frame() const { return Window->frameGeometry(); }
+    // Polls the hot corners every 50 ms from now until Ms later.
+    void PollCorners(int ms)
+    {
+        for (int t = 0; t <= ms; t += 50) {
+            Life->HotCornerTimerTimer();
+            Clock.Advance(50);
+        }
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TAppConfigMgr> Config;
+    TManualClock Clock;
+    std::unique_ptr<QMainWindow> Window;
+    TFakeHotKeys *Keys = nullptr;
+    TFakeDesktop *Desktop = nullptr;
+    TWindowLife *Life = nullptr;
+    int Focused = 0;
+    int Saves = 0;
+    bool FailSave = false;
+    QList<QStringList> Balloons;
+};
+
+} // namespace
+
+// The window's comings and goings over a fake desktop: placement on changed
+// monitor layouts, the hotkey and tray rules, hot corners with a hand-moved
+// clock, and the window options.
+class TestWindowLife : public QObject {
+    Q_OBJECT
+private slots:
+    void placement_data();
+    void placement();
+    void maximisedComesBackMaximised();
+    void saveWindowBounds();
+    void showAndHide();
+    void failedSaveOnHideIsShown();
+    void showOrHide_data();
+    void showOrHide();
+    void trayToggleWaitsForModalDialog();
+    void minimisingHides();
+    void hotKey_data();
+    void hotKey();
+    void hotKeyPressToggles();
+    void takenHotKeyReportedOnce();
+    void hotKeysOffAroundSettings();
+    void hotCornerTimer_data();
+    void hotCornerTimer();
+    void hotCorner_data();
+    void hotCorner();
+    void moveToBottomRight();
+    void snapToEdges();
+    void stayOnTop();
+    void transparency_data();
+    void transparency();
+};
+
+void TestWindowLife::placement_data()
+{
+    QTest::addColumn<TMonitorList>("monitors");
+    QTest::addColumn<TRect>("winBounds");
+    QTest::addColumn<TRect>("monitorBounds");
+    QTest::addColumn<TRect>("frame");
+    const TRect none;
+    QTest::newRow("nothing saved: bottom-right, H / 2.1 high")
+        << TMonitorList{Left1080} << none << none << R(1149, 526, 1920, 1040);
+    QTest::newRow("same work area: as saved")
+        << TMonitorList{Left1080} << R(100, 100, 900, 600) << Left1080.WorkArea << R(100, 100, 900, 600);
+    QTest::newRow("smaller work area: scaled")
+        << TMonitorList{Small720} << R(960, 520, 1440, 780) << Left1080.WorkArea << R(640, 340, 960, 510);
+    QTest::newRow("resting on the bottom: stays there")
+        << TMonitorList{Small720} << R(960, 520, 1440, 960) << Left1080.WorkArea << R(640, 340, 960, 680);
+    QTest::newRow("second monitor still there")
+        << TMonitorList{Left1080, Right1024} << R(2000, 100, 2600, 500) << Right1024.WorkArea
+        << R(2000, 100, 2600, 500);
+    QTest::newRow("second monitor gone: carried to the first")
+        << TMonitorList{Left1080} << R(2000, 100, 2600, 500) << Right1024.WorkArea << R(120, 102, 1020, 508);
+    QTest::newRow("partly off the work area: moved into view")
+        << TMonitorList{Left1080} << R(1800, 900, 2200, 1200) << Left1080.WorkArea << R(1520, 740, 1920, 1040);
+    QTest::newRow("hand-edited bounds without a work area")
+        << TMonitorList{Left1080} << R(-300, 50, 100, 350) << none << R(0, 50, 400, 350);
+}
+
+void TestWindowLife::placement()
+{
+    QFETCH(TMonitorList, monitors);
+    QFETCH(TRect, winBounds);
+    QFETCH(TRect, monitorBounds);
+    QFETCH(TRect, frame);
+    TLife l([&](TAppConfigMgr &c) {
+        c.SetWinBounds(winBounds);
+        c.SetMonitorBounds(monitorBounds);
+    });
+    l.Desktop->MonitorList = monitors;
+    l.Life->PlaceWindow();
+    QCOMPARE(l.Frame(), frame.ToQRect());
+    // Showing a hidden window places it the same way.
+    l.Window->move(5, 5);
+    l.Life->ShowMainForm();
+    QCOMPARE(l.Frame(), frame.ToQRect());
+    QCOMPARE(TRect::FromQRect(l.Frame()), l.Config->WinBounds());
+}
+
+void TestWindowLife::maximisedComesBackMaximised()
+{
+    TLife l([](TAppConfigMgr &c) {
+        c.SetWinBounds(R(100, 100, 900, 600));
+        c.SetMonitorBounds(Left1080.WorkArea);
+        c.SetWinMaximized(true);
+    });
+    l.Life->ShowMainForm();
+    QVERIFY(l.Window->isMaximized());
+    // Maximised, the last normal bounds are kept.
+    l.Life->SaveWindowBounds();
+    QVERIFY(l.Config->WinMaximized());
+    QCOMPARE(l.Config->WinBounds(), R(100, 100, 900, 600));
+    l.Window->showNormal();
+    l.Life->SaveWindowBounds();
+    QVERIFY(!l.Config->WinMaximized());
+}
+
+void TestWindowLife::saveWindowBounds()
+{
+    TLife l;
+    l.Desktop->MonitorList = {Left1080, Right1024};
+    l.Window->show();
+    l.Window->move(2000, 100);
+    l.Life->SaveWindowBounds();
+    QCOMPARE(l.Config->WinBounds(), TRect::FromQRect(l.Frame()));
+    QCOMPARE(l.Config->WinBounds().Left, 2000);
+    QCOMPARE(l.Config->MonitorBounds(), Right1024.WorkArea);
+    // Mostly on the left monitor: its work area.
+    l.Window->move(1600, 100);
+    l.Life->SaveWindowBounds();
+    QCOMPARE(l.Config->MonitorBounds(), Left1080.WorkArea);
+    // Minimised: nothing at all.
+    l.Config->SetWinBounds(R(1, 2, 3, 4));
+    l.Config->SetMonitorBounds(R(5, 6, 7, 8));
+    l.Window->setWindowState(Qt::WindowMinimized);
+    l.Life->SaveWindowBounds();
+    QCOMPARE(l.Config->WinBounds(), R(1, 2, 3, 4));
+    QCOMPARE(l.Config->MonitorBounds(), R(5, 6, 7, 8));
+}
+
+void TestWindowLife::showAndHide()
+{
+    TLife l;
+    l.Life->ShowMainForm();
+    QVERIFY(l.Window->isVisible());
+    QVERIFY(l.Window->isEnabled());
+    QCOMPARE(l.Focused, 1);
+    QCOMPARE(l.Config->WinBounds(), TRect::FromQRect(l.Frame()));
+
+    l.Life->HideMainForm();
+    QVERIFY(!l.Window->isVisible());
+    QVERIFY(!l.Window->isEnabled());
+    QCOMPARE(l.Saves, 1);
+    // The hint comes with the first hide only.
+    QCOMPARE(l.Balloons, (QList<QStringList>{{QStringLiteral("提示"), TrayHint}}));
+    QVERIFY(!l.Config->PromptMinToTray());
+
+    l.Life->ShowMainForm();
+    QVERIFY(l.Window->isEnabled());
+    l.Life->HideMainForm();
+    QCOMPARE(l.Saves, 2);
+    QCOMPARE(l.Balloons.size(), 1);
+}
+
+void TestWindowLife::failedSaveOnHideIsShown()
+{
+    TLife l;
+    l.Life->ShowMainForm();
+    l.FailSave = true;
+    QString shown;
+    bool enabled = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = box->MsgLabel->text();
+        // The main window is disabled by now; the box must not be.
+        enabled = box->isEnabled();
+        box->reject();
+    });
+    l.Life->HideMainForm();
+    QCOMPARE(shown, QStringLiteral("自动保存失败：磁盘已满"));
+    QVERIFY(enabled);
+    QVERIFY(!l.Window->isVisible());
+}
+
+void TestWindowLife::showOrHide_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("inFront");
+    QTest::addColumn<bool>("modal");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::newRow("shown and in front: hides") << true << true << false << false;
+    QTest::newRow("shown behind another program: comes to the front") << true << false << false << true;
+    QTest::newRow("hidden: shows") << false << false << false << true;
+    QTest::newRow("modal dialog open: nothing (shown)") << true << true << true << true;
+    QTest::newRow("modal dialog open: nothing (hidden)") << false << false << true << false;
+}
+
+void TestWindowLife::showOrHide()
+{
+    QFETCH(bool, shown);
+    QFETCH(bool, inFront);
+    QFETCH(bool, modal);
+    QFETCH(bool, shownAfter);
+    TLife l;
+    if (shown)
+        l.Life->ShowMainForm();
+    const int focused = l.Focused;
+    l.Desktop->InFront = inFront;
+    l.Desktop->Modal = modal;
+    l.Life->ShowOrHideMainForm();
+    QCOMPARE(l.Window->isVisible(), shownAfter);
+    // Shown by the hotkey means brought up with the editor focused.
+    QCOMPARE(l.Focused > focused, shownAfter && !modal);
+}
+
+void TestWindowLife::trayToggleWaitsForModalDialog()
+{
+    TLife l;
+    l.Desktop->InFront = false;  // the tray has the focus when clicked
+    l.Life->ToggleMainForm();
+    QVERIFY(l.Window->isVisible());
+    l.Life->ToggleMainForm();
+    QVERIFY(!l.Window->isVisible());
+    l.Desktop->Modal = true;
+    l.Life->ToggleMainForm();
+    QVERIFY(!l.Window->isVisible());
+}
+
+void TestWindowLife::minimisingHides()
+{
+    TLife l;
+    l.Life->ShowMainForm();
+    l.Window->showMinimized();
+    QTRY_VERIFY(!l.Window->isVisible());
+    QCOMPARE(l.Saves, 1);
+    // Shown again, it is restored, not minimised.
+    l.Life->ShowMainForm();
+    QVERIFY(l.Window->isVisible());
+    QVERIFY(!l.Window->isMinimized());
+}
+
+void TestWindowLife::hotKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("supported");
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<QString>("balloon");
+    QTest::newRow("default Alt+Z") << int(vkZ) << int(moAlt) << false << true << true << "";
+    QTest::newRow("Ctrl+Win+F12") << int(vkF12) << int(moControl | moWin) << false << true << true << "";
+    QTest::newRow("held by another program")
+        << int(vkZ) << int(moAlt) << true << true << false << "全局热键 Alt+Z 已被其他程序占用，请在设置中更换。";
+    QTest::newRow("no key chosen") << int(vkNone) << int(moAlt) << false << true << false << "";
+    QTest::newRow("hand-edited ordinal past the last key") << 103 << int(moAlt) << false << true << false << "";
+    QTest::newRow("ordinal 255") << 255 << int(moAlt) << false << true << false << "";
+    QTest::newRow("desktop without global hotkeys")
+        << int(vkZ) << int(moAlt) << false << false << false
+        << "当前桌面不支持全局热键，可为 “jotterly /toggle” 设置系统快捷键。";
+}
+
+void TestWindowLife::hotKey()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, taken);
+    QFETCH(bool, supported);
+    QFETCH(bool, registered);
+    QFETCH(QString, balloon);
+    TLife l(
+        [&](TAppConfigMgr &c) {
+            c.SetHotKeyBase(TVirtualKey(key));
+            c.SetHotKeyModifiers(THotKeyModifiers(modifiers));
+        },
+        supported);
+    if (taken)
+        l.Keys->Taken << TFakeHotKeys::TKey{TVirtualKey(key), THotKeyModifiers(modifiers)};
+    l.Life->ApplyHotKey();
+    const THotKeys &items = l.Life->SysHotKey()->HotKeys();
+    QCOMPARE(items.Count(), 1);
+    QCOMPARE(items[0]->Registered(), registered);
+    if (registered)
+        QCOMPARE(l.Keys->Held.value(0), (TFakeHotKeys::TKey{TVirtualKey(key), THotKeyModifiers(modifiers)}));
+    else if (l.Keys)
+        QVERIFY(l.Keys->Held.isEmpty());
+    QCOMPARE(l.Balloons.size(), balloon.isEmpty() ? 0 : 1);
+    if (!balloon.isEmpty())
+        QCOMPARE(l.Balloons[0].at(1), balloon);
+}
+
+void TestWindowLife::hotKeyPressToggles()
+{
+    TLife l;
+    l.Life->ApplyHotKey();
+    l.Keys->Press(0);
+    QVERIFY(l.Window->isVisible());
+    l.Keys->Press(0);
+    QVERIFY(!l.Window->isVisible());
+}
+
+void TestWindowLife::takenHotKeyReportedOnce()
+{
+    TLife l;
+    l.Keys->Taken << TFakeHotKeys::TKey{vkZ, moAlt};
+    l.Life->ApplyHotKey();
+    l.Life->ApplyHotKey();
+    QCOMPARE(l.Balloons.size(), 1);
+    // Another taken key is worth another word; a free one works.
+    l.Keys->Taken << TFakeHotKeys::TKey{vkQ, moAlt};
+    l.Config->SetHotKeyBase(vkQ);
+    l.Life->ApplyHotKey();
+    QCOMPARE(l.Balloons.size(), 2);
+    QVERIFY(l.Balloons[1].at(1).contains(QStringLiteral("Alt+Q")));
+    l.Config->SetHotKeyBase(vkW);
+    l.Life->ApplyHotKey();
+    QVERIFY(l.Life->SysHotKey()->HotKeys()[0]->Registered());
+    QCOMPARE(l.Balloons.size(), 2);
+    // A key chosen after "none" works again.
+    l.Config->SetHotKeyBase(vkNone);
+    l.Life->ApplyHotKey();
+    QVERIFY(l.Keys->Held.isEmpty());
+    l.Config->SetHotKeyBase(vkE);
+    l.Life->ApplyHotKey();
+    QCOMPARE(l.Keys->Held.value(0), (TFakeHotKeys::TKey{vkE, moAlt}));
+}
+
+void TestWindowLife::hotKeysOffAroundSettings()
+{
+    TLife l;
+    l.Life->ApplyHotKey();
+    l.Life->SetHotKeysEnabled(false);
+    QVERIFY(l.Keys->Held.isEmpty());
+    l.Life->SetHotKeysEnabled(true);
+    QCOMPARE(l.Keys->Held.value(0), (TFakeHotKeys::TKey{vkZ, moAlt}));
+}
+
+void TestWindowLife::hotCornerTimer_data()
+{
+    QTest::addColumn<bool>("autoShow");
+    QTest::addColumn<bool>("autoHide");
+    QTest::addColumn<int>("positions");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("off by default") << false << false << 0 << false;
+    QTest::newRow("show, a corner") << true << false << int(hcpTopLeft) << true;
+    QTest::newRow("hide, a corner") << false << true << int(hcpBottomRight) << true;
+    QTest::newRow("both, no corner") << true << true << 0 << false;
+    QTest::newRow("corners, neither action") << false << false << 15 << false;
+}
+
+void TestWindowLife::hotCornerTimer()
+{
+    QFETCH(bool, autoShow);
+    QFETCH(bool, autoHide);
+    QFETCH(int, positions);
+    QFETCH(bool, active);
+    TLife l([&](TAppConfigMgr &c) {
+        c.SetHotCornerAutoShow(autoShow);
+        c.SetHotCornerAutoHide(autoHide);
+        c.SetHotCornerPositions(THotCornerPositions(positions));
+    });
+    l.Life->UpdateHotCornerTimer();
+    QCOMPARE(l.Life->HotCornerTimerActive(), active);
+    // Turned off again by the settings.
+    l.Config->SetHotCornerPositions(0);
+    l.Life->UpdateHotCornerTimer();
+    QVERIFY(!l.Life->HotCornerTimerActive());
+}
+
+void TestWindowLife::hotCorner_data()
+{
+    QTest::addColumn<bool>("autoShow");
+    QTest::addColumn<bool>("autoHide");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("inFront");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::newRow("shows a hidden window") << true << false << false << false << true;
+    QTest::newRow("hides the window in front") << false << true << true << true << false;
+    QTest::newRow("hide only: a hidden window stays hidden") << false << true << false << false << false;
+    QTest::newRow("show only: the window in front stays") << true << false << true << true << true;
+    QTest::newRow("both: a window behind comes up") << true << true << true << false << true;
+}
+
+void TestWindowLife::hotCorner()
+{
+    QFETCH(bool, autoShow);
+    QFETCH(bool, autoHide);
+    QFETCH(bool, shown);
+    QFETCH(bool, inFront);
+    QFETCH(bool, shownAfter);
+    TLife l([&](TAppConfigMgr &c) {
+        c.SetHotCornerAutoShow(autoShow);
+        c.SetHotCornerAutoHide(autoHide);
+        c.SetHotCornerPositions(hcpBottomRight);
+    });
+    if (shown)
+        l.Life->ShowMainForm();
+    l.Desktop->InFront = inFront;
+    l.Desktop->Pointer = QPoint(1915, 1075);
+    l.PollCorners(100);
+    QCOMPARE(l.Window->isVisible(), shown);
+    l.PollCorners(50);
+    QCOMPARE(l.Window->isVisible(), shownAfter);
+}
+
+void TestWindowLife::moveToBottomRight()
+{
+    TLife l;
+    l.Desktop->MonitorList = {Left1080, Right1024};
+    l.Life->ShowMainForm();
+    l.Window->move(2000, 100);
+    const QSize size = l.Frame().size();
+    l.Life->MoveToBottomRightAction()->trigger();
+    QCOMPARE(l.Frame(), QRect(QPoint(3200 - size.width(), 1024 - size.height()), size));
+    QCOMPARE(l.Config->WinBounds(), TRect::FromQRect(l.Frame()));
+    QCOMPARE(l.Config->MonitorBounds(), Right1024.WorkArea);
+}
+
+void TestWindowLife::snapToEdges()
+{
+    TLife l([](TAppConfigMgr &c) { c.SetScreenSnap(true); });
+    l.Life->ApplyScreenSnap();
+    l.Life->ShowMainForm();
+    l.Window->move(7, 300);
+    QTRY_COMPARE(l.Frame().topLeft(), QPoint(0, 300));
+    l.Window->move(600, 1040 - l.Frame().height() - 9);
+    QTRY_COMPARE(l.Frame().bottom() + 1, 1040);
+    QCOMPARE(l.Config->WinBounds(), TRect::FromQRect(l.Frame()));
+}
+
+void TestWindowLife::stayOnTop()
+{
+    TLife l([](TAppConfigMgr &c) { c.SetStayOnTop(true); });
+    l.Life->ApplyStayOnTop();
+    QVERIFY(l.Life->StayOnTopAction()->isChecked());
+    QVERIFY(l.Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    l.Life->ShowMainForm();
+    const QRect before = l.Frame();
+    l.Life->StayOnTopAction()->trigger();
+    QVERIFY(!l.Config->StayOnTop());
+    QVERIFY(!l.Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(l.Window->isVisible());
+    QCOMPARE(l.Frame(), before);
+}
+
+void TestWindowLife::transparency_data()
+{
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<int>("opacity");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("off") << false << 30 << 255;
+    QTest::newRow("60 %") << true << 60 << 153;
+    QTest::newRow("10 % behaves as 20 %") << true << 10 << 51;
+}
+
+void TestWindowLife::transparency()
+{
+    QFETCH(bool, transparent);
+    QFETCH(int, opacity);
+    QFETCH(int, alpha);
+    TLife l([&](TAppConfigMgr &c) {
+        c.SetWindowTransparent(transparent);
+        c.SetWindowOpacity(opacity);
+    });
+    l.Life->ApplyTransparency();
+    QCOMPARE(qRound(l.Window->windowOpacity() * 255), alpha);
+}
+
+QTEST_MAIN(TestWindowLife)
+#include "tst_WindowLife.moc"

@@ -1,0 +1,367 @@
+#include "MainForm.h"
+
+#include "config/AppConfigMgr.h"
+#include "controls/PadMemo.h"
+#include "controls/SysHotKey.h"
+#include "forms/MessageForm.h"
+#include "platform/WindowServices.h"
+#include "storage/DataManager.h"
+#include "storage/RecycleManager.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// X11 headers last: their macros clash with Qt's names.
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The window manager and the X server answer in their own time; on a busy
+// machine that can take a while, so waits are generous (they end as soon as
+// the condition holds).
+constexpr int DesktopTimeout = 20000;
+
+// The main window as the program makes it, over a temporary program
+// directory, on the test command's X server with its window manager and
+// tray.
+struct TProgram {
+    explicit TProgram(const std::function<void(TAppConfigMgr &)> &setup = {})
+    {
+        Config = std::make_unique<TAppConfigMgr>(Dir.filePath(QStringLiteral("Config.ini")));
+        if (setup)
+            setup(*Config);
+        AppConfig = Config.get();
+        Recycle = std::make_unique<TRecycleManager>(Dir.path());
+        Data = std::make_unique<TDataManager>(Recycle.get(), Dir.filePath(QStringLiteral("Data")));
+        Form = std::make_unique<TMainForm>(*Data);
+    }
+    ~TProgram()
+    {
+        Form.reset();
+        Data.reset();
+        Recycle.reset();
+        AppConfig = nullptr;
+    }
+
+    bool InFront() const { return WindowServices().IsForegroundWindow(Form.get()); }
+    THotKeyItem *HotKey() const { return Form->findChild<TSysHotKey *>()->HotKeys()[0]; }
+    QAction *Action(const char *name) const { return Form->findChild<QAction *>(QString::fromLatin1(name)); }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TAppConfigMgr> Config;
+    std::unique_ptr<TRecycleManager> Recycle;
+    std::unique_ptr<TDataManager> Data;
+    std::unique_ptr<TMainForm> Form;
+};
+
+// Another X client holding a key combination for itself.
+class TOtherClient {
+public:
+    TOtherClient() : FConnection(xcb_connect(nullptr, nullptr))
+    {
+        FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
+    }
+    ~TOtherClient() { xcb_disconnect(FConnection); }
+    bool Grab(xcb_keysym_t sym, uint16_t modifiers)
+    {
+        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(FConnection);
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, sym);
+        xcb_key_symbols_free(symbols);
+        if (!codes)
+            return false;
+        const xcb_keycode_t code = codes[0];
+        std::free(codes);
+        xcb_generic_error_t *error = xcb_request_check(
+            FConnection,
+            xcb_grab_key_checked(FConnection, 0, FRoot, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        std::free(error);
+        return !error;
+    }
+
+private:
+    xcb_connection_t *FConnection;
+    xcb_window_t FRoot;
+};
+
+void XdoTool(const QStringList &args)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+}
+
+QString XProp(WId window, const QString &property)
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), property});
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The texts of the balloons Qt shows by the tray icon.
+QStringList VisibleBalloonTexts()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QBalloonTip") && w->isVisible())
+            for (const QLabel *label : w->findChildren<QLabel *>())
+                texts << label->text();
+    return texts;
+}
+
+// Clicks the tray icon with the left button, as a user does.
+void ClickTrayIcon(QSystemTrayIcon *icon)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(icon->geometry().isValid(), DesktopTimeout);
+    const QPoint c = icon->geometry().center();
+    XdoTool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "1"});
+}
+
+// The window the X server sends the keys to.
+WId KeyboardFocus()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    p.waitForFinished(5000);
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toULongLong();
+}
+
+// The window is shown, in front, and has the keyboard for the user and
+// for Qt alike.
+bool ShownInFront(const TProgram &p)
+{
+    return p.Form->isVisible() && p.InFront() && p.Form->isActiveWindow() && KeyboardFocus() == p.Form->winId();
+}
+
+} // namespace
+
+// The window's comings and goings on a real X desktop: openbox as window
+// manager and trayer as tray, as the test command starts them, driven with
+// xdotool like a user's keyboard and mouse.
+class TestWindowLifeDesktop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void hotKeyTogglesTheWindow();
+    void hotKeyHeldByAnotherProgram();
+    void trayIconClickToggles();
+    void modalDialogBlocksHotKey();
+    void firstHideShowsTheTrayHint();
+    void minimisingHidesToTheTray();
+    void stayOnTopFollowsF6();
+    void transparencyReachesTheWindowSystem();
+    void defaultPlaceIsTheWorkAreaCorner();
+    void snapsToTheWorkAreaEdge();
+};
+
+void TestWindowLifeDesktop::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server (run through scripts/test.sh)");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP("needs a tray host (run through scripts/test.sh)");
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestWindowLifeDesktop::cleanup()
+{
+    XdoTool({"mousemove", "640", "400"});
+}
+
+void TestWindowLifeDesktop::hotKeyTogglesTheWindow()
+{
+    TProgram p;
+    QVERIFY(p.HotKey()->Registered());
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+
+    XdoTool({"key", "alt+z"});
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
+    XdoTool({"key", "alt+z"});
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    QVERIFY(p.Form->GetActiveMemo()->hasFocus());
+    // Its keys work at once: Esc hides it again.
+    XdoTool({"key", "Escape"});
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
+    XdoTool({"key", "alt+z"});
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+
+    // Behind another window the hotkey brings it to the front instead.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.resize(300, 200);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(ForceForegroundWindow(&other, false));
+    QTRY_VERIFY_WITH_TIMEOUT(!p.InFront(), DesktopTimeout);
+    XdoTool({"key", "alt+z"});
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+}
+
+void TestWindowLifeDesktop::hotKeyHeldByAnotherProgram()
+{
+    TOtherClient other;
+    QVERIFY(other.Grab('z', XCB_MOD_MASK_1));
+    TProgram p;
+    p.Form->ShowMainForm();
+    QVERIFY(p.HotKey()->Enabled());
+    QVERIFY(!p.HotKey()->Registered());
+    QTRY_VERIFY_WITH_TIMEOUT(VisibleBalloonTexts().contains(QStringLiteral("全局热键 Alt+Z 已被其他程序占用，请在设置中更换。")), DesktopTimeout);
+    // The program stays usable from the tray.
+    ClickTrayIcon(p.Form->TrayIcon());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
+}
+
+void TestWindowLifeDesktop::trayIconClickToggles()
+{
+    TProgram p([](TAppConfigMgr &c) { c.SetPromptMinToTray(false); });
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    ClickTrayIcon(p.Form->TrayIcon());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
+    ClickTrayIcon(p.Form->TrayIcon());
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    // The menu item says what it will do.
+    QMenu *menu = p.Form->TrayIcon()->contextMenu();
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("隐藏主窗口(&S)"));
+    menu->actions().first()->trigger();
+    QVERIFY(!p.Form->isVisible());
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("显示主窗口(&S)"));
+}
+
+void TestWindowLifeDesktop::modalDialogBlocksHotKey()
+{
+    TProgram p;
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    QSignalSpy hotKeys(p.Form->findChild<TSysHotKey *>(), &TSysHotKey::HotKeyEvent);
+    bool stayedShown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        XdoTool({"key", "alt+z"});
+        // The key has arrived once the component has told about it.
+        for (int i = 0; i < 100 && hotKeys.isEmpty(); ++i)
+            QTest::qWait(50);
+        stayedShown = p.Form->isVisible();
+        box->close();
+    });
+    ShowMsgBox(p.Form.get(), QStringLiteral("模态"), mtInformation, {mbOK});
+    QCOMPARE(hotKeys.count(), 1);
+    QVERIFY(stayedShown);
+    QVERIFY(p.Form->isVisible());
+}
+
+void TestWindowLifeDesktop::firstHideShowsTheTrayHint()
+{
+    TProgram p;
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    QTest::keyClick(p.Form->GetActiveMemo(), Qt::Key_Escape);
+    QVERIFY(!p.Form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(VisibleBalloonTexts().contains(QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。")), DesktopTimeout);
+    QVERIFY(!AppConfig->PromptMinToTray());
+}
+
+void TestWindowLifeDesktop::minimisingHidesToTheTray()
+{
+    TProgram p([](TAppConfigMgr &c) { c.SetPromptMinToTray(false); });
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    XdoTool({"windowminimize", QString::number(p.Form->winId())});
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
+    ClickTrayIcon(p.Form->TrayIcon());
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    QVERIFY(!p.Form->isMinimized());
+}
+
+void TestWindowLifeDesktop::stayOnTopFollowsF6()
+{
+    TProgram p;
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    const WId id = p.Form->winId();
+    QVERIFY(!XProp(id, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
+    const QRect before = p.Form->frameGeometry();
+    XdoTool({"key", "F6"});
+    QTRY_VERIFY_WITH_TIMEOUT(XProp(id, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"), DesktopTimeout);
+    QVERIFY(AppConfig->StayOnTop());
+    QVERIFY(p.Action("StayOnTopAction")->isChecked());
+    QCOMPARE(p.Form->winId(), id);
+    QCOMPARE(p.Form->frameGeometry(), before);
+    XdoTool({"key", "F6"});
+    QTRY_VERIFY_WITH_TIMEOUT(!XProp(id, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"), DesktopTimeout);
+    QVERIFY(!AppConfig->StayOnTop());
+}
+
+void TestWindowLifeDesktop::transparencyReachesTheWindowSystem()
+{
+    TProgram p([](TAppConfigMgr &c) {
+        c.SetWindowTransparent(true);
+        c.SetWindowOpacity(50);
+    });
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    // 128 of 255, as the window system's 32-bit opacity.
+    QTRY_VERIFY_WITH_TIMEOUT(XProp(p.Form->winId(), "_NET_WM_WINDOW_OPACITY")
+                    .contains(QString::number(quint32(128.0 / 255 * 0xffffffffu))), DesktopTimeout);
+}
+
+void TestWindowLifeDesktop::defaultPlaceIsTheWorkAreaCorner()
+{
+    TProgram p;
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    const QRect work = p.Form->screen()->availableGeometry();
+    const int h = p.Form->screen()->geometry().height() * 10 / 21;
+    const int w = h * 3 / 2;
+    // The frame the window manager draws sits in the corner, not the
+    // window inside it.
+    QTRY_COMPARE(p.Form->frameGeometry(), QRect(work.right() + 1 - w, work.bottom() + 1 - h, w, h));
+    QVERIFY(p.Form->frameGeometry() != p.Form->geometry());
+    QCOMPARE(AppConfig->WinBounds(), TRect::FromQRect(p.Form->frameGeometry()));
+    QCOMPARE(AppConfig->MonitorBounds(), TRect::FromQRect(work));
+}
+
+void TestWindowLifeDesktop::snapsToTheWorkAreaEdge()
+{
+    TProgram p([](TAppConfigMgr &c) { c.SetScreenSnap(true); });
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    const QRect work = p.Form->screen()->availableGeometry();
+    p.Form->move(work.left() + 8, work.top() + 150);
+    QTRY_COMPARE(p.Form->frameGeometry().topLeft(), QPoint(work.left(), work.top() + 150));
+    p.Form->move(work.left() + 200, work.top() + 7);
+    QTRY_COMPARE(p.Form->frameGeometry().topLeft(), QPoint(work.left() + 200, work.top()));
+    QTRY_COMPARE(AppConfig->WinBounds(), TRect::FromQRect(p.Form->frameGeometry()));
+
+    // Dragged by its title bar: it snaps once the button is let go.
+    const QRect frame = p.Form->frameGeometry();
+    const QPoint grab(frame.center().x(), frame.top() + (p.Form->geometry().top() - frame.top()) / 2);
+    const int dx = work.left() + 300 - frame.left();
+    const int dy = work.bottom() + 1 - 6 - frame.bottom() - 1;  // 6 px above the bottom edge
+    XdoTool({"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "1"});
+    for (int step = 1; step <= 4; ++step)
+        XdoTool({"mousemove", QString::number(grab.x() + dx * step / 4), QString::number(grab.y() + dy * step / 4)});
+    XdoTool({"mouseup", "1"});
+    QTRY_COMPARE(p.Form->frameGeometry().left(), work.left() + 300);
+    QTRY_COMPARE(p.Form->frameGeometry().bottom(), work.bottom());
+}
+
+QTEST_MAIN(TestWindowLifeDesktop)
+#include "tst_WindowLifeDesktop.moc"
