@@ -7,6 +7,7 @@
 #include "expr/ExprParser.h"
 #include "storage/FileIO.h"
 #include "storage/PageFormat.h"
+#include "storage/ReminderManager.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -203,5 +204,65 @@ QString FuzzCommaText(const uint8_t *data, size_t size)
     const QStringList items = text.split(QChar(0x1F));
     if (CommaTextToList(ListToCommaText(items)) != items)
         return QStringLiteral("a list of %1 items does not survive writing and reading").arg(items.size());
+    return QString();
+}
+
+QString FuzzReminderLines(const uint8_t *data, size_t size)
+{
+    const QString text = Utf8(data, size);
+    // The lines as a reader splits them: CR LF, CR or LF ends one.
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(from, i - from));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        from = i + 1;
+    }
+    lines.append(text.mid(from));
+
+    TReminderLines expected;
+    for (int i = 0; i < lines.size(); ++i) {
+        TReminderLine line;
+        if (!TReminderManager::ParseReminderLine(lines.at(i), line.DueAt, line.MessageText))
+            continue;
+        if (!line.DueAt.isValid())
+            return QStringLiteral("line %1: a reminder without a valid time").arg(i);
+        if (line.MessageText.isEmpty() || line.MessageText.front().unicode() <= 32
+            || line.MessageText.back().unicode() <= 32)
+            return QStringLiteral("line %1: message \"%2\" empty or not trimmed").arg(i).arg(line.MessageText);
+        line.LineIndex = i;
+        line.SourceLine = lines.at(i);
+        expected.push_back(line);
+    }
+
+    const auto compare = [&expected](const TReminderLines &found, const char *how) -> QString {
+        if (found.size() != expected.size())
+            return QStringLiteral("%1: %2 reminders, line by line %3").arg(how).arg(found.size()).arg(expected.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            const TReminderLine &a = found[i];
+            const TReminderLine &b = expected[i];
+            if (a.LineIndex != b.LineIndex || a.DueAt != b.DueAt || a.MessageText != b.MessageText
+                || a.SourceLine != b.SourceLine)
+                return QStringLiteral("%1: reminder %2 differs (line %3, line by line %4)")
+                    .arg(how)
+                    .arg(i)
+                    .arg(a.LineIndex)
+                    .arg(b.LineIndex);
+        }
+        return QString();
+    };
+    int breaks = -1;
+    QString bad = compare(TReminderManager::ScanText(text, &breaks), "ScanText");
+    if (!bad.isEmpty())
+        return bad;
+    if (breaks != lines.size() - 1)
+        return QStringLiteral("ScanText: %1 line breaks, the text has %2").arg(breaks).arg(lines.size() - 1);
+    // The editor holds the same lines with paragraph breaks.
+    if (!text.contains(QChar::ParagraphSeparator))
+        return compare(TReminderManager::ScanParagraphs(lines.join(QChar::ParagraphSeparator)), "ScanParagraphs");
     return QString();
 }

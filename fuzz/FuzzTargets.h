@@ -25,6 +25,11 @@ QString FuzzIniDocument(const uint8_t *data, size_t size);
 // and so is any list of items.
 QString FuzzCommaText(const uint8_t *data, size_t size);
 
+// Reminder lines: scanning a text finds exactly the lines that parse as
+// reminders one by one, at their line numbers, whether its lines end in
+// CR LF, CR, LF or the editor's paragraph breaks.
+QString FuzzReminderLines(const uint8_t *data, size_t size);
+
 struct TFuzzTarget {
     const char *Name;  // also the corpus directory's name
     QString (*Run)(const uint8_t *data, size_t size);
@@ -34,4 +39,5 @@ inline constexpr TFuzzTarget FuzzTargets[] = {
     {"page_file", FuzzPageFile},
     {"ini_document", FuzzIniDocument},
     {"comma_text", FuzzCommaText},
+    {"reminder_lines", FuzzReminderLines},
 };
