@@ -1,5 +1,4 @@
 #include "AppTheme.h"
-#include "MainWindowFixture.h"
 #include "QtTranslation.h"
 #include "config/EffectiveTheme.h"
 #include "controls/VertTabSetListBox.h"
@@ -7,6 +6,7 @@
 #include "mainwindow/HelpMenu.h"
 #include "mainwindow/MenuBarStyle.h"
 #include "platform/SystemColorScheme.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QColorDialog>
 #include <QDBusConnection>
@@ -76,7 +76,7 @@ struct TLook {
     QColor PagePanelEdge; // the page panel's border
     QColor VertList;      // the vertical list's background
 
-    static TLook Of(TProgram &p, int readOnlyPage)
+    static TLook Of(TMainWindowProgram &p, int readOnlyPage)
     {
         TLook look;
         look.Dark = IsDarkStyleActive();
@@ -94,7 +94,7 @@ struct TLook {
 };
 
 // The window wears the dark or the light theme everywhere at once.
-void VerifyLook(TProgram &p, int readOnlyPage, bool dark)
+void VerifyLook(TMainWindowProgram &p, int readOnlyPage, bool dark)
 {
     const TLook look = TLook::Of(p, readOnlyPage);
     QCOMPARE(look.Dark, dark);
@@ -202,7 +202,7 @@ void TestAppearance::emitColorScheme(uint scheme)
 
 void TestAppearance::menus()
 {
-    TProgram p;
+    TMainWindowProgram p;
     QStringList titles;
     for (QAction *action : p.W().menuBar()->actions())
         titles << action->text();
@@ -252,8 +252,8 @@ void TestAppearance::readmeOpensBesideProgram()
 
 void TestAppearance::wordWrapAndLineNumbers()
 {
-    TProgram p;
-    p.AddPage(QStringLiteral("二"), QStringLiteral("x"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("二"), QStringLiteral("x"));
     QAction *wrap = p.Action("WordWrapAction");
     QAction *numbers = p.Action("ShowLineNumbersAction");
     QVERIFY(wrap->isChecked() && !numbers->isChecked());
@@ -278,8 +278,8 @@ void TestAppearance::themeSwitchesLive()
     TSystemColorScheme scheme(QDBusConnection::connectToBus(FBusAddress, "client"));
     SetSystemDarkQuery([&scheme] { return scheme.PrefersDark(); });
 
-    TProgram p;
-    p.AddPage(QStringLiteral("只读"), QStringLiteral("x"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("只读"), QStringLiteral("x"));
     p.Action("TogglePageReadOnlyAction")->trigger();
     QVERIFY(p.Memo()->ReadOnly());
     TAppearance *appearance = p.W().Appearance();
@@ -369,8 +369,8 @@ void TestAppearance::darkMenuBarItems()
 
 void TestAppearance::fontDialog()
 {
-    TProgram p;
-    p.AddPage(QStringLiteral("二"), QStringLiteral("x"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("二"), QStringLiteral("x"));
     QString family;
     for (const QString &f : QFontDatabase::families())
         if (QFontDatabase::styles(f).contains(QStringLiteral("Bold")) && !f.contains(QLatin1Char('['))) {
@@ -417,8 +417,8 @@ void TestAppearance::fontDialog()
 
 void TestAppearance::backgroundPerColourTheme()
 {
-    TProgram p;
-    p.AddPage(QStringLiteral("只读"), QStringLiteral("x"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("只读"), QStringLiteral("x"));
     p.Action("TogglePageReadOnlyAction")->trigger();
     AppConfig->SetTheme(atLight);
     p.W().Appearance()->ApplyTheme();
