@@ -1,5 +1,6 @@
 #include "AppTheme.h"
 #include "QtTranslation.h"
+#include "common/PortalBus.h"
 #include "config/EffectiveTheme.h"
 #include "controls/VertTabSetListBox.h"
 #include "mainwindow/Appearance.h"
@@ -10,34 +11,11 @@
 
 #include <QColorDialog>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QPainter>
-#include <QProcess>
 #include <QStyleOptionMenuItem>
-#include <QThread>
-
-#include <atomic>
-
-// A stand-in for the desktop's Settings portal, in a thread of its own so
-// that it answers while the program waits for it.
-class TFakePortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    std::atomic<uint> Scheme{0};
-
-public slots:
-    QDBusVariant Read(const QString &nameSpace, const QString &key)
-    {
-        if (nameSpace != "org.freedesktop.appearance" || key != "color-scheme")
-            return QDBusVariant(QVariant());
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(uint(Scheme))));
-    }
-};
 
 // Catches what the program hands to the desktop to open.
 class TUrlCatcher : public QObject {
@@ -140,10 +118,7 @@ private:
     void emitColorScheme(uint scheme);
 
     bool FSystemDark = false;
-    QProcess FDaemon;
-    QString FBusAddress;
-    QThread FPortalThread;
-    TFakePortal *FPortal = nullptr;
+    TPortalBus FBus;
 };
 
 void TestAppearance::initTestCase()
@@ -153,34 +128,14 @@ void TestAppearance::initTestCase()
     SetSystemDarkQuery([this] { return FSystemDark; });
     ApplyAppTheme(atLight);
 
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
-        return;
-    FDaemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    QVERIFY(FDaemon.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(FDaemon.canReadLine(), 10000);
-    FBusAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
-    QDBusConnection portalBus = QDBusConnection::connectToBus(FBusAddress, "portal");
-    QVERIFY(portalBus.isConnected());
-    FPortal = new TFakePortal;
-    FPortal->moveToThread(&FPortalThread);
-    FPortalThread.start();
-    QVERIFY(portalBus.registerObject(TSystemColorScheme::PortalPath, FPortal, QDBusConnection::ExportAllSlots));
-    QVERIFY(portalBus.registerService(TSystemColorScheme::PortalService));
+    if (TPortalBus::Available())
+        FBus.Start();
 }
 
 void TestAppearance::cleanupTestCase()
 {
-    if (FPortal) {
-        QDBusConnection::disconnectFromBus("portal");
-        QMetaObject::invokeMethod(FPortal, "deleteLater");
-        FPortalThread.quit();
-        FPortalThread.wait();
-    }
+    FBus.Stop();
     QDBusConnection::disconnectFromBus("client");
-    if (FDaemon.state() != QProcess::NotRunning) {
-        FDaemon.kill();
-        FDaemon.waitForFinished();
-    }
 }
 
 void TestAppearance::cleanup()
@@ -192,12 +147,8 @@ void TestAppearance::cleanup()
 
 void TestAppearance::emitColorScheme(uint scheme)
 {
-    FPortal->Scheme = scheme;
-    QDBusMessage signal = QDBusMessage::createSignal(TSystemColorScheme::PortalPath,
-                                                     TSystemColorScheme::SettingsInterface, "SettingChanged");
-    signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
-           << QVariant::fromValue(QDBusVariant(QVariant(scheme)));
-    QVERIFY(QDBusConnection(QStringLiteral("portal")).send(signal));
+    FBus.Portal()->SetScheme(scheme);
+    FBus.EmitChange(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), scheme);
 }
 
 void TestAppearance::menus()
@@ -272,10 +223,10 @@ void TestAppearance::wordWrapAndLineNumbers()
 
 void TestAppearance::themeSwitchesLive()
 {
-    if (!FPortal)
+    if (!FBus.Portal())
         QSKIP("dbus-daemon is not installed");
-    FPortal->Scheme = 0;
-    TSystemColorScheme scheme(QDBusConnection::connectToBus(FBusAddress, "client"));
+    FBus.Portal()->SetScheme(0u);
+    TSystemColorScheme scheme(QDBusConnection::connectToBus(FBus.Address(), "client"));
     SetSystemDarkQuery([&scheme] { return scheme.PrefersDark(); });
 
     TMainWindowProgram p;
