@@ -9,85 +9,18 @@
 // memory they take. Each case runs in a process of its own.
 // Run by hand: build/bench/ui/bench_GlobalSearch [many|large]
 // (offscreen unless DISPLAY is set).
-#include "MainForm.h"
 #include "PageText.h"
-#include "config/AppConfigMgr.h"
-#include "controls/PadMemo.h"
+#include "WindowBench.h"
 #include "mainwindow/GlobalSearch.h"
 #include "mainwindow/SearchBar.h"
 #include "mainwindow/SearchTextCache.h"
-#include "storage/DataManager.h"
-#include "storage/FileIO.h"
-#include "storage/RecycleManager.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QUuid>
-#include <QWindow>
-
-#include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace {
-
-const QString CRLF = QStringLiteral("\r\n");
-
-void WritePage(const QString &dataDir, int order, const QString &title, const QString &text)
-{
-    const QString name = QDir(dataDir).filePath(QUuid::createUuid().toString(QUuid::WithBraces).toUpper()
-                                                + QStringLiteral(".txt"));
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly)
-        || f.write(EncodeUtf16LEWithBom(QString::number(order) + CRLF + title + CRLF + QStringLiteral("0") + CRLF
-                                        + CRLF + text))
-               < 0)
-        qFatal("cannot write %s", qPrintable(name));
-}
-
-qint64 StatusKB(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-double Ms(qint64 ns)
-{
-    return ns / 1e6;
-}
-
-struct TStats {
-    double Median = 0, P95 = 0, Max = 0;
-};
-
-TStats Summarise(std::vector<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    if (ns.empty())
-        return {};
-    return {Ms(ns[ns.size() / 2]), Ms(ns[ns.size() * 95 / 100]), Ms(ns.back())};
-}
-
-void Print(const char *what, const std::vector<qint64> &ns)
-{
-    const TStats s = Summarise(ns);
-    std::printf("%s: median %.2f ms, 95%% %.2f ms, max %.2f ms (%zu)\n", what, s.Median, s.P95, s.Max, ns.size());
-}
 
 // One key into the field as the keyboard sends it, until the window has
 // handled it and painted.
@@ -118,7 +51,6 @@ void RunCase(const QString &name)
     const bool many = name == QLatin1String("many");
     QTemporaryDir dir;
     const QString dataDir = dir.filePath(QStringLiteral("Data"));
-    QDir().mkpath(dataDir);
     const int pages = many ? 1000 : 2;
     const QString text = MakePageText(many ? 212 : 200000);
     for (int i = 0; i < pages; ++i)
@@ -127,15 +59,9 @@ void RunCase(const QString &name)
     std::printf("== %s: %d page(s), largest page file %.1f KB, platform %s\n", qPrintable(name), pages,
                 (text.size() * 2 + 40) / 1024.0, qPrintable(QGuiApplication::platformName()));
 
-    auto config = std::make_unique<TAppConfigMgr>(dir.filePath(QStringLiteral("Config.ini")));
-    AppConfig = config.get();
-    auto recycle = std::make_unique<TRecycleManager>(dir.path());
-    auto data = std::make_unique<TDataManager>(recycle.get(), dataDir);
-    auto form = std::make_unique<TMainForm>(*data);
-    form->ShowMainForm();
-    while (!form->windowHandle() || !form->windowHandle()->isExposed())
-        QApplication::processEvents();
-    QApplication::processEvents();
+    TBenchProgram program;
+    program.Start(dir.path());
+    TMainForm *form = program.Form.get();
 
     TGlobalSearch *search = form->GlobalSearch();
     QLineEdit *field = search->Bar()->Field();
@@ -227,33 +153,11 @@ void RunCase(const QString &name)
 
     std::printf("VmHWM at the end: %lld KB\n\n", StatusKB("VmHWM"));
     std::fflush(stdout);
-    form.reset();
-    data.reset();
-    recycle.reset();
-    AppConfig = nullptr;
-    config.reset();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 1) {
-        RunCase(args.at(1));
-        return 0;
-    }
-    for (const QString &name : {QStringLiteral("many"), QStringLiteral("large")}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QApplication::applicationFilePath(), {name});
-        child.waitForFinished(-1);
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            return 1;
-    }
-    return 0;
+    return RunBenchCases(argc, argv, {QStringLiteral("many"), QStringLiteral("large")}, RunCase);
 }

@@ -8,115 +8,14 @@
 // (open). Each case runs in a process of its own so that its memory figure
 // is its own. Run by hand: build/bench/ui/bench_MainForm [many|large|open]
 // (offscreen unless DISPLAY is set).
-#include "MainForm.h"
 #include "PageText.h"
-#include "config/AppConfigMgr.h"
-#include "controls/PadMemo.h"
-#include "storage/DataManager.h"
-#include "storage/FileIO.h"
-#include "storage/RecycleManager.h"
+#include "WindowBench.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QKeyEvent>
-#include <QProcess>
-#include <QTimer>
 #include <QTemporaryDir>
-#include <QUuid>
-#include <QWindow>
-
-#include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <vector>
+#include <QTimer>
 
 namespace {
-
-const QString CRLF = QStringLiteral("\r\n");
-
-// Writes page files as the page store does, without its fsync per file.
-void WritePages(const QString &dataDir, int count, const QString &text)
-{
-    QDir().mkpath(dataDir);
-    for (int i = 0; i < count; ++i) {
-        const QString name = QDir(dataDir).filePath(QUuid::createUuid().toString(QUuid::WithBraces).toUpper()
-                                                    + QStringLiteral(".txt"));
-        QFile f(name);
-        if (!f.open(QIODevice::WriteOnly)
-            || f.write(EncodeUtf16LEWithBom(QString::number(i) + CRLF + QStringLiteral("第%1页").arg(i + 1) + CRLF
-                                            + QStringLiteral("0") + CRLF + CRLF + text))
-                   < 0)
-            qFatal("cannot write %s", qPrintable(name));
-    }
-}
-
-// Resident and peak resident memory of this process in KB.
-qint64 StatusKB(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-double Ms(qint64 ns)
-{
-    return ns / 1e6;
-}
-
-struct TStats {
-    double Median = 0, P95 = 0, Max = 0;
-};
-
-TStats Summarise(std::vector<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    if (ns.empty())
-        return {};
-    return {Ms(ns[ns.size() / 2]), Ms(ns[ns.size() * 95 / 100]), Ms(ns.back())};
-}
-
-// The program's objects over one directory.
-struct TProgram {
-    std::unique_ptr<TAppConfigMgr> Config;
-    std::unique_ptr<TRecycleManager> Recycle;
-    std::unique_ptr<TDataManager> Data;
-    std::unique_ptr<TMainForm> Form;
-
-    // Creates stores and window as the program does and waits for the first
-    // paint; returns the nanoseconds that took.
-    qint64 Start(const QString &dir)
-    {
-        Config = std::make_unique<TAppConfigMgr>(QDir(dir).filePath(QStringLiteral("Config.ini")));
-        AppConfig = Config.get();
-        QElapsedTimer t;
-        t.start();
-        Recycle = std::make_unique<TRecycleManager>(dir);
-        Data = std::make_unique<TDataManager>(Recycle.get(), QDir(dir).filePath(QStringLiteral("Data")));
-        Form = std::make_unique<TMainForm>(*Data);
-        Form->ShowMainForm();
-        while (!Form->windowHandle() || !Form->windowHandle()->isExposed())
-            QApplication::processEvents();
-        Form->repaint();
-        QApplication::processEvents();
-        return t.nsecsElapsed();
-    }
-    void Stop()
-    {
-        Form.reset();
-        Data.reset();
-        Recycle.reset();
-        AppConfig = nullptr;
-        Config.reset();
-    }
-};
 
 // One page switch as Ctrl+Tab does it, painted.
 qint64 TimeSwitch(TMainForm &form, QAction *next)
@@ -128,12 +27,6 @@ qint64 TimeSwitch(TMainForm &form, QAction *next)
     return t.nsecsElapsed();
 }
 
-void TypeOneKey(TPadMemo *memo)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(memo, &press);
-}
-
 // Opening a 10 MB page the window has not shown yet (a small page is shown
 // first): the time until it is painted, and the longest the UI thread went
 // without handling its events meanwhile (a 5 ms timer measures the gaps).
@@ -143,18 +36,11 @@ void RunOpenCase()
     const QString dataDir = dir.filePath(QStringLiteral("Data"));
     WritePages(dataDir, 1, QStringLiteral("small page"));
     // File names order the pages: the large one comes second.
-    QDir().mkpath(dataDir);
-    {
-        QFile f(QDir(dataDir).filePath(QStringLiteral("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}.txt")));
-        const QString text = MakePageText(200000);
-        if (!f.open(QIODevice::WriteOnly)
-            || f.write(EncodeUtf16LEWithBom(QStringLiteral("1") + CRLF + QStringLiteral("大页") + CRLF
-                                            + QStringLiteral("0") + CRLF + CRLF + text))
-                   < 0)
-            qFatal("cannot write the large page");
-        std::printf("== open: a %.1f KB page, not shown yet\n", (text.size() * 2 + 40) / 1024.0);
-    }
-    TProgram program;
+    const QString text = MakePageText(200000);
+    WritePageFile(QDir(dataDir).filePath(QStringLiteral("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}.txt")), 1,
+                  QStringLiteral("大页"), text);
+    std::printf("== open: a %.1f KB page, not shown yet\n", (text.size() * 2 + 40) / 1024.0);
+    TBenchProgram program;
     program.Start(dir.path());
     TMainForm &form = *program.Form;
     QElapsedTimer sinceTick;
@@ -203,7 +89,7 @@ void RunCase(const QString &name)
                 (text.size() * 2 + 40) / 1024.0, qPrintable(QGuiApplication::platformName()));
 
     const qint64 rssBefore = StatusKB("VmRSS");
-    TProgram program;
+    TBenchProgram program;
     const qint64 startNs = program.Start(dir.path());
     const qint64 rssAfter = StatusKB("VmRSS");
     std::printf("start to window shown and painted: %.1f ms\n", Ms(startNs));
@@ -233,7 +119,7 @@ void RunCase(const QString &name)
         form.findChild<QAction *>(QStringLiteral("NewPageAction"))->trigger();
         form.SaveTimerTimer();
     }
-        const int switches = many ? 300 : 20;
+    const int switches = many ? 300 : 20;
     std::vector<qint64> first, again;
     // Walks forward through pages not shown yet, then over the same pages
     // again.
@@ -294,26 +180,11 @@ void RunCase(const QString &name)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 1) {
-        if (args.at(1) == QLatin1String("open"))
-            RunOpenCase();
-        else
-            RunCase(args.at(1));
-        return 0;
-    }
-    // Each case in a fresh process: memory figures must not add up.
-    for (const QString &name : {QStringLiteral("many"), QStringLiteral("large"), QStringLiteral("open")}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QApplication::applicationFilePath(), {name});
-        child.waitForFinished(-1);
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            return 1;
-    }
-    return 0;
+    return RunBenchCases(argc, argv, {QStringLiteral("many"), QStringLiteral("large"), QStringLiteral("open")},
+                         [](const QString &name) {
+                             if (name == QLatin1String("open"))
+                                 RunOpenCase();
+                             else
+                                 RunCase(name);
+                         });
 }

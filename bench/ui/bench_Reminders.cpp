@@ -3,72 +3,20 @@
 //   large — one page of about 10 MB.
 // For each: the first full rescan, a rescan after one key typed into a page
 // (the editor shown), the key itself, and the five-second tick with nothing
-// changed, which must read no page text. Run by hand: build/bench/ui/bench_Reminders
+// changed, which must read no page text. Each case runs in a process of its
+// own. Run by hand: build/bench/ui/bench_Reminders [many|large]
 // (offscreen unless DISPLAY is set).
-#include "MainForm.h"
 #include "PageText.h"
-#include "config/AppConfigMgr.h"
-#include "controls/PadMemo.h"
+#include "WindowBench.h"
 #include "mainwindow/ReminderController.h"
-#include "storage/DataManager.h"
-#include "storage/FileIO.h"
-#include "storage/RecycleManager.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QKeyEvent>
 #include <QTemporaryDir>
-#include <QUuid>
-
-#include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
-
-void WritePages(const QString &dataDir, int count, const QString &text)
+void RunCase(const QString &name)
 {
-    QDir().mkpath(dataDir);
-    for (int i = 0; i < count; ++i) {
-        const QString name = QDir(dataDir).filePath(QUuid::createUuid().toString(QUuid::WithBraces).toUpper()
-                                                    + QStringLiteral(".txt"));
-        QFile f(name);
-        if (!f.open(QIODevice::WriteOnly)
-            || f.write(EncodeUtf16LEWithBom(QString::number(i) + CRLF + QStringLiteral("第%1页").arg(i + 1) + CRLF
-                                            + QStringLiteral("0") + CRLF + CRLF + text))
-                   < 0)
-            qFatal("cannot write %s", qPrintable(name));
-    }
-}
-
-double Ms(qint64 ns)
-{
-    return ns / 1e6;
-}
-
-struct TStats {
-    double Median = 0, Max = 0;
-};
-
-TStats Summarise(std::vector<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return ns.empty() ? TStats{} : TStats{Ms(ns[ns.size() / 2]), Ms(ns.back())};
-}
-
-void TypeOneKey(TPadMemo *memo)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(memo, &press);
-}
-
-void RunCase(bool many)
-{
+    const bool many = name == QLatin1String("many");
     QTemporaryDir dir;
     // A reminder near the top of every page and one in the middle of it.
     const int lines = many ? 212 : 200000;
@@ -77,16 +25,12 @@ void RunCase(bool many)
     text.insert(text.size() / 2 - (text.size() / 2) % 2, QStringLiteral("\r\n  @remind 2030-01-02 10:00 middle\r\n"));
     const int pages = many ? 1000 : 1;
     WritePages(dir.filePath(QStringLiteral("Data")), pages, text);
-    std::printf("== %s: %d page(s) of %.1f KB (page file), platform %s\n", many ? "many" : "large", pages,
+    std::printf("== %s: %d page(s) of %.1f KB (page file), platform %s\n", qPrintable(name), pages,
                 (text.size() * 2 + 40) / 1024.0, qPrintable(QGuiApplication::platformName()));
 
-    TAppConfigMgr config(dir.filePath(QStringLiteral("Config.ini")));
-    AppConfig = &config;
-    TRecycleManager recycle(dir.path());
-    TDataManager data(&recycle, dir.filePath(QStringLiteral("Data")));
-    auto form = std::make_unique<TMainForm>(data);
-    form->ShowMainForm();
-    QApplication::processEvents();
+    TBenchProgram program;
+    program.Start(dir.path());
+    TMainForm *form = program.Form.get();
     TReminderController &r = *form->Reminders();
 
     QElapsedTimer t;
@@ -130,8 +74,6 @@ void RunCase(bool many)
     std::printf("tick with nothing changed: median %.4f ms, max %.4f ms, page texts read: %d\n", s.Median, s.Max,
                 r.ScannedPageCount() - scanned);
 
-    form.reset();
-    AppConfig = nullptr;
     std::fflush(stdout);
 }
 
@@ -139,11 +81,5 @@ void RunCase(bool many)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    RunCase(true);
-    RunCase(false);
-    return 0;
+    return RunBenchCases(argc, argv, {QStringLiteral("many"), QStringLiteral("large")}, RunCase);
 }

@@ -1,25 +1,6 @@
+#include "cli/CliRun.h"
+
 #include <QtTest>
-
-namespace {
-
-struct TRun {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
-
-TRun RunCli(const QStringList &args, const QByteArray &input = QByteArray())
-{
-    QProcess p;
-    p.start(QStringLiteral(JOTTERLY_CLI), args);
-    if (!input.isNull())
-        p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(20000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
 
 class TestCliExpr : public QObject {
     Q_OBJECT
@@ -57,24 +38,24 @@ void TestCliExpr::eval()
     QFETCH(QStringList, args);
     QFETCH(QString, out);
     QFETCH(int, status);
-    const TRun r = RunCli(args);
-    QCOMPARE(r.Out, out);
+    const TCliRun r = RunCli(args);
+    QCOMPARE(QString::fromUtf8(r.Out), out);
     QCOMPARE(r.Status, status);
 }
 
 void TestCliExpr::evalFromStandardInput()
 {
-    const TRun r = RunCli({"eval"}, "1+2\r\n10/3\n文本\n");
-    QCOMPARE(r.Out, QStringLiteral("3\n3.33333333333333\nerror 4001: 表达式错误: 表达式中出现不正确的字符 '文'。\n"));
+    const TCliRun r = RunCli({"eval"}, "1+2\r\n10/3\n文本\n");
+    QCOMPARE(QString::fromUtf8(r.Out), QStringLiteral("3\n3.33333333333333\nerror 4001: 表达式错误: 表达式中出现不正确的字符 '文'。\n"));
     QCOMPARE(r.Status, 1);
 }
 
 void TestCliExpr::evalLocale()
 {
-    const TRun de = RunCli({"eval", "--locale", "de_DE", "FORMAT('%.2f', 10/3)"});
-    QCOMPARE(de.Out, QStringLiteral("'3,33'\n"));
-    const TRun zh = RunCli({"eval", "--locale", "zh_CN", "FORMAT('%m', 5.0)"});
-    QCOMPARE(zh.Out, QStringLiteral("'¥5.00'\n"));
+    const TCliRun de = RunCli({"eval", "--locale", "de_DE", "FORMAT('%.2f', 10/3)"});
+    QCOMPARE(QString::fromUtf8(de.Out), QStringLiteral("'3,33'\n"));
+    const TCliRun zh = RunCli({"eval", "--locale", "zh_CN", "FORMAT('%m', 5.0)"});
+    QCOMPARE(QString::fromUtf8(zh.Out), QStringLiteral("'¥5.00'\n"));
 }
 
 void TestCliExpr::calc_data()
@@ -106,21 +87,21 @@ void TestCliExpr::calc()
 {
     QFETCH(QString, line);
     QFETCH(QString, out);
-    const TRun r = RunCli({"calc", line});
-    QCOMPARE(r.Out, out + QLatin1Char('\n'));
+    const TCliRun r = RunCli({"calc", line});
+    QCOMPARE(QString::fromUtf8(r.Out), out + QLatin1Char('\n'));
     QCOMPARE(r.Status, out.startsWith(QLatin1String("error: ")) ? 1 : 0);
 }
 
 void TestCliExpr::calcFromStandardInput()
 {
-    const TRun r = RunCli({"calc", "--locale", "zh_CN"}, "1+2\nhello\n2*3=\n");
-    QCOMPARE(r.Out, QStringLiteral("1+2 = 3\nerror: 表达式错误: 此处 'hello' 有语法错误。\n2*3= 6\n"));
+    const TCliRun r = RunCli({"calc", "--locale", "zh_CN"}, "1+2\nhello\n2*3=\n");
+    QCOMPARE(QString::fromUtf8(r.Out), QStringLiteral("1+2 = 3\nerror: 表达式错误: 此处 'hello' 有语法错误。\n2*3= 6\n"));
     QCOMPARE(r.Status, 1);
 }
 
 void TestCliExpr::missingLocaleName()
 {
-    const TRun r = RunCli({"eval", "--locale"});
+    const TCliRun r = RunCli({"eval", "--locale"});
     QCOMPARE(r.Status, 2);
     QVERIFY(!r.Err.isEmpty());
 }

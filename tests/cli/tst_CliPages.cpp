@@ -1,6 +1,6 @@
+#include "cli/CliRun.h"
 #include "common/TestFiles.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -10,20 +10,6 @@ private slots:
     void listsMixedDirectoryInProgramOrderWithoutWriting();
     void missingDirectoryListsNothing();
 };
-
-namespace {
-
-QByteArray RunCli(const QStringList &args, int *status = nullptr)
-{
-    QProcess p;
-    p.start(JOTTERLY_CLI, args);
-    p.waitForFinished(30000);
-    if (status)
-        *status = p.exitCode();
-    return p.readAllStandardOutput();
-}
-
-} // namespace
 
 void TestCliPages::listsMixedDirectoryInProgramOrderWithoutWriting()
 {
@@ -42,9 +28,9 @@ void TestCliPages::listsMixedDirectoryInProgramOrderWithoutWriting()
     for (const QString &name : before)
         bytes[name] = ReadBytes(d + name);
 
-    int status = -1;
-    const QString out = QString::fromUtf8(RunCli({"pages", d}, &status));
-    QCOMPARE(status, 0);
+    const TCliRun run = RunCli({"pages", d});
+    QCOMPARE(run.Status, 0);
+    const QString out = QString::fromUtf8(run.Out);
     // Keys: a=3, b=1, c=2 (position), d=0, e=4 (position).
     QCOMPARE(out, QString("0\td\t0\t购物\n"
                           "1\tb\t0\t三行\n"
@@ -59,9 +45,9 @@ void TestCliPages::listsMixedDirectoryInProgramOrderWithoutWriting()
 void TestCliPages::missingDirectoryListsNothing()
 {
     QTemporaryDir dir;
-    int status = -1;
-    QCOMPARE(RunCli({"pages", dir.filePath("none")}, &status), QByteArray());
-    QCOMPARE(status, 0);
+    const TCliRun run = RunCli({"pages", dir.filePath("none")});
+    QCOMPARE(run.Out, QByteArray());
+    QCOMPARE(run.Status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCliPages)

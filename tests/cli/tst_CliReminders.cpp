@@ -1,7 +1,7 @@
+#include "cli/CliRun.h"
 #include "common/TestFiles.h"
 
 #include <QDateTime>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,20 +12,6 @@ private slots:
     void pendingKeepsOnlyWhatIsAhead();
     void badArguments();
 };
-
-namespace {
-
-QByteArray RunCli(const QStringList &args, int *status = nullptr)
-{
-    QProcess p;
-    p.start(JOTTERLY_CLI, args);
-    p.waitForFinished(30000);
-    if (status)
-        *status = p.exitCode();
-    return p.readAllStandardOutput();
-}
-
-} // namespace
 
 void TestCliReminders::listsRemindersOfMixedDirectoryWithoutWriting()
 {
@@ -45,9 +31,9 @@ void TestCliReminders::listsRemindersOfMixedDirectoryWithoutWriting()
     for (const QString &name : before)
         bytes[name] = ReadBytes(d + name);
 
-    int status = -1;
-    const QString out = QString::fromUtf8(RunCli({"reminders", d}, &status));
-    QCOMPARE(status, 0);
+    const TCliRun run = RunCli({"reminders", d});
+    QCOMPARE(run.Status, 0);
+    const QString out = QString::fromUtf8(run.Out);
     QCOMPARE(out, QString("2024-05-03 10:00:00\t0\tc\t0\t购物\n"
                           "2030-01-01 00:00:00\t1\tb\t1\tfar\n"
                           "2024-05-01 09:30:00\t2\ta\t1\tCall Bob\n"
@@ -65,24 +51,24 @@ void TestCliReminders::pendingKeepsOnlyWhatIsAhead()
     const QString past = now.addSecs(-3600).toString("yyyy-MM-dd HH:mm");
     WriteBytes(dir.filePath("p.txt"),
                Utf16LE(QString("0\r\nP\r\n0\r\n\r\n@提醒 %1 past\r\n@提醒 %2 soon\r\n").arg(past, soon)));
-    int status = -1;
-    const QString all = QString::fromUtf8(RunCli({"reminders", dir.path()}, &status));
+    const QString all = QString::fromUtf8(RunCli({"reminders", dir.path()}).Out);
     QCOMPARE(all.count('\n'), 2);
-    const QString pending = QString::fromUtf8(RunCli({"reminders", "--pending", dir.path()}, &status));
-    QCOMPARE(status, 0);
+    const TCliRun run = RunCli({"reminders", "--pending", dir.path()});
+    const QString pending = QString::fromUtf8(run.Out);
+    QCOMPARE(run.Status, 0);
     QCOMPARE(pending, QString("%1:00\t0\tp\t1\tsoon\n").arg(soon));
 }
 
 void TestCliReminders::badArguments()
 {
-    int status = -1;
-    QCOMPARE(RunCli({"reminders", "a", "b"}, &status), QByteArray());
-    QCOMPARE(status, 2);
-    RunCli({"reminders", "--later"}, &status);
-    QCOMPARE(status, 2);
+    const TCliRun two = RunCli({"reminders", "a", "b"});
+    QCOMPARE(two.Out, QByteArray());
+    QCOMPARE(two.Status, 2);
+    QCOMPARE(RunCli({"reminders", "--later"}).Status, 2);
     QTemporaryDir dir;
-    QCOMPARE(RunCli({"reminders", dir.filePath("none")}, &status), QByteArray());
-    QCOMPARE(status, 0);
+    const TCliRun none = RunCli({"reminders", dir.filePath("none")});
+    QCOMPARE(none.Out, QByteArray());
+    QCOMPARE(none.Status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCliReminders)

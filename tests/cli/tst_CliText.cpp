@@ -1,3 +1,5 @@
+#include "cli/CliRun.h"
+
 #include <QtTest>
 
 // Drives "jotterly-cli text" the way a script would: text on standard input,
@@ -12,30 +14,11 @@ private slots:
     void badArguments();
 
 private:
-    struct TRun {
-        int ExitCode = -1;
-        QByteArray Out;
-        QByteArray Err;
-    };
-    static TRun Run(const QStringList &args, const QByteArray &input);
+    static TCliRun Run(const QStringList &args, const QByteArray &input)
+    {
+        return RunCli(QStringList{QStringLiteral("text")} + args, input);
+    }
 };
-
-TestCliText::TRun TestCliText::Run(const QStringList &args, const QByteArray &input)
-{
-    QProcess process;
-    process.start(QStringLiteral(JOTTERLY_CLI), QStringList{QStringLiteral("text")} + args);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000))
-        return {};
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
-}
 
 void TestCliText::everyCommand_data()
 {
@@ -85,20 +68,20 @@ void TestCliText::everyCommand()
     QFETCH(int, index);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, output);
-    const TRun run = Run({QStringLiteral("--locale"), QStringLiteral("en_US"), QString::number(index)}, input);
+    const TCliRun run = Run({QStringLiteral("--locale"), QStringLiteral("en_US"), QString::number(index)}, input);
     QCOMPARE(run.Err, QByteArray());
-    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Status, 0);
     QCOMPARE(run.Out, output);
 }
 
 void TestCliText::localeChangesCollation()
 {
     const QByteArray input("波\n中\n啊\n");
-    const TRun chinese = Run({QStringLiteral("6"), QStringLiteral("--locale"), QStringLiteral("zh_CN")}, input);
-    QCOMPARE(chinese.ExitCode, 0);
+    const TCliRun chinese = Run({QStringLiteral("6"), QStringLiteral("--locale"), QStringLiteral("zh_CN")}, input);
+    QCOMPARE(chinese.Status, 0);
     QCOMPARE(chinese.Out, QByteArray("啊\n波\n中\n"));
-    const TRun c = Run({QStringLiteral("--locale"), QStringLiteral("C"), QStringLiteral("6")}, input);
-    QCOMPARE(c.ExitCode, 0);
+    const TCliRun c = Run({QStringLiteral("--locale"), QStringLiteral("C"), QStringLiteral("6")}, input);
+    QCOMPARE(c.Status, 0);
     // Code-unit order: U+4E2D, U+554A, U+6CE2.
     QCOMPARE(c.Out, QByteArray("中\n啊\n波\n"));
 }
@@ -118,8 +101,8 @@ void TestCliText::badArguments_data()
 void TestCliText::badArguments()
 {
     QFETCH(QStringList, args);
-    const TRun run = Run(args, QByteArray("b\na\n"));
-    QCOMPARE(run.ExitCode, 2);
+    const TCliRun run = Run(args, QByteArray("b\na\n"));
+    QCOMPARE(run.Status, 2);
     QCOMPARE(run.Out, QByteArray());
     QVERIFY(!run.Err.isEmpty());
 }

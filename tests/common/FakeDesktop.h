@@ -4,6 +4,7 @@
 // program" can hold, and monitors, pointer and front window as the test
 // sets them.
 
+#include "common/FakeHotCornerSources.h"
 #include "mainwindow/WindowLife.h"
 #include "platform/GlobalHotKeys.h"
 
@@ -46,28 +47,9 @@ public:
     int *HeldAtEnd = nullptr;
 };
 
-class TFakeDesktop : public TDesktop {
+class TFakeDesktop : public TFakeHotCornerSourcesOf<TDesktop> {
 public:
-    bool CursorPos(QPoint &pos) override
-    {
-        pos = Pointer;
-        return true;
-    }
-    TMonitorList Monitors() override { return MonitorList; }
-    bool ModalDialogOpen() override { return Modal; }
-    bool MouseButtonDown() override { return ButtonDown; }
-    bool ForeignForegroundBounds(TRect &bounds) override
-    {
-        bounds = Foreground;
-        return HaveForeignForeground;
-    }
     bool IsForegroundWindow(const QWidget *window) override { return window && window->isVisible() && InFront; }
 
-    QPoint Pointer{500, 500};
-    TMonitorList MonitorList{{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}, 96}};
-    bool Modal = false;
-    bool ButtonDown = false;
-    bool HaveForeignForeground = false;
-    TRect Foreground;
     bool InFront = true;
 };

@@ -1,4 +1,5 @@
 #include "HotCornerDetector.h"
+#include "common/FakeHotCornerSources.h"
 
 #include <QtTest>
 
@@ -12,35 +13,9 @@ const TMonitorInfo Single{R(0, 0, 1920, 1080), R(0, 0, 1920, 1040), 96};
 const TMonitorList SideBySide{{R(0, 0, 1920, 1080), R(0, 0, 1920, 1040), 96},
                               {R(1920, 0, 3840, 1080), R(1920, 0, 3840, 1080), 144}};
 
-// The desktop as the test sets it up.
-class TFakeSources : public THotCornerSources {
-public:
-    bool CursorPos(QPoint &pos) override
-    {
-        pos = Pointer;
-        return PointerReadable;
-    }
-    TMonitorList Monitors() override { return MonitorList; }
-    bool ModalDialogOpen() override { return Modal; }
-    bool MouseButtonDown() override { return ButtonDown; }
-    bool ForeignForegroundBounds(TRect &bounds) override
-    {
-        bounds = Foreground;
-        return HaveForeignForeground;
-    }
-
-    QPoint Pointer{500, 500};
-    bool PointerReadable = true;
-    TMonitorList MonitorList{Single};
-    bool Modal = false;
-    bool ButtonDown = false;
-    bool HaveForeignForeground = false;
-    TRect Foreground;
-};
-
 // A detector polled every 50 ms as the window's timer does.
 struct TPolling {
-    TFakeSources Sources;
+    TFakeHotCornerSources Sources;
     TManualClock Clock;
     THotCornerDetector Detector{Sources, Clock};
     QList<qint64> Firings;

@@ -1,75 +1,18 @@
 #include "AppTheme.h"
-#include "MainForm.h"
-#include "common/TestFiles.h"
-#include "config/AppConfigMgr.h"
-#include "controls/PadMemo.h"
-#include "controls/PadTabSet.h"
 #include "controls/SysHotKey.h"
 #include "controls/VertTabSetListBox.h"
-#include "forms/InputForm.h"
-#include "forms/MessageForm.h"
-#include "storage/DataManager.h"
-#include "storage/RecycleManager.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QInputMethodEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPushButton>
 #include <QSplitter>
-#include <QStringDecoder>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QtTest>
-
-#include <functional>
-#include <memory>
 
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-
-// A page as its file holds it.
-struct TDiskPage {
-    int Order = -1;
-    QString Title;
-    bool ReadOnly = false;
-    QString Text;
-    QString FileName;
-};
-
-// The page files of a directory, read byte by byte without the page store
-// and sorted by their order numbers: FF FE, then UTF-16LE lines order,
-// title, "0"/"1", an empty line, and the text.
-QList<TDiskPage> ReadDiskPages(const QString &dir)
-{
-    QList<TDiskPage> pages;
-    for (const QString &name : QDir(dir).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
-        const QByteArray bytes = ReadBytes(QDir(dir).filePath(name));
-        TDiskPage page;
-        page.FileName = name;
-        if (bytes.startsWith("\xFF\xFE")) {
-            QStringDecoder decode(QStringConverter::Utf16LE);
-            const QString all = decode(bytes.mid(2));
-            bool ok = false;
-            page.Order = all.section(CRLF, 0, 0).toInt(&ok);
-            if (!ok)
-                page.Order = -1;
-            page.Title = all.section(CRLF, 1, 1);
-            page.ReadOnly = all.section(CRLF, 2, 2) == QLatin1String("1");
-            page.Text = all.section(CRLF, 4);
-        }
-        pages << page;
-    }
-    std::sort(pages.begin(), pages.end(), [](const TDiskPage &a, const TDiskPage &b) { return a.Order < b.Order; });
-    return pages;
-}
 
 QStringList TitlesOf(const QList<TDiskPage> &pages)
 {
@@ -78,183 +21,6 @@ QStringList TitlesOf(const QList<TDiskPage> &pages)
         titles << p.Title;
     return titles;
 }
-
-// What a modal box showed and how it was answered.
-struct TModalRecord {
-    bool Seen = false;
-    QString Caption;
-    QString Text;
-};
-
-// Answers the next modal window (message box or input dialog) once it runs:
-// answer receives it and must close it. A timer that finds no modal window
-// does nothing, so the record says whether a box was shown at all.
-std::shared_ptr<TModalRecord> AnswerModal(std::function<void(QWidget *)> answer)
-{
-    auto record = std::make_shared<TModalRecord>();
-    QTimer::singleShot(0, [record, answer] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        record->Seen = true;
-        record->Caption = modal->windowTitle();
-        if (auto *box = qobject_cast<TMessageForm *>(modal))
-            record->Text = box->MsgLabel->text();
-        answer(modal);
-    });
-    return record;
-}
-
-void PressButton(QWidget *modal, TMsgDlgBtn button)
-{
-    auto *box = qobject_cast<TMessageForm *>(modal);
-    QVERIFY(box);
-    for (QPushButton *b : box->Buttons())
-        if (b->text() == TMessageForm::ButtonCaption(button)) {
-            b->click();
-            return;
-        }
-    box->reject();
-    QFAIL("the box has no such button");
-}
-
-// Presses the button of a message box that carries the caption of button.
-std::shared_ptr<TModalRecord> AnswerMsgBox(TMsgDlgBtn button)
-{
-    return AnswerModal([button](QWidget *modal) { PressButton(modal, button); });
-}
-
-// Answers message boxes that follow one another, one button each, and
-// collects their texts.
-void AnswerInTurn(const std::shared_ptr<QStringList> &texts, QList<TMsgDlgBtn> buttons)
-{
-    if (buttons.isEmpty())
-        return;
-    QTimer::singleShot(0, [texts, buttons]() mutable {
-        auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        texts->append(box->MsgLabel->text());
-        PressButton(box, buttons.takeFirst());
-        // The next box opens once this one has returned.
-        AnswerInTurn(texts, buttons);
-    });
-}
-
-std::shared_ptr<QStringList> AnswerMsgBoxes(const QList<TMsgDlgBtn> &buttons)
-{
-    auto texts = std::make_shared<QStringList>();
-    AnswerInTurn(texts, buttons);
-    return texts;
-}
-
-// A program directory ("Data", "Data.recycle", "Config.ini") with the
-// settings, both stores and the main window over it, as the program
-// creates them.
-class TProgram {
-public:
-    TProgram() { Start(); }
-    ~TProgram() { Destroy(); }
-
-    QString DataDir() const { return Dir.filePath(QStringLiteral("Data")); }
-    QString RecycleDir() const { return Dir.filePath(QStringLiteral("Data.recycle")); }
-    QList<TDiskPage> DiskPages() const { return ReadDiskPages(DataDir()); }
-    QList<TDiskPage> RecycledPages() const { return ReadDiskPages(RecycleDir()); }
-
-    void Start()
-    {
-        Config = std::make_unique<TAppConfigMgr>(Dir.filePath(QStringLiteral("Config.ini")));
-        AppConfig = Config.get();
-        Recycle = std::make_unique<TRecycleManager>(Dir.path());
-        Data = std::make_unique<TDataManager>(Recycle.get(), DataDir());
-        Form = std::make_unique<TMainForm>(*Data);
-        Form->ShowMainForm();
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
-    }
-    // Ends as the program does: everything saved, the settings written last.
-    void Stop()
-    {
-        Form->SaveData();
-        Destroy();
-    }
-    void Restart()
-    {
-        Stop();
-        Start();
-    }
-
-    TMainForm &W() const { return *Form; }
-    TPadMemo *Memo() const { return Form->GetActiveMemo(); }
-    int Current() const { return Form->CurrentPageIndex(); }
-    QStringList Tabs() const { return Form->HorzTabSet()->Tabs().Items(); }
-    QAction *Action(const char *name) const
-    {
-        auto *action = Form->findChild<QAction *>(QString::fromLatin1(name));
-        if (!action)
-            qWarning("no action %s", name);
-        return action;
-    }
-    // Without a window manager nothing gives the window back its activation
-    // when a modal box closes; a user's keys always go to an active window.
-    void Activate() const
-    {
-        if (QApplication::activeWindow() == Form.get())
-            return;
-        Form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
-    }
-    // A key as the user presses it: to the focused control of the window.
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
-    {
-        Activate();
-        QWidget *target = QApplication::focusWidget();
-        QTest::keyClick(target ? target : Form.get(), static_cast<Qt::Key>(key), modifiers);
-    }
-    // Types text of any script into the focused control, one key at a time.
-    void Type(const QString &text) const
-    {
-        Activate();
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch),
-                                Qt::NoModifier);
-    }
-    // New pages through the command, with the given titles; "新建页" stays.
-    void AddPages(const QStringList &titles)
-    {
-        for (const QString &title : titles) {
-            Key(Qt::Key_N, Qt::ControlModifier);
-            if (title != QStringLiteral("新建页"))
-                Rename(title);
-        }
-    }
-    void Rename(const QString &title)
-    {
-        auto record = AnswerModal([title](QWidget *modal) {
-            auto *form = qobject_cast<TInputForm *>(modal);
-            QVERIFY(form);
-            form->Edit()->setText(title);
-            form->OkButton()->click();
-        });
-        Key(Qt::Key_F2);
-        QVERIFY(record->Seen);
-    }
-
-    QTemporaryDir Dir;
-    std::unique_ptr<TAppConfigMgr> Config;
-    std::unique_ptr<TRecycleManager> Recycle;
-    std::unique_ptr<TDataManager> Data;
-    std::unique_ptr<TMainForm> Form;
-
-private:
-    void Destroy()
-    {
-        Form.reset();
-        Data.reset();
-        Recycle.reset();
-        AppConfig = nullptr;
-        Config.reset();
-    }
-};
 
 } // namespace
 
@@ -324,7 +90,7 @@ void TestMainForm::initTestCase()
 
 void TestMainForm::firstStartHasDefaultPage()
 {
-    TProgram p;
+    TMainWindowProgram p;
     QCOMPARE(p.W().PageCount(), 1);
     QCOMPARE(p.Tabs(), QStringList{QStringLiteral("默认页")});
     const QList<TDiskPage> disk = p.DiskPages();
@@ -337,7 +103,7 @@ void TestMainForm::firstStartHasDefaultPage()
 
 void TestMainForm::createTypeAndAutosave()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Key(Qt::Key_N, Qt::ControlModifier);
     p.Key(Qt::Key_F4);
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "新建页", "新建页(1)"}));
@@ -368,7 +134,7 @@ void TestMainForm::createTypeAndAutosave()
 
 void TestMainForm::idleSaveWritesNothing()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Type(QStringLiteral("第一版"));
     p.W().SaveTimerTimer();
     // A file changed behind the window's back stays as it is while the page
@@ -393,7 +159,7 @@ void TestMainForm::rename()
 {
     QFETCH(QString, answer);
     QFETCH(QString, title);
-    TProgram p;
+    TMainWindowProgram p;
     p.Type(QStringLiteral("内容"));
     const QString pageId = p.Data->GetPageId(0);
     auto record = AnswerModal([answer](QWidget *modal) {
@@ -422,7 +188,7 @@ void TestMainForm::rename()
 
 void TestMainForm::readOnlyToggle()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.AddPages({QStringLiteral("日记")});
     p.Type(QStringLiteral("原文"));
     QAction *toggle = p.Action("TogglePageReadOnlyAction");
@@ -460,7 +226,7 @@ void TestMainForm::readOnlyToggleFollowsFailedWrite()
 {
     // The flag is kept in the page file; when that write fails the page must
     // stay as the file says, or it would come back editable after a restart.
-    TProgram p;
+    TMainWindowProgram p;
     QDir().mkpath(p.Data->GetPageFileName(0) + ".tmp");
     auto box = AnswerMsgBox(mbOK);
     p.Action("TogglePageReadOnlyAction")->trigger();
@@ -476,7 +242,7 @@ void TestMainForm::settingsReachFirstPage()
 {
     // The page shown at start gets its editor while the pages load, before
     // the settings are applied; it must follow them all the same.
-    TProgram p;
+    TMainWindowProgram p;
     AppConfig->SetShowLineNumbers(true);
     AppConfig->SetWordWrap(false);
     p.Restart();
@@ -489,7 +255,7 @@ void TestMainForm::settingsReachFirstPage()
 void TestMainForm::quickCopyFollowsSettingsLive()
 {
     // A mode changed in the settings reaches pages that are already open.
-    TProgram p;
+    TMainWindowProgram p;
     p.Type(QStringLiteral("第一行"));
     p.Key(Qt::Key_Return);
     p.Type(QStringLiteral("第二行"));
@@ -522,7 +288,7 @@ void TestMainForm::moves()
     QFETCH(int, key);
     QFETCH(QString, order);
     QFETCH(int, newCurrent);
-    TProgram p;
+    TMainWindowProgram p;
     p.Rename(QStringLiteral("A"));
     p.AddPages({"B", "C", "D"});
     for (int i = 0; i < 4; ++i) {
@@ -564,7 +330,7 @@ void TestMainForm::moveEnabledRules()
     QFETCH(int, current);
     QFETCH(bool, towardFirst);
     QFETCH(bool, towardLast);
-    TProgram p;
+    TMainWindowProgram p;
     for (int i = 1; i < pages; ++i)
         p.Key(Qt::Key_N, Qt::ControlModifier);
     p.W().SelectPage(current);
@@ -602,7 +368,7 @@ void TestMainForm::deletePage()
     QFETCH(QString, question);
     QFETCH(bool, deleted);
     QFETCH(bool, recycled);
-    TProgram p;
+    TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
     p.W().SelectPage(1);
     p.Memo()->setFocus();
@@ -628,7 +394,7 @@ void TestMainForm::deletePage()
 
 void TestMainForm::deletingLastPageLeavesDefaultPage()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Rename(QStringLiteral("唯一"));
     auto record = AnswerMsgBox(mbYes);
     p.Key(Qt::Key_Delete, Qt::AltModifier);
@@ -644,7 +410,7 @@ void TestMainForm::deletingLastPageLeavesDefaultPage()
 
 void TestMainForm::deleteClearsPageHotKey()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲")});
     const QString keptId = p.Data->GetPageId(0);
     const QString goneId = p.Data->GetPageId(1);
@@ -657,7 +423,7 @@ void TestMainForm::deleteClearsPageHotKey()
 
 void TestMainForm::restartRestoresEverything()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Rename(QStringLiteral("一"));
     p.Type(QStringLiteral("第一页"));
     p.AddPages({QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四")});
@@ -710,7 +476,7 @@ public slots:
 
 void TestMainForm::helpOpensReadme()
 {
-    TProgram p;
+    TMainWindowProgram p;
     const QList<QAction *> menus = p.W().menuBar()->actions();
     QVERIFY(!menus.isEmpty());
     QCOMPARE(menus.last()->text(), QStringLiteral("帮助(&H)"));
@@ -744,7 +510,7 @@ void TestMainForm::calculator()
     QFETCH(QString, line);
     QFETCH(QString, result);
     QFETCH(QString, selected);
-    TProgram p;
+    TMainWindowProgram p;
     p.Memo()->SetMemoSelText(QStringLiteral("上一行\r\n") + line, true);
     p.Key(Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(p.Memo()->Text(), QStringLiteral("上一行\r\n") + result);
@@ -761,7 +527,7 @@ void TestMainForm::calculator()
 
 void TestMainForm::calculatorErrorChangesNothing()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Type(QStringLiteral("1/0"));
     auto record = AnswerMsgBox(mbOK);
     p.Key(Qt::Key_Return, Qt::ControlModifier);
@@ -772,7 +538,7 @@ void TestMainForm::calculatorErrorChangesNothing()
 
 void TestMainForm::calculatorOnReadOnlyPageDoesNothing()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Type(QStringLiteral("1+2"));
     p.Action("TogglePageReadOnlyAction")->trigger();
     p.Memo()->setFocus();
@@ -783,7 +549,7 @@ void TestMainForm::calculatorOnReadOnlyPageDoesNothing()
 
 void TestMainForm::textCommandUndoes()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Type(QStringLiteral("前 abc 后"));
     p.Memo()->SetSel(2, 3);
     p.W().SaveTimerTimer();
@@ -813,7 +579,7 @@ void TestMainForm::textCommandUndoes()
 
 void TestMainForm::textCommandsNeedSelection()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Type(QStringLiteral("abc"));
     QAction *upper = p.Action("TextProcessAction0");
     QVERIFY(!upper->isEnabled());
@@ -853,7 +619,7 @@ void TestMainForm::editCommandsEnabled()
     QFETCH(bool, clipText);
     QFETCH(int, quickCopy);
     QFETCH(QString, enabled);
-    TProgram p;
+    TMainWindowProgram p;
     AppConfig->SetQuickCopyMode(TQuickCopyMode(quickCopy));
     p.Type(text);
     if (select)
@@ -895,7 +661,7 @@ void TestMainForm::newPageTitle()
 {
     QFETCH(QStringList, titles);
     QFETCH(QString, expected);
-    TProgram p;
+    TMainWindowProgram p;
     for (const QString &title : titles) {
         p.Key(Qt::Key_N, Qt::ControlModifier);
         p.Rename(title);
@@ -936,7 +702,7 @@ void TestMainForm::pageSwitchingKeys()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, expected);
-    TProgram p;
+    TMainWindowProgram p;
     p.AddPages({"B", "C"});
     p.W().SelectPage(start);
     p.Memo()->setFocus();
@@ -951,7 +717,7 @@ void TestMainForm::pageSwitchingKeys()
 
 void TestMainForm::verticalMode()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
     p.W().SelectPage(1);
     p.Action("TogglePageReadOnlyAction")->trigger();
@@ -1010,7 +776,7 @@ void TestMainForm::tabDoubleClick()
     QFETCH(bool, onTab);
     QFETCH(int, setting);
     QFETCH(QString, outcome);
-    TProgram p;
+    TMainWindowProgram p;
     AppConfig->SetDblClickTitleActionType(TDblClickTitleActionType(setting));
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
     p.W().SelectPage(1);
@@ -1040,7 +806,7 @@ void TestMainForm::tabDoubleClick()
         if (auto *form = qobject_cast<TInputForm *>(modal))
             form->CancelButton()->click();
         else
-            PressButton(modal, mbNo);
+            QVERIFY(PressButton(modal, mbNo));
     });
     // A user's double-click: a click, then the second press as a
     // double-click, then its release.
@@ -1087,7 +853,7 @@ void TestMainForm::verticalDrag()
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(QString, order);
-    TProgram p;
+    TMainWindowProgram p;
     p.Rename(QStringLiteral("A"));
     p.AddPages({"B", "C"});
     for (int i = 0; i < 3; ++i) {
@@ -1129,7 +895,7 @@ void TestMainForm::verticalDrag()
 
 void TestMainForm::verticalModeSurvivesRestart()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
     p.W().SelectPage(1);
     p.Key(Qt::Key_F10);
@@ -1154,7 +920,7 @@ void TestMainForm::verticalModeSurvivesRestart()
 
 void TestMainForm::consistencyGuardStopsSaving()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Type(QStringLiteral("不会写入"));
     p.Data->AddPage(QStringLiteral("外来页"));  // the store now has a page the window lacks
     auto record = AnswerMsgBox(mbOK);
@@ -1172,7 +938,7 @@ void TestMainForm::consistencyGuardStopsSaving()
 
 void TestMainForm::failedCreateRollsBack()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Type(QStringLiteral("留下"));
     // A file stands where the page directory was: no page file can be made.
     QVERIFY(QDir(p.Dir.path()).rename("Data", "Data.away"));
@@ -1197,7 +963,7 @@ void TestMainForm::failedCreateRollsBack()
 
 void TestMainForm::failedMoveRollsBack()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Rename(QStringLiteral("A"));
     p.AddPages({"B", "C"});
     for (int i = 0; i < 3; ++i) {
@@ -1230,7 +996,7 @@ void TestMainForm::failedMoveRollsBack()
 
 void TestMainForm::failedDeleteKeepsPage()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲")});
     p.Type(QStringLiteral("内容"));
     const QString pageId = p.Data->GetPageId(1);
@@ -1252,7 +1018,7 @@ void TestMainForm::failedDeleteKeepsPage()
 
 void TestMainForm::restoredPageIsAppended()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
     p.W().SelectPage(1);
     p.Type(QStringLiteral("回收的内容"));
@@ -1272,7 +1038,7 @@ void TestMainForm::restoredPageIsAppended()
 
 void TestMainForm::settingsCommandsAroundTheSettingsWindow()
 {
-    TProgram p;
+    TMainWindowProgram p;
     // The program's settings window is there from the start; without one
     // the commands are greyed out.
     QVERIFY(p.Action("ConfigAction")->isEnabled());
@@ -1353,7 +1119,7 @@ QSet<QAction *> AllActions(QWidget &window)
 // Qt, and an ambiguous key does nothing at all.
 void TestMainForm::everyKeyBoundOnce()
 {
-    TProgram p;
+    TMainWindowProgram p;
     QMap<QString, QStringList> owners;
     int keys = 0;
     for (QAction *action : AllActions(p.W())) {
@@ -1374,7 +1140,7 @@ void TestMainForm::everyKeyBoundOnce()
 
 void TestMainForm::calculatorItemShowsCtrlEnter()
 {
-    TProgram p;
+    TMainWindowProgram p;
     auto *item = p.W().findChild<QAction *>(QStringLiteral("MemoPopCalcItem"));
     QVERIFY(item);
     QCOMPARE(item->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Enter"));
@@ -1397,7 +1163,7 @@ void TestMainForm::tabViewsForScreenReaders_data()
 void TestMainForm::tabViewsForScreenReaders()
 {
     QFETCH(bool, vertical);
-    TProgram p;
+    TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
     p.W().SelectPage(1);
     p.Action("TogglePageReadOnlyAction")->trigger();
@@ -1454,7 +1220,7 @@ void TestMainForm::looks()
 {
     QFETCH(int, theme);
     ApplyAppTheme(static_cast<TAppTheme>(theme));
-    TProgram p;
+    TMainWindowProgram p;
     AppConfig->SetTheme(theme);
     p.Restart();
     p.AddPages({QStringLiteral("只读")});

@@ -6,7 +6,7 @@
 #include "forms/InputMemoForm.h"
 #include "forms/UpgradeForm.h"
 #include "mainwindow/Insertions.h"
-#include "ui/mainwindow/MainWindowFixture.h"
+#include "ui/MainWindowProgram.h"
 #include "upgrade/UpgradeManager.h"
 
 #include <QButtonGroup>
@@ -607,7 +607,7 @@ void TestConfigForm::layoutFitsItsTexts()
 // the file and applies the settings, Cancel touches neither.
 void TestConfigForm::mainWindowCommands()
 {
-    TProgram p;
+    TMainWindowProgram p;
     QVERIFY(p.Action("ConfigAction")->isEnabled());
     QVERIFY(p.Action("WindowTransparencyAction")->isEnabled());
     QFile::remove(p.Dir.filePath("Config.ini"));

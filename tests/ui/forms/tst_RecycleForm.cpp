@@ -3,7 +3,7 @@
 #include "mainwindow/GlobalSearch.h"
 #include "mainwindow/SearchBar.h"
 #include "storage/FileIO.h"
-#include "ui/mainwindow/MainWindowFixture.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -92,7 +92,7 @@ void TestRecycleForm::initTestCase()
 
 void TestRecycleForm::emptyBin()
 {
-    TProgram p;
+    TMainWindowProgram p;
     TRecycleForm form(&p.W(), *p.Data, *p.Recycle);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -175,9 +175,9 @@ void TestRecycleForm::restore_data()
 void TestRecycleForm::restore()
 {
     QFETCH(QString, how);
-    TProgram p;
-    p.AddPage(QStringLiteral("甲"), QStringLiteral("甲的内容"));
-    p.AddPage(QStringLiteral("乙"), QStringLiteral("乙的内容"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("甲"), QStringLiteral("甲的内容"));
+    p.NewPage(QStringLiteral("乙"), QStringLiteral("乙的内容"));
     p.W().SelectPage(1);
     AnswerMsgBoxes({mbYes});
     p.Action("DeletePageAction")->trigger();
@@ -365,8 +365,8 @@ void TestRecycleForm::emptyTheBin()
 // before the bin opens.
 void TestRecycleForm::fileMenuItem()
 {
-    TProgram p;
-    p.AddPage(QStringLiteral("甲"), QStringLiteral("苹果"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("甲"), QStringLiteral("苹果"));
     const QStringList file = MenuCaptions(MainMenu(p.W(), QStringLiteral("文件(&F)")));
     const int at = file.indexOf(QStringLiteral("回收站(&R)..."));
     QVERIFY(at > 0);

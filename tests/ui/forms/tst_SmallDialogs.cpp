@@ -12,7 +12,7 @@
 #include "forms/ShortcutsForm.h"
 #include "forms/UpgradeForm.h"
 #include "mainwindow/HelpMenu.h"
-#include "ui/mainwindow/MainWindowFixture.h"
+#include "ui/MainWindowProgram.h"
 #include "upgrade/UpgradeManager.h"
 
 #include <QDesktopServices>
@@ -314,7 +314,7 @@ void TestSmallDialogs::helpMenuOpensTheWindows()
 {
     QFETCH(int, window);
     QFETCH(QString, caption);
-    TProgram p;
+    TMainWindowProgram p;
     QAction *action = p.W().HelpMenu()->WindowAction(static_cast<THelpMenu::THelpWindow>(window));
     QVERIFY(action->isEnabled());
     QVERIFY(MenuCaptions(MainMenu(p.W(), QStringLiteral("帮助(&H)"))).contains(action->text()));

@@ -1,43 +1,21 @@
 #include "AppTheme.h"
-#include "MainWindowFixture.h"
 #include "QtTranslation.h"
+#include "common/PortalBus.h"
 #include "config/EffectiveTheme.h"
 #include "controls/VertTabSetListBox.h"
 #include "mainwindow/Appearance.h"
 #include "mainwindow/HelpMenu.h"
 #include "mainwindow/MenuBarStyle.h"
 #include "platform/SystemColorScheme.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QColorDialog>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QPainter>
-#include <QProcess>
 #include <QStyleOptionMenuItem>
-#include <QThread>
-
-#include <atomic>
-
-// A stand-in for the desktop's Settings portal, in a thread of its own so
-// that it answers while the program waits for it.
-class TFakePortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    std::atomic<uint> Scheme{0};
-
-public slots:
-    QDBusVariant Read(const QString &nameSpace, const QString &key)
-    {
-        if (nameSpace != "org.freedesktop.appearance" || key != "color-scheme")
-            return QDBusVariant(QVariant());
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(uint(Scheme))));
-    }
-};
 
 // Catches what the program hands to the desktop to open.
 class TUrlCatcher : public QObject {
@@ -76,7 +54,7 @@ struct TLook {
     QColor PagePanelEdge; // the page panel's border
     QColor VertList;      // the vertical list's background
 
-    static TLook Of(TProgram &p, int readOnlyPage)
+    static TLook Of(TMainWindowProgram &p, int readOnlyPage)
     {
         TLook look;
         look.Dark = IsDarkStyleActive();
@@ -94,7 +72,7 @@ struct TLook {
 };
 
 // The window wears the dark or the light theme everywhere at once.
-void VerifyLook(TProgram &p, int readOnlyPage, bool dark)
+void VerifyLook(TMainWindowProgram &p, int readOnlyPage, bool dark)
 {
     const TLook look = TLook::Of(p, readOnlyPage);
     QCOMPARE(look.Dark, dark);
@@ -140,10 +118,7 @@ private:
     void emitColorScheme(uint scheme);
 
     bool FSystemDark = false;
-    QProcess FDaemon;
-    QString FBusAddress;
-    QThread FPortalThread;
-    TFakePortal *FPortal = nullptr;
+    TPortalBus FBus;
 };
 
 void TestAppearance::initTestCase()
@@ -153,34 +128,14 @@ void TestAppearance::initTestCase()
     SetSystemDarkQuery([this] { return FSystemDark; });
     ApplyAppTheme(atLight);
 
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
-        return;
-    FDaemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    QVERIFY(FDaemon.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(FDaemon.canReadLine(), 10000);
-    FBusAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
-    QDBusConnection portalBus = QDBusConnection::connectToBus(FBusAddress, "portal");
-    QVERIFY(portalBus.isConnected());
-    FPortal = new TFakePortal;
-    FPortal->moveToThread(&FPortalThread);
-    FPortalThread.start();
-    QVERIFY(portalBus.registerObject(TSystemColorScheme::PortalPath, FPortal, QDBusConnection::ExportAllSlots));
-    QVERIFY(portalBus.registerService(TSystemColorScheme::PortalService));
+    if (TPortalBus::Available())
+        FBus.Start();
 }
 
 void TestAppearance::cleanupTestCase()
 {
-    if (FPortal) {
-        QDBusConnection::disconnectFromBus("portal");
-        QMetaObject::invokeMethod(FPortal, "deleteLater");
-        FPortalThread.quit();
-        FPortalThread.wait();
-    }
+    FBus.Stop();
     QDBusConnection::disconnectFromBus("client");
-    if (FDaemon.state() != QProcess::NotRunning) {
-        FDaemon.kill();
-        FDaemon.waitForFinished();
-    }
 }
 
 void TestAppearance::cleanup()
@@ -192,17 +147,13 @@ void TestAppearance::cleanup()
 
 void TestAppearance::emitColorScheme(uint scheme)
 {
-    FPortal->Scheme = scheme;
-    QDBusMessage signal = QDBusMessage::createSignal(TSystemColorScheme::PortalPath,
-                                                     TSystemColorScheme::SettingsInterface, "SettingChanged");
-    signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
-           << QVariant::fromValue(QDBusVariant(QVariant(scheme)));
-    QVERIFY(QDBusConnection(QStringLiteral("portal")).send(signal));
+    FBus.Portal()->SetScheme(scheme);
+    FBus.EmitChange(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), scheme);
 }
 
 void TestAppearance::menus()
 {
-    TProgram p;
+    TMainWindowProgram p;
     QStringList titles;
     for (QAction *action : p.W().menuBar()->actions())
         titles << action->text();
@@ -252,8 +203,8 @@ void TestAppearance::readmeOpensBesideProgram()
 
 void TestAppearance::wordWrapAndLineNumbers()
 {
-    TProgram p;
-    p.AddPage(QStringLiteral("二"), QStringLiteral("x"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("二"), QStringLiteral("x"));
     QAction *wrap = p.Action("WordWrapAction");
     QAction *numbers = p.Action("ShowLineNumbersAction");
     QVERIFY(wrap->isChecked() && !numbers->isChecked());
@@ -272,14 +223,14 @@ void TestAppearance::wordWrapAndLineNumbers()
 
 void TestAppearance::themeSwitchesLive()
 {
-    if (!FPortal)
+    if (!FBus.Portal())
         QSKIP("dbus-daemon is not installed");
-    FPortal->Scheme = 0;
-    TSystemColorScheme scheme(QDBusConnection::connectToBus(FBusAddress, "client"));
+    FBus.Portal()->SetScheme(0u);
+    TSystemColorScheme scheme(QDBusConnection::connectToBus(FBus.Address(), "client"));
     SetSystemDarkQuery([&scheme] { return scheme.PrefersDark(); });
 
-    TProgram p;
-    p.AddPage(QStringLiteral("只读"), QStringLiteral("x"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("只读"), QStringLiteral("x"));
     p.Action("TogglePageReadOnlyAction")->trigger();
     QVERIFY(p.Memo()->ReadOnly());
     TAppearance *appearance = p.W().Appearance();
@@ -369,8 +320,8 @@ void TestAppearance::darkMenuBarItems()
 
 void TestAppearance::fontDialog()
 {
-    TProgram p;
-    p.AddPage(QStringLiteral("二"), QStringLiteral("x"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("二"), QStringLiteral("x"));
     QString family;
     for (const QString &f : QFontDatabase::families())
         if (QFontDatabase::styles(f).contains(QStringLiteral("Bold")) && !f.contains(QLatin1Char('['))) {
@@ -417,8 +368,8 @@ void TestAppearance::fontDialog()
 
 void TestAppearance::backgroundPerColourTheme()
 {
-    TProgram p;
-    p.AddPage(QStringLiteral("只读"), QStringLiteral("x"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("只读"), QStringLiteral("x"));
     p.Action("TogglePageReadOnlyAction")->trigger();
     AppConfig->SetTheme(atLight);
     p.W().Appearance()->ApplyTheme();

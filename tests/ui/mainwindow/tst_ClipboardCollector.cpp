@@ -1,7 +1,7 @@
-#include "MainWindowProgram.h"
 #include "mainwindow/ClipboardCollector.h"
 #include "mainwindow/ReminderController.h"
 #include "text/ClipStack.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QClipboard>
 #include <QMenu>

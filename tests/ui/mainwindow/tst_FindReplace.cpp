@@ -1,7 +1,6 @@
-#include "ProgramFixture.h"
-
 #include "forms/FindReplaceForm.h"
 #include "mainwindow/FindReplace.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,14 +13,14 @@ namespace {
 
 const QString Grin = QString::fromUcs4(U"\U0001F600");
 
-TFindReplaceForm *Dialog(const TProgram &p)
+TFindReplaceForm *Dialog(const TMainWindowProgram &p)
 {
     return p.W().FindReplace()->OpenDialog();
 }
 
 // Fills the open dialog: D down (find dialog only), C match case, W whole
 // word.
-void Fill(const TProgram &p, const QString &find, const QString &replace, const QString &options)
+void Fill(const TMainWindowProgram &p, const QString &find, const QString &replace, const QString &options)
 {
     TFindReplaceForm *form = Dialog(p);
     QVERIFY(form);
@@ -107,7 +106,7 @@ void TestFindReplace::findNext()
     QFETCH(QString, options);
     QFETCH(QString, find);
     QFETCH(QList<int>, starts);
-    TProgram p({{QStringLiteral("页"), text}});
+    TMainWindowProgram p({{QStringLiteral("页"), text}});
     p.Memo()->SetSel(caret, 0);
     p.Key(Qt::Key_F, Qt::ControlModifier);
     TFindReplaceForm *form = Dialog(p);
@@ -135,7 +134,7 @@ void TestFindReplace::findNext()
 
 void TestFindReplace::findNextKeyRepeatsTheLastRequest()
 {
-    TProgram p({{QStringLiteral("页"), QStringLiteral("one two one")}});
+    TMainWindowProgram p({{QStringLiteral("页"), QStringLiteral("one two one")}});
     p.Key(Qt::Key_F3);
     TFindReplaceForm *form = Dialog(p);
     QVERIFY(form);  // nothing to repeat yet
@@ -155,7 +154,7 @@ void TestFindReplace::findNextKeyRepeatsTheLastRequest()
 
 void TestFindReplace::dialogsRememberTheLastRequest()
 {
-    TProgram p({{QStringLiteral("页"), QStringLiteral("x y x")}});
+    TMainWindowProgram p({{QStringLiteral("页"), QStringLiteral("x y x")}});
     p.Memo()->SetSel(5, 0);
     p.Key(Qt::Key_F, Qt::ControlModifier);
     Fill(p, QStringLiteral("x"), QString(), QStringLiteral("CW"));
@@ -223,7 +222,7 @@ void TestFindReplace::replaceOne()
     QFETCH(QString, replacement);
     QFETCH(QString, result);
     QFETCH(int, nextStart);
-    TProgram p({{QStringLiteral("页"), text}});
+    TMainWindowProgram p({{QStringLiteral("页"), text}});
     p.Memo()->SetSel(selStart, selLength);
     p.Key(Qt::Key_R, Qt::ControlModifier);
     Fill(p, find, replacement, options);
@@ -260,7 +259,7 @@ void TestFindReplace::replaceAll()
     QFETCH(QString, find);
     QFETCH(QString, replacement);
     QFETCH(QString, result);
-    TProgram p({{QStringLiteral("页"), text}});
+    TMainWindowProgram p({{QStringLiteral("页"), text}});
     p.Key(Qt::Key_R, Qt::ControlModifier);
     Fill(p, find, replacement, options);
     QCOMPARE(Press(Dialog(p)->ReplaceAllButton()), QString());
@@ -275,7 +274,7 @@ void TestFindReplace::replaceAll()
 void TestFindReplace::replaceAllUndoesInOneStepOnDisk()
 {
     const QString text = QStringLiteral("第一行 note\r\n第二行 note ") + Grin + QStringLiteral("\r\n");
-    TProgram p({{QStringLiteral("笔记"), text}});
+    TMainWindowProgram p({{QStringLiteral("笔记"), text}});
     const QString file = p.Data->GetPageFileName(0);
     const QByteArray original = ReadBytes(file);
     QCOMPARE(p.DiskText(0), text);
@@ -301,7 +300,7 @@ void TestFindReplace::replaceAllUndoesInOneStepOnDisk()
 
 void TestFindReplace::replaceAllWithoutMatch()
 {
-    TProgram p({{QStringLiteral("页"), QStringLiteral("abc")}});
+    TMainWindowProgram p({{QStringLiteral("页"), QStringLiteral("abc")}});
     p.Key(Qt::Key_R, Qt::ControlModifier);
     Fill(p, QStringLiteral("q"), QStringLiteral("x"), QString());
     QCOMPARE(Press(Dialog(p)->ReplaceAllButton()), QStringLiteral("找不到“q”"));
@@ -311,7 +310,7 @@ void TestFindReplace::replaceAllWithoutMatch()
 
 void TestFindReplace::readOnlyPageIsNotChanged()
 {
-    TProgram p({{QStringLiteral("页"), QStringLiteral("ab ab")}});
+    TMainWindowProgram p({{QStringLiteral("页"), QStringLiteral("ab ab")}});
     p.Action("TogglePageReadOnlyAction")->trigger();
     emit p.W().menuBar()->actions().at(1)->menu()->aboutToShow();
     QVERIFY(!p.Action("ReplaceAction")->isEnabled());
@@ -331,7 +330,7 @@ void TestFindReplace::readOnlyPageIsNotChanged()
 
 void TestFindReplace::menus()
 {
-    TProgram p({{QStringLiteral("页"), QString()}});
+    TMainWindowProgram p({{QStringLiteral("页"), QString()}});
     QMenu *edit = p.W().menuBar()->actions().at(1)->menu();
     QCOMPARE(MenuTexts(edit), (QStringList{"撤销(&U)", "-", "剪切(&X)", "复制(&C)", "粘贴(&P)", "-", "查找(&F)...",
                                            "查找下一个(&N)", "替换(&R)...", "全局搜索(&G)", "-", "全选(&A)"}));

@@ -1,11 +1,10 @@
-#include "ProgramFixture.h"
-
 #include "AppTheme.h"
-#include "controls/VertTabSetListBox.h"
 #include "controls/LayerList.h"
+#include "controls/VertTabSetListBox.h"
 #include "mainwindow/GlobalSearch.h"
 #include "mainwindow/SearchBar.h"
 #include "mainwindow/SearchTextCache.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,18 +25,18 @@ const QList<TTestPage> Pages = {
 
 const QStringList AllTabs = {"购物", "工作", "Apple 日记", "杂项", "空白"};
 
-TSearchBar *Bar(const TProgram &p)
+TSearchBar *Bar(const TMainWindowProgram &p)
 {
     return p.W().GlobalSearch()->Bar();
 }
 
-QLineEdit *Field(const TProgram &p)
+QLineEdit *Field(const TMainWindowProgram &p)
 {
     return Bar(p)->Field();
 }
 
 // Opens the bar with its command and types into the field.
-void Search(const TProgram &p, const QString &text)
+void Search(const TMainWindowProgram &p, const QString &text)
 {
     if (Bar(p)->isHidden())
         p.Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
@@ -45,7 +44,7 @@ void Search(const TProgram &p, const QString &text)
     p.Type(text);
 }
 
-QString Status(const TProgram &p)
+QString Status(const TMainWindowProgram &p)
 {
     QLabel *status = Bar(p)->StatusLabel();
     return status->isVisible() ? status->text() : QString();
@@ -62,7 +61,7 @@ struct TPlace {
     }
 };
 
-TPlace Place(const TProgram &p)
+TPlace Place(const TMainWindowProgram &p)
 {
     return {p.Current(), p.Memo()->SelStart(), p.Memo()->SelLength()};
 }
@@ -83,7 +82,7 @@ QColor Level(const QColor &c)
     return QColor(level(c.red()), level(c.green()), level(c.blue()));
 }
 
-bool EditorShown(const TProgram &p)
+bool EditorShown(const TMainWindowProgram &p)
 {
     return p.W().findChild<TLayerList *>()->isVisible();
 }
@@ -165,7 +164,7 @@ void TestGlobalSearch::filter()
     QFETCH(int, page);
     QFETCH(int, selStart);
     QFETCH(int, selLength);
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     p.Memo()->SetSel(0, 0);
     Search(p, typed);
 
@@ -184,7 +183,7 @@ void TestGlobalSearch::filter()
 
 void TestGlobalSearch::currentPageStaysWhenItMatches()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     p.W().SelectPage(3);
     Search(p, QStringLiteral("apple"));
     QCOMPARE(p.Current(), 3);
@@ -194,7 +193,7 @@ void TestGlobalSearch::currentPageStaysWhenItMatches()
 
 void TestGlobalSearch::noMatchDisablesEditing()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     p.W().SelectPage(1);
     Search(p, QStringLiteral("zzz"));
     QCOMPARE(p.Tabs(), QStringList());
@@ -231,7 +230,7 @@ void TestGlobalSearch::noMatchDisablesEditing()
 
 void TestGlobalSearch::stepping()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     QStringList texts;
     for (int i = 0; i < Pages.size(); ++i)
         texts << p.W().GetPageMemo(i)->Text();
@@ -277,7 +276,7 @@ void TestGlobalSearch::stepping()
 
 void TestGlobalSearch::titleOnlyMatchesStepInTurn()
 {
-    TProgram p({{"笔记一", "x"}, {"笔记二", "y"}, {"笔记三", "z"}});
+    TMainWindowProgram p({{"笔记一", "x"}, {"笔记二", "y"}, {"笔记三", "z"}});
     p.W().SelectPage(0);
     Search(p, QStringLiteral("笔记"));
     QCOMPARE(Status(p), QStringLiteral("1/3"));
@@ -296,7 +295,7 @@ void TestGlobalSearch::titleOnlyMatchesStepInTurn()
 
 void TestGlobalSearch::choosingATabSelectsItsFirstMatch()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     Search(p, QStringLiteral("apple"));
     p.W().HorzTabSet()->SetTabIndex(2);
     QCOMPARE(Place(p), (TPlace{3, 2, 5}));
@@ -313,7 +312,7 @@ void TestGlobalSearch::choosingATabSelectsItsFirstMatch()
 
 void TestGlobalSearch::escClosesSearchOnlyInTheField()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     p.W().SelectPage(3);
     Search(p, QStringLiteral("apple"));
     p.Key(Qt::Key_Escape);
@@ -336,7 +335,7 @@ void TestGlobalSearch::escClosesSearchOnlyInTheField()
 
 void TestGlobalSearch::commandOpensAndCloses()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     QVERIFY(Bar(p)->isHidden());
     p.Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!Bar(p)->isHidden());
@@ -353,7 +352,7 @@ void TestGlobalSearch::commandOpensAndCloses()
 
 void TestGlobalSearch::clearButtonEndsFilter()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     Search(p, QStringLiteral("apple"));
     Bar(p)->ClearButton()->click();
     QCOMPARE(Field(p)->text(), QString());
@@ -365,7 +364,7 @@ void TestGlobalSearch::clearButtonEndsFilter()
 
 void TestGlobalSearch::reorderingOffWhileFiltering()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     p.W().SelectPage(3);
     Search(p, QStringLiteral("apple"));
     QVERIFY(!p.W().HorzTabSet()->DragEnabled());
@@ -382,7 +381,7 @@ void TestGlobalSearch::reorderingOffWhileFiltering()
 
 void TestGlobalSearch::refreshKeepsTheFilter()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     p.W().SelectPage(3);
     Search(p, QStringLiteral("apple"));
     p.Action("TogglePageReadOnlyAction")->trigger();
@@ -393,7 +392,7 @@ void TestGlobalSearch::refreshKeepsTheFilter()
 
 void TestGlobalSearch::newPageClosesTheSearch()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     Search(p, QStringLiteral("apple"));
     p.Key(Qt::Key_N, Qt::ControlModifier);
     QVERIFY(Bar(p)->isHidden());
@@ -404,7 +403,7 @@ void TestGlobalSearch::newPageClosesTheSearch()
 
 void TestGlobalSearch::closeSearchFromOutside()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     Search(p, QStringLiteral("zzz"));
     p.W().CloseSearch();
     QVERIFY(Bar(p)->isHidden());
@@ -415,7 +414,7 @@ void TestGlobalSearch::closeSearchFromOutside()
 
 void TestGlobalSearch::typingReusesPageCopies()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     const TSearchTextCache &cache = p.W().GlobalSearch()->TextCache();
     // Opening the bar makes a copy of every page while the window idles.
     p.Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
@@ -448,7 +447,7 @@ void TestGlobalSearch::typingReusesPageCopies()
 
 void TestGlobalSearch::barLayout()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     p.W().resize(758, 501);
     Search(p, QStringLiteral("apple"));
     TSearchBar *bar = Bar(p);
@@ -493,7 +492,7 @@ void TestGlobalSearch::barLayout()
 
 void TestGlobalSearch::glyphsFollowTheLook()
 {
-    TProgram p(Pages);
+    TMainWindowProgram p(Pages);
     TSearchBar *bar = Bar(p);
     p.Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     const QColor lightText = Level(StyleColor(clWindowText));

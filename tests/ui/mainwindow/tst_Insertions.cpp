@@ -1,5 +1,5 @@
-#include "MainWindowProgram.h"
 #include "mainwindow/Insertions.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,6 +1,6 @@
-#include "MainWindowFixture.h"
 #include "mainwindow/PageFiles.h"
 #include "storage/FileIO.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QDropEvent>
 #include <QFileDialog>
@@ -11,7 +11,7 @@ namespace {
 
 // Stands in for the window's file dialogs: answers them with these paths in
 // turn (an empty path cancels) and keeps what they asked for.
-std::shared_ptr<QList<TFileDialogRequest>> ChooseFiles(TProgram &p, const QStringList &answers)
+std::shared_ptr<QList<TFileDialogRequest>> ChooseFiles(TMainWindowProgram &p, const QStringList &answers)
 {
     auto asked = std::make_shared<QList<TFileDialogRequest>>();
     auto left = std::make_shared<QStringList>(answers);
@@ -25,7 +25,7 @@ std::shared_ptr<QList<TFileDialogRequest>> ChooseFiles(TProgram &p, const QStrin
 
 // Drags mime data over the page editor and drops it there, through the
 // window as the desktop delivers a drop; the action the window answered.
-Qt::DropAction DropOnEditor(TProgram &p, const QMimeData &mime)
+Qt::DropAction DropOnEditor(TMainWindowProgram &p, const QMimeData &mime)
 {
     QWidget *viewport = p.Memo()->viewport();
     const QPoint pos = viewport->mapTo(&p.W(), viewport->rect().center());
@@ -76,7 +76,7 @@ void TestPageFiles::initTestCase()
 
 void TestPageFiles::fileMenu()
 {
-    TProgram p;
+    TMainWindowProgram p;
     QMenu *file = MainMenu(p.W(), QStringLiteral("文件(&F)"));
     QVERIFY(file);
     QCOMPARE(MenuCaptions(file), (QStringList{"从文件载入(&L)", "另存到文件(&S)", "", "全部导出(&E)...", "",
@@ -99,7 +99,7 @@ void TestPageFiles::loadFromFile()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, pageText);
-    TProgram p;
+    TMainWindowProgram p;
     const QString file = p.Dir.filePath("notes.txt");
     QVERIFY(WriteBytes(file, bytes));
     auto asked = ChooseFiles(p, {file, QString()});
@@ -128,7 +128,7 @@ void TestPageFiles::loadFromFile()
 
 void TestPageFiles::dropThreeFiles()
 {
-    TProgram p;
+    TMainWindowProgram p;
     QStringList paths;
     for (const QString &name : {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}) {
         paths << p.Dir.filePath(name + ".txt");
@@ -155,7 +155,7 @@ void TestPageFiles::dropThreeFiles()
 
 void TestPageFiles::dropWithFailures()
 {
-    TProgram p;
+    TMainWindowProgram p;
     const QString first = p.Dir.filePath("first.txt");
     const QString folder = p.Dir.filePath("folder");
     const QString missing = p.Dir.filePath("missing.txt");
@@ -187,7 +187,7 @@ void TestPageFiles::dropWithFailures()
 void TestPageFiles::textDragStaysTheEditors()
 {
     // Text without files or addresses is the editor's to take.
-    TProgram p;
+    TMainWindowProgram p;
     QMimeData mime;
     mime.setText(QStringLiteral("拖入的文字"));
     QCOMPARE(DropOnEditor(p, mime) != Qt::IgnoreAction, true);
@@ -197,7 +197,7 @@ void TestPageFiles::textDragStaysTheEditors()
 
 void TestPageFiles::saveToFile()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Memo()->SetMemoSelText(QStringLiteral("甲\r\n乙"), true);
     QVERIFY(p.Memo()->Modified());
     const QString target = p.Dir.filePath("saved.txt");
@@ -217,10 +217,10 @@ void TestPageFiles::saveToFile()
 
 void TestPageFiles::exportAll()
 {
-    TProgram p;
-    p.AddPage(QStringLiteral("a/b"), QStringLiteral("第一页"));
-    p.AddPage(QStringLiteral("a/b"), QStringLiteral("第二页"));
-    p.AddPage(QStringLiteral("con.txt"), QStringLiteral("第三页"));
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("a/b"), QStringLiteral("第一页"));
+    p.NewPage(QStringLiteral("a/b"), QStringLiteral("第二页"));
+    p.NewPage(QStringLiteral("con.txt"), QStringLiteral("第三页"));
     // After a restart only the first page has an editor; the others are
     // exported from their loaded text, and unsaved edits go out too.
     p.Restart();
@@ -247,7 +247,7 @@ void TestPageFiles::exportAll()
 
 void TestPageFiles::exportTwiceAsksAndKeepsFiles()
 {
-    TProgram p;
+    TMainWindowProgram p;
     p.Memo()->SetMemoSelText(QStringLiteral("v1"), true);
     const QString target = p.Dir.filePath("export");
     QVERIFY(QDir().mkdir(target));

@@ -1,5 +1,5 @@
-#include "MainWindowProgram.h"
 #include "mainwindow/PageHotKeys.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QMenu>
 

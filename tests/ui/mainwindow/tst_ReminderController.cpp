@@ -1,7 +1,7 @@
-#include "MainWindowProgram.h"
 #include "forms/ReminderForm.h"
 #include "forms/ReminderListForm.h"
 #include "mainwindow/ReminderController.h"
+#include "ui/MainWindowProgram.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -208,9 +208,9 @@ void TestReminderController::loadedPagesAreReadOnce()
     // from it later keeps those lines unless its lines differ (U+2029 is a
     // line break to the editor only).
     const QString para = QString(QChar::ParagraphSeparator);
-    TMainWindowProgram p({}, {{"a", "x\r@提醒 2024-05-01 10:00 a\ny"},
-                              {"b", "@提醒 2024-05-01 10:00 b1" + para + "@提醒 2024-05-01 10:00 b2\r\n"},
-                              {"c", "@提醒 2024-05-01 10:00 c"}});
+    TMainWindowProgram p({{"a", "x\r@提醒 2024-05-01 10:00 a\ny"},
+                          {"b", "@提醒 2024-05-01 10:00 b1" + para + "@提醒 2024-05-01 10:00 b2\r\n"},
+                          {"c", "@提醒 2024-05-01 10:00 c"}});
     TReminderController &r = *p.W().Reminders();
     QVERIFY(p.W().ExistingPageMemo(0));  // the first page is shown
     QVERIFY(!p.W().ExistingPageMemo(2));
@@ -225,8 +225,8 @@ void TestReminderController::loadedPagesAreReadOnce()
         found << QStringLiteral("%1/%2/%3").arg(item.PageIndex).arg(item.LineIndex).arg(item.MessageText);
     QCOMPARE(found, (QStringList{"0/1/a", "1/0/b1", "1/1/b2", "2/0/c"}));
 
-    TMainWindowProgram q({}, {{"a", "x"}, {"b", "@提醒 2024-05-01 10:00 b1" + para + "@提醒 2024-05-01 10:00 b2"},
-                              {"c", "\r\n@提醒 2024-05-01 10:00 c"}});
+    TMainWindowProgram q({{"a", "x"}, {"b", "@提醒 2024-05-01 10:00 b1" + para + "@提醒 2024-05-01 10:00 b2"},
+                          {"c", "\r\n@提醒 2024-05-01 10:00 c"}});
     TReminderController &s = *q.W().Reminders();
     s.RescanReminders(false);
     QCOMPARE(s.ScannedPageCount(), 3);

@@ -1,23 +1,9 @@
-#include "MainForm.h"
-#include "common/TestFiles.h"
-#include "config/AppConfigMgr.h"
-#include "forms/MessageForm.h"
 #include "forms/UpgradeForm.h"
 #include "mainwindow/UpgradeController.h"
-#include "storage/DataManager.h"
-#include "storage/RecycleManager.h"
+#include "ui/MainWindowProgram.h"
 #include "upgrade/UpgradeManager.h"
 
-#include <QAction>
-#include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -114,40 +100,30 @@ private:
     QString ProgramDir() const { return FDir->filePath(QStringLiteral("prog")) + QLatin1Char('/'); }
 
     std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TAppConfigMgr> FConfig;
-    std::unique_ptr<TRecycleManager> FRecycle;
-    std::unique_ptr<TDataManager> FData;
     std::unique_ptr<TFakeUpgradeManager> FManager;
-    std::unique_ptr<TMainForm> FForm;
+    std::unique_ptr<TMainWindowProgram> FProgram;
     TUpgradeController *FController = nullptr;
 };
 
 void TestUpgradeController::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
-    FConfig = std::make_unique<TAppConfigMgr>(FDir->filePath(QStringLiteral("Config.ini")));
-    AppConfig = FConfig.get();
-    FRecycle = std::make_unique<TRecycleManager>(FDir->path());
-    FData = std::make_unique<TDataManager>(FRecycle.get(), FDir->filePath(QStringLiteral("Data")));
     QDir().mkpath(ProgramDir());
-    FManager = std::make_unique<TFakeUpgradeManager>(*FConfig, ProgramDir());
-    UpgradeManager = FManager.get();
-    FForm = std::make_unique<TMainForm>(*FData);
-    FForm->ShowMainForm();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FController = FForm->findChild<TUpgradeController *>();
+    // The manager the window finds when it is made.
+    FProgram = std::make_unique<TMainWindowProgram>([this](TAppConfigMgr &config) {
+        FManager = std::make_unique<TFakeUpgradeManager>(config, ProgramDir());
+        UpgradeManager = FManager.get();
+    });
+    FController = FProgram->Form->findChild<TUpgradeController *>();
     QVERIFY(FController);
 }
 
 void TestUpgradeController::cleanup()
 {
-    FForm.reset();
+    FProgram->Form.reset();
     UpgradeManager = nullptr;
     FManager.reset();
-    FData.reset();
-    FRecycle.reset();
-    AppConfig = nullptr;
-    FConfig.reset();
+    FProgram.reset();
     FDir.reset();
 }
 
@@ -228,12 +204,12 @@ void TestUpgradeController::otherResultsStayQuiet()
 void TestUpgradeController::hiddenWindowGetsBalloon()
 {
     FController->UpgradeTimerTimer();
-    FForm->HideMainForm();
+    FProgram->Form->HideMainForm();
     const auto record = AnswerQuestion(QStringLiteral("否(&N)"));
     FManager->AutoCheckCallback(ugrUpgradeAvailable, Offered());
     QCoreApplication::processEvents();
     QVERIFY(record->Text.isEmpty());  // no question while the window is away
-    if (!FForm->TrayIcon()->isVisible())
+    if (!FProgram->Form->TrayIcon()->isVisible())
         QSKIP("no tray icon here");
     QWidget *balloon = BalloonTip();
     if (!balloon)
@@ -250,7 +226,7 @@ void TestUpgradeController::hiddenWindowGetsBalloon()
 void TestUpgradeController::helpCommandOpensWindow()
 {
     QAction *command = nullptr;
-    for (QAction *menu : FForm->menuBar()->actions())
+    for (QAction *menu : FProgram->Form->menuBar()->actions())
         if (menu->text() == QStringLiteral("帮助(&H)"))
             for (QAction *item : menu->menu()->actions())
                 if (item->text() == QStringLiteral("检查新版本(&U)..."))
@@ -260,7 +236,7 @@ void TestUpgradeController::helpCommandOpensWindow()
     QTimer::singleShot(0, [&opened, this] {
         if (TUpgradeForm *form = TUpgradeForm::Current()) {
             // Modal and owned by the main window.
-            opened = form->isModal() && form->parentWidget() == FForm.get();
+            opened = form->isModal() && form->parentWidget() == FProgram->Form.get();
             form->close();
         }
     });

@@ -1,29 +1,11 @@
-#include "MainForm.h"
-
-#include "config/AppConfigMgr.h"
-#include "controls/PadMemo.h"
 #include "controls/SysHotKey.h"
-#include "forms/MessageForm.h"
 #include "platform/WindowServices.h"
-#include "storage/DataManager.h"
-#include "storage/RecycleManager.h"
+#include "ui/MainWindowProgram.h"
 
-#include <QAction>
-#include <QLabel>
-#include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
-#include <QtTest>
 
-#include <functional>
-#include <memory>
-
-// X11 headers last: their macros clash with Qt's names.
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-
-#include <cstdlib>
+#include "common/XDesktopTools.h"
 
 namespace {
 
@@ -34,70 +16,13 @@ constexpr int DesktopTimeout = 20000;
 
 // The main window as the program makes it, over a temporary program
 // directory, on the test command's X server with its window manager and
-// tray.
-struct TProgram {
-    explicit TProgram(const std::function<void(TAppConfigMgr &)> &setup = {})
-    {
-        Config = std::make_unique<TAppConfigMgr>(Dir.filePath(QStringLiteral("Config.ini")));
-        if (setup)
-            setup(*Config);
-        AppConfig = Config.get();
-        Recycle = std::make_unique<TRecycleManager>(Dir.path());
-        Data = std::make_unique<TDataManager>(Recycle.get(), Dir.filePath(QStringLiteral("Data")));
-        Form = std::make_unique<TMainForm>(*Data);
-    }
-    ~TProgram()
-    {
-        Form.reset();
-        Data.reset();
-        Recycle.reset();
-        AppConfig = nullptr;
-    }
+// tray; each test shows it itself.
+struct TDesktopProgram : TMainWindowProgram {
+    explicit TDesktopProgram(const TSettings &settings = {}) : TMainWindowProgram(settings, false) {}
 
     bool InFront() const { return WindowServices().IsForegroundWindow(Form.get()); }
     THotKeyItem *HotKey() const { return Form->findChild<TSysHotKey *>()->HotKeys()[0]; }
-    QAction *Action(const char *name) const { return Form->findChild<QAction *>(QString::fromLatin1(name)); }
-
-    QTemporaryDir Dir;
-    std::unique_ptr<TAppConfigMgr> Config;
-    std::unique_ptr<TRecycleManager> Recycle;
-    std::unique_ptr<TDataManager> Data;
-    std::unique_ptr<TMainForm> Form;
 };
-
-// Another X client holding a key combination for itself.
-class TOtherClient {
-public:
-    TOtherClient() : FConnection(xcb_connect(nullptr, nullptr))
-    {
-        FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
-    }
-    ~TOtherClient() { xcb_disconnect(FConnection); }
-    bool Grab(xcb_keysym_t sym, uint16_t modifiers)
-    {
-        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(FConnection);
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, sym);
-        xcb_key_symbols_free(symbols);
-        if (!codes)
-            return false;
-        const xcb_keycode_t code = codes[0];
-        std::free(codes);
-        xcb_generic_error_t *error = xcb_request_check(
-            FConnection,
-            xcb_grab_key_checked(FConnection, 0, FRoot, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        std::free(error);
-        return !error;
-    }
-
-private:
-    xcb_connection_t *FConnection;
-    xcb_window_t FRoot;
-};
-
-void XdoTool(const QStringList &args)
-{
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
-}
 
 QString XProp(WId window, const QString &property)
 {
@@ -137,7 +62,7 @@ WId KeyboardFocus()
 
 // The window is shown, in front, and has the keyboard for the user and
 // for Qt alike.
-bool ShownInFront(const TProgram &p)
+bool ShownInFront(const TDesktopProgram &p)
 {
     return p.Form->isVisible() && p.InFront() && p.Form->isActiveWindow() && KeyboardFocus() == p.Form->winId();
 }
@@ -182,7 +107,7 @@ void TestWindowLifeDesktop::cleanup()
 
 void TestWindowLifeDesktop::hotKeyTogglesTheWindow()
 {
-    TProgram p;
+    TDesktopProgram p;
     QVERIFY(p.HotKey()->Registered());
     p.Form->ShowMainForm();
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
@@ -214,7 +139,7 @@ void TestWindowLifeDesktop::hotKeyHeldByAnotherProgram()
 {
     TOtherClient other;
     QVERIFY(other.Grab('z', XCB_MOD_MASK_1));
-    TProgram p;
+    TDesktopProgram p;
     p.Form->ShowMainForm();
     QVERIFY(p.HotKey()->Enabled());
     QVERIFY(!p.HotKey()->Registered());
@@ -226,7 +151,7 @@ void TestWindowLifeDesktop::hotKeyHeldByAnotherProgram()
 
 void TestWindowLifeDesktop::trayIconClickToggles()
 {
-    TProgram p([](TAppConfigMgr &c) { c.SetPromptMinToTray(false); });
+    TDesktopProgram p([](TAppConfigMgr &c) { c.SetPromptMinToTray(false); });
     p.Form->ShowMainForm();
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     ClickTrayIcon(p.Form->TrayIcon());
@@ -245,7 +170,7 @@ void TestWindowLifeDesktop::trayIconClickToggles()
 
 void TestWindowLifeDesktop::modalDialogBlocksHotKey()
 {
-    TProgram p;
+    TDesktopProgram p;
     p.Form->ShowMainForm();
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     QSignalSpy hotKeys(p.Form->findChild<TSysHotKey *>(), &TSysHotKey::HotKeyEvent);
@@ -269,7 +194,7 @@ void TestWindowLifeDesktop::modalDialogBlocksHotKey()
 
 void TestWindowLifeDesktop::firstHideShowsTheTrayHint()
 {
-    TProgram p;
+    TDesktopProgram p;
     p.Form->ShowMainForm();
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     QTest::keyClick(p.Form->GetActiveMemo(), Qt::Key_Escape);
@@ -280,7 +205,7 @@ void TestWindowLifeDesktop::firstHideShowsTheTrayHint()
 
 void TestWindowLifeDesktop::minimisingHidesToTheTray()
 {
-    TProgram p([](TAppConfigMgr &c) { c.SetPromptMinToTray(false); });
+    TDesktopProgram p([](TAppConfigMgr &c) { c.SetPromptMinToTray(false); });
     p.Form->ShowMainForm();
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     XdoTool({"windowminimize", QString::number(p.Form->winId())});
@@ -292,7 +217,7 @@ void TestWindowLifeDesktop::minimisingHidesToTheTray()
 
 void TestWindowLifeDesktop::stayOnTopFollowsF6()
 {
-    TProgram p;
+    TDesktopProgram p;
     p.Form->ShowMainForm();
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     const WId id = p.Form->winId();
@@ -311,7 +236,7 @@ void TestWindowLifeDesktop::stayOnTopFollowsF6()
 
 void TestWindowLifeDesktop::transparencyReachesTheWindowSystem()
 {
-    TProgram p([](TAppConfigMgr &c) {
+    TDesktopProgram p([](TAppConfigMgr &c) {
         c.SetWindowTransparent(true);
         c.SetWindowOpacity(50);
     });
@@ -324,7 +249,7 @@ void TestWindowLifeDesktop::transparencyReachesTheWindowSystem()
 
 void TestWindowLifeDesktop::defaultPlaceIsTheWorkAreaCorner()
 {
-    TProgram p;
+    TDesktopProgram p;
     p.Form->ShowMainForm();
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     const QRect work = p.Form->screen()->availableGeometry();
@@ -340,7 +265,7 @@ void TestWindowLifeDesktop::defaultPlaceIsTheWorkAreaCorner()
 
 void TestWindowLifeDesktop::snapsToTheWorkAreaEdge()
 {
-    TProgram p([](TAppConfigMgr &c) { c.SetScreenSnap(true); });
+    TDesktopProgram p([](TAppConfigMgr &c) { c.SetScreenSnap(true); });
     p.Form->ShowMainForm();
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     const QRect work = p.Form->screen()->availableGeometry();

@@ -1,0 +1,32 @@
+#pragma once
+
+// Runs the built jotterly-cli (its path comes as JOTTERLY_CLI) as a script
+// would: arguments, text on standard input, and what it wrote and how it
+// ended.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+struct TCliRun {
+    int Status = -1;  // the exit code; -1 when it did not start, crashed or hung
+    QByteArray Out;
+    QByteArray Err;
+};
+
+inline TCliRun RunCli(const QStringList &args, const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    process.start(QStringLiteral(JOTTERLY_CLI), args);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        return {};
+    TCliRun run;
+    run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
