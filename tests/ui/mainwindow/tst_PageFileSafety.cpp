@@ -1,146 +1,45 @@
-#include "MainForm.h"
+#include "ui/MainWindowProgram.h"
 #include "common/NonRoot.h"
-#include "common/TestFiles.h"
-#include "config/AppConfigMgr.h"
-#include "controls/PadMemo.h"
-#include "controls/PadTabSet.h"
-#include "forms/MessageForm.h"
+#include "mainwindow/ClipboardCollector.h"
+#include "mainwindow/GlobalSearch.h"
 #include "mainwindow/OutsideChangeWatcher.h"
+#include "mainwindow/SearchBar.h"
 #include "mainwindow/UnreadablePageView.h"
-#include "storage/DataManager.h"
-#include "storage/RecycleManager.h"
 
-#include <QAction>
-#include <QLabel>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QtTest>
+#include <QClipboard>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace {
+
+using TProgram = TMainWindowProgram;
 
 QByteArray PageBytes(int order, const QString &title, const QString &text, bool readOnly = false)
 {
     return Utf16LE(QString::number(order) + "\r\n" + title + "\r\n" + (readOnly ? "1" : "0") + "\r\n\r\n" + text);
 }
 
-struct TBoxRecord {
-    bool Seen = false;
-    QString Text;
-};
-
-// Answers the next message box with the button, whenever it opens within a
-// few seconds (a box shown by the window itself opens only once events run).
-std::shared_ptr<TBoxRecord> AnswerBox(TMsgDlgBtn button)
+void Put(const TProgram &p, const QString &name, const QByteArray &bytes)
 {
-    auto record = std::make_shared<TBoxRecord>();
-    auto *poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, record, button, tries] {
-        auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (++*tries > 500)
-                poll->deleteLater();
-            return;
-        }
-        record->Seen = true;
-        record->Text = box->MsgLabel->text();
-        for (QPushButton *b : box->Buttons())
-            if (b->text() == TMessageForm::ButtonCaption(button))
-                b->click();
-        if (box->isVisible())
-            box->reject();
-        poll->stop();
-        poll->deleteLater();
-    });
-    poll->start(10);
-    return record;
+    QVERIFY(WriteBytes(p.DataFile(name), bytes));
 }
 
-// A program directory with settings, both stores and the main window over it.
-class TProgram {
-public:
-    ~TProgram() { Destroy(); }
-    QString DataDir() const { return Dir.filePath(QStringLiteral("Data/")); }
-    QString Page(const QString &name) const { return DataDir() + name; }
-    void Put(const QString &name, const QByteArray &bytes) const { QVERIFY(WriteBytes(Page(name), bytes)); }
+int PageOf(const TProgram &p, const QString &title)
+{
+    for (int i = 0; i < p.W().PageCount(); ++i)
+        if (p.W().PageTitle(i) == title)
+            return i;
+    return -1;
+}
 
-    void Start()
-    {
-        Config = std::make_unique<TAppConfigMgr>(Dir.filePath(QStringLiteral("Config.ini")));
-        AppConfig = Config.get();
-        Recycle = std::make_unique<TRecycleManager>(Dir.path());
-        Data = std::make_unique<TDataManager>(Recycle.get(), DataDir());
-        Form = std::make_unique<TMainForm>(*Data);
-        Form->ShowMainForm();
-        // A box the window shows at start takes the activation; Activate
-        // gives it back before keys are sent.
-        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-    }
-    void Stop()
-    {
-        Form->SaveData();
-        Destroy();
-    }
-    TMainForm &W() const { return *Form; }
-    TPadMemo *Memo() const { return Form->GetActiveMemo(); }
-    QStringList Tabs() const { return Form->HorzTabSet()->Tabs().Items(); }
-    int PageOf(const QString &title) const
-    {
-        for (int i = 0; i < Form->PageCount(); ++i)
-            if (Form->PageTitle(i) == title)
-                return i;
-        return -1;
-    }
-    QAction *Action(const char *name) const { return Form->findChild<QAction *>(QString::fromLatin1(name)); }
-    void Activate() const
-    {
-        if (QApplication::activeWindow() != Form.get()) {
-            Form->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(Form.get()));
-        }
-    }
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
-    {
-        Activate();
-        QWidget *target = QApplication::focusWidget();
-        QTest::keyClick(target ? target : Form.get(), static_cast<Qt::Key>(key), modifiers);
-    }
-    void Type(const QString &text) const
-    {
-        Activate();
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget() ? QApplication::focusWidget() : Form.get(),
-                                Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-    TUnreadablePageView *ShownUnreadableView() const
-    {
-        for (TUnreadablePageView *view : Form->findChildren<TUnreadablePageView *>())
-            if (view->isVisible())
-                return view;
-        return nullptr;
-    }
-
-    QTemporaryDir Dir;
-    std::unique_ptr<TAppConfigMgr> Config;
-    std::unique_ptr<TRecycleManager> Recycle;
-    std::unique_ptr<TDataManager> Data;
-    std::unique_ptr<TMainForm> Form;
-
-private:
-    void Destroy()
-    {
-        Form.reset();
-        Data.reset();
-        Recycle.reset();
-        AppConfig = nullptr;
-        Config.reset();
-    }
-};
+TUnreadablePageView *ShownUnreadableView(const TProgram &p)
+{
+    for (TUnreadablePageView *view : p.W().findChildren<TUnreadablePageView *>())
+        if (view->isVisible())
+            return view;
+    return nullptr;
+}
 
 } // namespace
 
@@ -154,6 +53,7 @@ private slots:
     void undecodablePageIsShownNeverWritten();
     void pageReadableAgainIsReloaded();
     void foreignTextBecomesEditablePage();
+    void featuresPassUnreadablePageBy();
     void outsideChange_data();
     void outsideChange();
     void outsideVersionThatCannotBeReadIsKept();
@@ -172,21 +72,21 @@ void TestPageFileSafety::initTestCase()
 void TestPageFileSafety::CheckUnreadablePage(TProgram &p, const QString &reason,
                                              const std::function<QByteArray()> &bytesNow, const QByteArray &bytes)
 {
-    const QString file = p.Page("a.txt");
-    auto startBox = AnswerBox(mbOK);
+    const QString file = p.DataFile("a.txt");
+    auto startBox = AnswerMsgBoxes({mbOK});
     p.Start();
-    QTRY_VERIFY(startBox->Seen);
-    QCOMPARE(startBox->Text, QStringLiteral("读取页面失败：%1 (%2)").arg(reason, file));
+    QTRY_COMPARE(startBox->size(), 1);
+    QCOMPARE(startBox->value(0), QStringLiteral("读取页面失败：%1 (%2)").arg(reason, file));
 
     // Shown read-only, named after its file, the error in the page area.
-    const int a = p.PageOf("a");
+    const int a = PageOf(p, "a");
     QVERIFY(a >= 0);
     QVERIFY(p.Tabs().contains("*a"));
     QVERIFY(p.W().PageReadOnly(a));
     p.W().SelectPage(a);
     QVERIFY(!p.Memo());
     QVERIFY(!p.W().GetPageMemo(a));
-    TUnreadablePageView *view = p.ShownUnreadableView();
+    TUnreadablePageView *view = ShownUnreadableView(p);
     QVERIFY(view);
     QVERIFY(view->findChild<QLabel *>("ReadErrorLabel")->text().contains(file));
     QVERIFY(!p.Action("TogglePageReadOnlyAction")->isEnabled());
@@ -199,16 +99,16 @@ void TestPageFileSafety::CheckUnreadablePage(TProgram &p, const QString &reason,
     QCOMPARE(bytesNow(), bytes);
 
     // Delete asks, even for a page that shows no text, and never for good.
-    auto no = AnswerBox(mbNo);
+    auto no = AnswerMsgBoxes({mbNo});
     p.Key(Qt::Key_Delete, Qt::AltModifier);
-    QTRY_VERIFY(no->Seen);
-    QCOMPARE(no->Text, QStringLiteral("确实将页面 “a” 移到回收站吗？"));
+    QTRY_COMPARE(no->size(), 1);
+    QCOMPARE(no->value(0), QStringLiteral("确实将页面 “a” 移到回收站吗？"));
     QCOMPARE(p.W().PageCount(), 2);
     QCOMPARE(bytesNow(), bytes);
-    auto yes = AnswerBox(mbYes);
+    auto yes = AnswerMsgBoxes({mbYes});
     p.Key(Qt::Key_Delete, Qt::AltModifier | Qt::ShiftModifier);
-    QTRY_VERIFY(yes->Seen);
-    QCOMPARE(yes->Text, QStringLiteral("确实将页面 “a” 移到回收站吗？"));
+    QTRY_COMPARE(yes->size(), 1);
+    QCOMPARE(yes->value(0), QStringLiteral("确实将页面 “a” 移到回收站吗？"));
     QCOMPARE(p.W().PageCount(), 1);
     QCOMPARE(p.Data->GetPageCount(), 1);
     QVERIFY(!QFileInfo::exists(file));
@@ -218,16 +118,16 @@ void TestPageFileSafety::CheckUnreadablePage(TProgram &p, const QString &reason,
 void TestPageFileSafety::unreadablePageIsShownNeverWritten()
 {
     JOTTERLY_RUN_AS_NOBODY_WHEN_ROOT("unreadablePageIsShownNeverWritten");
-    TProgram p;
+    TProgram p(TProgram::NotStarted);
     const QByteArray bytes = PageBytes(0, "某人的页面", "68 bytes of someone's page....");
-    p.Put("a.txt", bytes);
-    p.Put("b.txt", PageBytes(1, "B", "b"));
-    QFile::setPermissions(p.Page("a.txt"), QFileDevice::Permissions());
-    if (QFile(p.Page("a.txt")).open(QIODevice::ReadOnly))
+    Put(p, "a.txt", bytes);
+    Put(p, "b.txt", PageBytes(1, "B", "b"));
+    QFile::setPermissions(p.DataFile("a.txt"), QFileDevice::Permissions());
+    if (QFile(p.DataFile("a.txt")).open(QIODevice::ReadOnly))
         QSKIP("this user reads files of mode 000");
     const auto bytesNow = [&p] {
         // Wherever the file is now: in the page directory or in the bin.
-        QString path = p.Page("a.txt");
+        QString path = p.DataFile("a.txt");
         if (!QFileInfo::exists(path))
             path = p.Dir.filePath("Data.recycle/a.txt");
         QFile::setPermissions(path, QFileDevice::ReadOwner);
@@ -241,12 +141,12 @@ void TestPageFileSafety::unreadablePageIsShownNeverWritten()
 
 void TestPageFileSafety::undecodablePageIsShownNeverWritten()
 {
-    TProgram p;
+    TProgram p(TProgram::NotStarted);
     const QByteArray bytes = QByteArray("\xFF\xFE" "0\0\r\0\n\0\x00\xD8 \0", 12);
-    p.Put("a.txt", bytes);
-    p.Put("b.txt", PageBytes(1, "B", "b"));
+    Put(p, "a.txt", bytes);
+    Put(p, "b.txt", PageBytes(1, "B", "b"));
     const auto bytesNow = [&p] {
-        const QString path = p.Page("a.txt");
+        const QString path = p.DataFile("a.txt");
         return ReadBytes(QFileInfo::exists(path) ? path : p.Dir.filePath("Data.recycle/a.txt"));
     };
     CheckUnreadablePage(p, QStringLiteral("文件内容不是能无损读取的文本，已保持原样"), bytesNow, bytes);
@@ -259,42 +159,76 @@ void TestPageFileSafety::undecodablePageIsShownNeverWritten()
     QCOMPARE(p.W().PageCount(), 2);
     QCOMPARE(p.W().CurrentPageIndex(), 1);
     QVERIFY(!p.Memo());
-    QVERIFY(p.ShownUnreadableView());
+    QVERIFY(ShownUnreadableView(p));
     p.Stop();
     QCOMPARE(ReadBytes(item.FileName), bytes);
 }
 
 void TestPageFileSafety::pageReadableAgainIsReloaded()
 {
-    TProgram p;
-    p.Put("a.txt", QByteArray("\xFF\xFE\x00\xD8", 4));
-    auto box = AnswerBox(mbOK);
+    TProgram p(TProgram::NotStarted);
+    Put(p, "a.txt", QByteArray("\xFF\xFE\x00\xD8", 4));
+    auto box = AnswerMsgBoxes({mbOK});
     p.Start();
-    QTRY_VERIFY(box->Seen);
+    QTRY_COMPARE(box->size(), 1);
     QVERIFY(!p.Memo());
     // Mended outside (by the user, or a syncing tool): the page comes back as
     // an editor, by the watcher.
-    p.Put("a.txt", PageBytes(0, "修好了", "内容"));
+    Put(p, "a.txt", PageBytes(0, "修好了", "内容"));
     QTRY_VERIFY(p.Memo());
     QCOMPARE(p.Memo()->Text(), QStringLiteral("内容"));
     QCOMPARE(p.Tabs(), QStringList{"修好了"});
     QVERIFY(!p.Memo()->ReadOnly());
-    QVERIFY(!p.ShownUnreadableView());
+    QVERIFY(!ShownUnreadableView(p));
     p.Memo()->SetSelStart(2);
     p.Type("!");
     p.W().SaveTimerTimer();
-    QCOMPARE(ReadBytes(p.Page("a.txt")), PageBytes(0, "修好了", "内容!"));
+    QCOMPARE(ReadBytes(p.DataFile("a.txt")), PageBytes(0, "修好了", "内容!"));
 }
 
 void TestPageFileSafety::foreignTextBecomesEditablePage()
 {
-    TProgram p;
-    p.Put("notes.txt", "hello\nworld\n");
+    TProgram p(TProgram::NotStarted);
+    Put(p, "notes.txt", "hello\nworld\n");
     p.Start();
     QCOMPARE(p.Tabs(), QStringList{"notes"});
     QCOMPARE(p.Memo()->Text(), QStringLiteral("hello\nworld\n").replace("\n", "\r\n"));
     QVERIFY(!p.Memo()->ReadOnly());
-    QCOMPARE(ReadBytes(p.Page("notes.txt")), PageBytes(0, "notes", "hello\nworld\n"));
+    QCOMPARE(ReadBytes(p.DataFile("notes.txt")), PageBytes(0, "notes", "hello\nworld\n"));
+}
+
+// A page without an editor is no place for the clipboard's text or a search
+// match: both leave it alone.
+void TestPageFileSafety::featuresPassUnreadablePageBy()
+{
+    TProgram p(TProgram::NotStarted);
+    const QByteArray bad("\xFF\xFE\x00\xD8", 4);
+    Put(p, "剪贴板.txt", bad);
+    Put(p, "b.txt", PageBytes(1, "剪贴簿", "nothing"));
+    auto box = AnswerMsgBoxes({mbOK});
+    p.Start();
+    QTRY_COMPARE(box->size(), 1);
+    const int unreadable = PageOf(p, "剪贴板");
+    QVERIFY(unreadable >= 0);
+
+    // The clipboard page by its title is the unreadable one.
+    QApplication::clipboard()->setText(QStringLiteral("copied"));
+    p.W().ClipboardCollector()->CollectClipboard(false);
+    p.W().ClipboardCollector()->ShowClipStackPage();
+    QCOMPARE(p.W().PageCount(), 2);
+
+    // Both titles match, no text does: the step goes to the other page.
+    p.W().SelectPage(1 - unreadable);
+    p.Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    p.Type(QStringLiteral("剪贴"));
+    QCOMPARE(p.W().GlobalSearch()->Bar()->Field()->text(), QStringLiteral("剪贴"));
+    p.Key(Qt::Key_Return);
+    QCOMPARE(p.W().CurrentPageIndex(), unreadable);
+    p.Key(Qt::Key_Return);
+    QCOMPARE(p.W().CurrentPageIndex(), 1 - unreadable);
+
+    p.Stop();
+    QCOMPARE(ReadBytes(p.DataFile("剪贴板.txt")), bad);
 }
 
 void TestPageFileSafety::outsideChange_data()
@@ -314,7 +248,7 @@ void TestPageFileSafety::outsideChange()
     QFETCH(bool, unsavedEdits);
     QFETCH(bool, byRename);
     QFETCH(bool, byWatcher);
-    TProgram p;
+    TProgram p(TProgram::NotStarted);
     p.Start();
     p.Type(QStringLiteral("第一行"));
     p.Key(Qt::Key_Return);
@@ -369,7 +303,7 @@ void TestPageFileSafety::outsideChange()
 
 void TestPageFileSafety::outsideVersionThatCannotBeReadIsKept()
 {
-    TProgram p;
+    TProgram p(TProgram::NotStarted);
     p.Start();
     p.Type("mine");
     const QString file = p.Data->GetPageFileName(0);
@@ -380,7 +314,7 @@ void TestPageFileSafety::outsideVersionThatCannotBeReadIsKept()
     QCOMPARE(ReadBytes(file), PageBytes(0, "默认页", "mine"));
     QCOMPARE(ReadBytes(p.Data->GetPageFileName(1)), garbage);
     p.W().SelectPage(1);
-    QVERIFY(p.ShownUnreadableView());
+    QVERIFY(ShownUnreadableView(p));
 }
 
 QTEST_MAIN(TestPageFileSafety)
