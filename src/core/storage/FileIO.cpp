@@ -33,7 +33,9 @@ struct FdGuard {
     ~FdGuard() { if (fd >= 0) ::close(fd); }
 };
 
-void writeAll(int fd, const QByteArray &bytes, const QString &fileName)
+} // namespace
+
+void WriteAllBytes(int fd, const QByteArray &bytes, const QString &fileName)
 {
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
@@ -49,18 +51,14 @@ void writeAll(int fd, const QByteArray &bytes, const QString &fileName)
     }
 }
 
-void syncDirectory(const QString &dir)
+void SyncDirectory(const QString &dir)
 {
-    // Makes the rename itself durable. Some file systems refuse to sync a
-    // directory; the data is already on disk then, so that is not an error.
     const int fd = ::open(nativePath(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
-
-} // namespace
 
 bool IsRegularFile(const QString &fileName)
 {
@@ -95,7 +93,7 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)};
             if (file.fd < 0)
                 throw EOSError::FromErrno(errno, tmpName);
-            writeAll(file.fd, bytes, tmpName);
+            WriteAllBytes(file.fd, bytes, tmpName);
             if (::fsync(file.fd) != 0)
                 throw EOSError::FromErrno(errno, tmpName);
             const int fd = file.fd;
@@ -105,7 +103,7 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
         }
         if (::rename(nativePath(tmpName).constData(), nativePath(fileName).constData()) != 0)
             throw EOSError::FromErrno(errno, fileName);
-        syncDirectory(dir);
+        SyncDirectory(dir);
     } catch (...) {
         // Only ever remove our own temporary file, never whatever else may
         // stand under that name.

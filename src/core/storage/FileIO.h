@@ -10,6 +10,14 @@
 // the target keeps its old content and EOSError is raised.
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes);
 
+// Writes all of bytes to an open descriptor, going on after interruptions;
+// raises EOSError naming fileName on failure.
+void WriteAllBytes(int fd, const QByteArray &bytes, const QString &fileName);
+// Flushes a directory's entries to disk, so that a rename or a new file in
+// it survives a crash. Some file systems refuse this; their data is already
+// on disk then, so that is no error.
+void SyncDirectory(const QString &dir);
+
 // Reads a whole file; false on any error, which is then described in error
 // (the system's text and the file name) when one is given.
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes, QString *error = nullptr);
