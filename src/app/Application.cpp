@@ -11,13 +11,17 @@
 #include "platform/SessionSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemColorScheme.h"
+#include "forms/MessageForm.h"
+#include "storage/DataDirLock.h"
 #include "storage/DataManager.h"
 #include "storage/RecycleManager.h"
+#include "storage/StartupFiles.h"
 #include "upgrade/UpgradeManager.h"
 
 #include <QApplication>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QtDebug>
 
 TApplication::TApplication() = default;
@@ -58,6 +62,7 @@ int TApplication::Run(const QStringList &arguments)
     // arrives during start-up waits for the event loop.
     FSessionSignals = std::make_unique<TSessionSignals>();
     connect(FSessionSignals.get(), &TSessionSignals::TerminationRequested, this, [this] {
+        FTerminating = true;
         SaveAtSessionEnd();
         // exit() ends the loop without asking the windows to close: a window
         // that answers a close by hiding must not keep the process alive.
@@ -71,6 +76,8 @@ int TApplication::Run(const QStringList &arguments)
                                              : startMinimized ? TInstanceRequest::None
                                                               : TInstanceRequest::Show))
         return 0;
+    if (!LockDataDirectory())
+        return 1;
     if (!FInstance->Listen())
         qWarning("Jotterly: cannot listen for a second start; continuing without it");
 
@@ -96,6 +103,13 @@ int TApplication::Run(const QStringList &arguments)
     UpgradeManager = FUpgradeManager.get();
 
     FMainForm = std::make_unique<TMainForm>(*FDataManager);
+    // A signal that came while a start-up box was open ends the program
+    // here: the event loop has not run yet, so nothing else would.
+    if (FTerminating)
+        return 0;
+    // Not even a first page could be made: the box has said why.
+    if (FMainForm->PageCount() == 0)
+        return 1;
     connect(FInstance.get(), &TSingleInstance::ShowRequested, FMainForm.get(), &TMainForm::ShowMainForm);
     connect(FInstance.get(), &TSingleInstance::ToggleRequested, FMainForm.get(), &TMainForm::ShowOrHideMainForm);
     // The window follows the desktop's light/dark setting itself, colours
@@ -111,7 +125,37 @@ int TApplication::Run(const QStringList &arguments)
     else
         FMainForm->ShowMainForm();
 
+    const QString movedNotice = MovedDataNotice(ProgramDir(), AppDir());
+    if (!movedNotice.isEmpty())
+        QTimer::singleShot(0, FMainForm.get(), [form = FMainForm.get(), movedNotice] {
+            ShowMsgBox(form, movedNotice, mtInformation, {mbOK});
+        });
+
     return QApplication::exec();
+}
+
+bool TApplication::LockDataDirectory()
+{
+    // The per-user data location is named after the program.
+    QApplication::setApplicationName(QStringLiteral("Jotterly"));
+    FDataDirLock = std::make_unique<TDataDirLock>(AppSubDir(QStringLiteral("Data")));
+    switch (FDataDirLock->State()) {
+    case TDataDirLock::dlsLocked:
+        break;
+    case TDataDirLock::dlsHeldElsewhere:
+        // A copy in another session (another display, or a Wayland and an X11
+        // session) works on these files; this one touches nothing.
+        qWarning("Jotterly: another copy uses the data directory");
+        ShowMsgBox(nullptr, QStringLiteral("Jotterly 已在另一个会话中运行。"), mtInformation, {mbOK});
+        return false;
+    case TDataDirLock::dlsUnavailable:
+        qWarning().noquote() << QStringLiteral("Jotterly: cannot lock the data directory: ")
+                                    + FDataDirLock->ErrorText();
+        break;
+    }
+    for (const QString &path : RemoveLeftOverFiles(AppDir()))
+        qInfo().noquote() << QStringLiteral("Jotterly: removed the left-over ") + path;
+    return true;
 }
 
 void TApplication::SaveAtSessionEnd()

@@ -5,6 +5,7 @@
 
 class QSessionManager;
 class TAppConfigMgr;
+class TDataDirLock;
 class TDataManager;
 class TMainForm;
 class TRecycleManager;
@@ -26,8 +27,13 @@ public:
     int Run(const QStringList &arguments);
 
 private:
+    // False when another copy holds the data directory (after telling the
+    // user so). Removes what killed writes left behind.
+    bool LockDataDirectory();
     void SaveAtSessionEnd();
 
+    // Declared first, so released last: after the final saves.
+    std::unique_ptr<TDataDirLock> FDataDirLock;
     std::unique_ptr<TSingleInstance> FInstance;
     std::unique_ptr<TSystemColorScheme> FColorScheme;
     std::unique_ptr<TAppConfigMgr> FAppConfig;
@@ -36,4 +42,5 @@ private:
     std::unique_ptr<TUpgradeManager> FUpgradeManager;
     std::unique_ptr<TSessionSignals> FSessionSignals;
     std::unique_ptr<TMainForm> FMainForm;
+    bool FTerminating = false;
 };

@@ -4,8 +4,8 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "config/AppConfigMgr.h"
-#include "controls/BorderPanel.h"
 #include "config/SysUtils.h"
+#include "controls/BorderPanel.h"
 #include "controls/BusyWork.h"
 #include "controls/Layer.h"
 #include "controls/LayerList.h"
@@ -20,19 +20,21 @@
 #include "forms/MessageForm.h"
 #include "forms/RecycleForm.h"
 #include "forms/ShortcutsForm.h"
+#include "mainwindow/Appearance.h"
+#include "mainwindow/ClipboardCollector.h"
 #include "mainwindow/FindReplace.h"
 #include "mainwindow/GlobalSearch.h"
+#include "mainwindow/HelpMenu.h"
+#include "mainwindow/Insertions.h"
+#include "mainwindow/OutsideChangeWatcher.h"
+#include "mainwindow/PageFiles.h"
+#include "mainwindow/PageHotKeys.h"
+#include "mainwindow/ReminderController.h"
 #include "mainwindow/SearchBar.h"
+#include "mainwindow/UnreadablePageView.h"
 #include "mainwindow/UpgradeController.h"
 #include "mainwindow/WindowLife.h"
 #include "platform/SystemHelpers.h"
-#include "mainwindow/ClipboardCollector.h"
-#include "mainwindow/Insertions.h"
-#include "mainwindow/PageHotKeys.h"
-#include "mainwindow/ReminderController.h"
-#include "mainwindow/Appearance.h"
-#include "mainwindow/HelpMenu.h"
-#include "mainwindow/PageFiles.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
 #include "text/TextCommand.h"
@@ -151,6 +153,18 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &c
     FWindowLife->CreateTrayIcon({FClipboardCollector->ClipStackShowAction()}, FExitAction);
     LoadPages();
     ApplySettings();
+
+    FOutsideChanges = new TOutsideChangeWatcher(
+        FDataManager,
+        {[this] { return PageCount(); },
+         [this](int i) {
+             const TPadMemo *memo = MemoOfLayer(FLayerList->GetLayer(i));
+             return memo && memo->Modified();
+         },
+         [this](int i) { return FPageTitles.value(i); },
+         [this](int i, const TPageItem &item) { ShowPageItem(i, item); },
+         [this](const TPageItem &item) { AppendPageItem(item); }},
+        this);
 
     FSaveTimer = new QTimer(this);
     FSaveTimer->setInterval(1000);
@@ -830,6 +844,8 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
     TLayer *layer = FLayerList->GetLayer(pageIndex);
     if (TPadMemo *memo = MemoOfLayer(layer))
         return memo;
+    if (TUnreadablePageView::Of(layer))
+        return nullptr;
     auto *memo = new TPadMemo(layer);
     layer->layout()->addWidget(memo);
     memo->LoadText(FPendingText.take(layer));
@@ -887,14 +903,66 @@ void TMainForm::LoadPages()
     FDataManager.GetPageList(items);
     // One tab rebuild at the end instead of one per page.
     FLoadingPages = true;
-    for (const TPageItem &item : items)
+    for (const TPageItem &item : items) {
         AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
+        if (!item.ReadError.isEmpty())
+            ShowPageItem(PageCount() - 1, item);
+    }
     FLoadingPages = false;
     if (PageCount() == 0)
         CreateDefaultPage();
     else
         RebuildTabs(0);
     SelectPage(0);
+    // Said once, when the window is up; the pages stay in the window.
+    const QString unreadable = TUnreadablePageView::StartMessage(items);
+    if (!unreadable.isEmpty())
+        QTimer::singleShot(0, this, [this, unreadable] { ShowError(unreadable); });
+}
+
+void TMainForm::ShowPageItem(int pageIndex, const TPageItem &item)
+{
+    TLayer *layer = FLayerList->GetLayer(pageIndex);
+    if (!layer)
+        return;
+    const bool unreadable = !item.ReadError.isEmpty();
+    const QString title = TUnreadablePageView::TitleOf(item);
+    const bool readOnly = unreadable || item.ReadOnly;
+    const bool captionChanged = FPageTitles.at(pageIndex) != title || FPageReadOnlyList.at(pageIndex) != readOnly;
+    FPageTitles[pageIndex] = title;
+    FPageReadOnlyList[pageIndex] = readOnly;
+    TPadMemo *memo = MemoOfLayer(layer);
+    delete TUnreadablePageView::Of(layer);
+    if (unreadable) {
+        delete memo;
+        FPendingText.remove(layer);
+        auto *view = new TUnreadablePageView(item.ReadError, layer);
+        layer->layout()->addWidget(view);
+        view->show();
+    } else if (memo) {
+        TOutsideChangeWatcher::ReloadEditorText(memo, item.PageText);
+        memo->SetReadOnly(readOnly);
+        UpdateMemoColor(memo);
+    } else {
+        FPendingText.insert(layer, item.PageText);
+        if (layer == FLayerList->ActiveLayer())
+            GetPageMemo(pageIndex);
+    }
+    if (captionChanged && !FLoadingPages)
+        RefreshTabs(CurrentPageIndex());
+    UpdateActions();
+}
+
+void TMainForm::AppendPageItem(const TPageItem &item)
+{
+    const int current = CurrentPageIndex();
+    QWidget *focus = QApplication::focusWidget();
+    AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
+    if (!item.ReadError.isEmpty())
+        ShowPageItem(PageCount() - 1, item);
+    SelectPage(current);
+    if (focus)
+        focus->setFocus();
 }
 
 void TMainForm::AddPageView(const QString &title, const QString &text, bool readOnly)
@@ -1058,6 +1126,8 @@ void TMainForm::SavePages()
         TPadMemo *memo = MemoOfLayer(FLayerList->GetLayer(i));
         if (!memo || !memo->Modified())
             continue;
+        if (FOutsideChanges)
+            FOutsideChanges->BeforeWrite(i);
         FDataManager.UpdatePage(i, FPageTitles.at(i), memo->Text(), FPageReadOnlyList.at(i));
         memo->SetModified(false);
     }
@@ -1086,9 +1156,12 @@ QString TMainForm::MakeNewPageTitle() const
 void TMainForm::AddRestoredPage(const TPageItem &item)
 {
     AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
+    if (!item.ReadError.isEmpty())
+        ShowPageItem(PageCount() - 1, item);
     SelectPage(PageCount() - 1);
     if (IsShownState())
-        GetPageMemo(PageCount() - 1)->setFocus();
+        if (TPadMemo *memo = GetPageMemo(PageCount() - 1))
+            memo->setFocus();
 }
 
 bool TMainForm::CanEditActivePage() const
@@ -1110,10 +1183,13 @@ void TMainForm::DeletePageActionExecute()
 {
     const int current = CurrentPageIndex();
     TPadMemo *memo = GetActiveMemo();
-    if (current < 0 || !memo)
+    // A page whose file could not be read has no editor; it goes into the
+    // recycle bin as it is, never for good.
+    const bool unreadable = current >= 0 && TUnreadablePageView::Of(FLayerList->GetLayer(current));
+    if (current < 0 || (!memo && !unreadable))
         return;
-    const bool hasText = memo->GetTextLen() > 0;
-    const bool toRecycle = !(QApplication::keyboardModifiers() & Qt::ShiftModifier) && hasText;
+    const bool hasText = unreadable || memo->GetTextLen() > 0;
+    const bool toRecycle = unreadable || (!(QApplication::keyboardModifiers() & Qt::ShiftModifier) && hasText);
     if (hasText) {
         const QString title = FPageTitles.at(current);
         const QString question = toRecycle ? QStringLiteral("确实将页面 “%1” 移到回收站吗？").arg(title)

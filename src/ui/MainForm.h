@@ -29,6 +29,7 @@ class TPageHotKeys;
 class TReminderController;
 class TLayer;
 class TLayerList;
+class TOutsideChangeWatcher;
 class TPadMemo;
 class TPadTabSet;
 class TUpgradeController;
@@ -155,6 +156,11 @@ private:
     void DeletePage(int pageIndex, bool toRecycle);
     bool MovePageTo(int fromIndex, int toIndex, bool moveTab);
     void CreateDefaultPage();
+    // A page's view as its file holds it now: the text in its editor, or the
+    // unreadable-page view when the file could not be read.
+    void ShowPageItem(int pageIndex, const TPageItem &item);
+    // Shows a page the store appended by itself, keeping the current page.
+    void AppendPageItem(const TPageItem &item);
     void RefreshTabs(int pageIndex);
     void RebuildTabs(int pageIndex);
     int TabOfPage(int pageIndex) const;
@@ -225,6 +231,7 @@ private:
     bool FUpdatingTabViews = false;
 
     QTimer *FSaveTimer = nullptr;
+    TOutsideChangeWatcher *FOutsideChanges = nullptr;
     TUpgradeController *FUpgradeController = nullptr;
     TPageFiles *FPageFiles = nullptr;
     TAppearance *FAppearance = nullptr;

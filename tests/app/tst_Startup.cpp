@@ -1,4 +1,6 @@
+#include "common/NonRoot.h"
 #include "common/ProgramRunner.h"
+#include "common/TestFiles.h"
 
 #include "Version.h"
 
@@ -17,6 +19,11 @@ private slots:
     void secondStartHandsOver();
     void staleSocketDoesNotBlockStart();
     void terminationSignalEndsCleanly();
+    void failedStartEndsAfterItsBox_data();
+    void failedStartEndsAfterItsBox();
+    void leftOverFilesRemovedAtStart();
+    void secondSessionKeepsOff();
+    void movedDataDirectoryIsExplained();
     void toggleStartShowsOrHides();
     void toggleWithoutRunningCopyStarts();
     void hotKeyTogglesTheProgram();
@@ -107,6 +114,136 @@ void TestStartup::terminationSignalEndsCleanly()
     QVERIFY(p->waitForFinished(10000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
+}
+
+void TestStartup::failedStartEndsAfterItsBox_data()
+{
+    QTest::addColumn<bool>("signal");
+    QTest::newRow("box answered: ends with status 1") << false;
+    QTest::newRow("SIGTERM while the box is open: quits") << true;
+}
+
+void TestStartup::failedStartEndsAfterItsBox()
+{
+    QFETCH(bool, signal);
+    TProgramRunner run;
+    const QByteArray blocker = "a file where the page directory should be";
+    QVERIFY(WriteBytes(run.FilePath("Data"), blocker));
+    QProcess *p = run.Start();
+    // "创建页面失败：…" in an error box.
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), "^错误$"), 1, 10000);
+    if (signal)
+        ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    else
+        QVERIFY(TProgramRunner::PressKey(p->processId(), "^错误$", "Return"));
+    QVERIFY(p->waitForFinished(10000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), signal ? 0 : 1);
+    QCOMPARE(ReadBytes(run.FilePath("Data")), blocker);
+}
+
+void TestStartup::leftOverFilesRemovedAtStart()
+{
+    TProgramRunner run;
+    const QStringList ours{"Data/{A}.txt.tmp", "Data.recycle/{B}.txt.tmp", "Data.recycle/index.ini.tmp",
+                           "Config.ini.tmp"};
+    const QStringList theirs{"Data/notes.tmp", "Data/{C}.txt", "mine.ini.tmp"};
+    for (const QString &name : ours + theirs)
+        QVERIFY(WriteBytes(run.FilePath(name), Utf16LE("0\r\nkept\r\n0\r\n\r\n")));
+    QProcess *p = run.Start({"/min"});
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    for (const QString &name : ours)
+        QVERIFY2(!QFileInfo::exists(run.FilePath(name)), qPrintable(name));
+    for (const QString &name : theirs)
+        QVERIFY2(QFileInfo::exists(run.FilePath(name)), qPrintable(name));
+    QCOMPARE(p->state(), QProcess::Running);
+}
+
+void TestStartup::secondSessionKeepsOff()
+{
+    // A second session of the same user (another display, or Wayland beside
+    // X11) cannot reach the first copy's socket, but shares its files.
+    TProgramRunner run;
+    QProcess *first = run.Start({"/min"});
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Entries(run.FilePath("Data")).filter(".txt").size(), 1, 10000);
+    QMap<QString, QByteArray> before;
+    for (const QString &name : Entries(run.FilePath("Data")))
+        before[name] = ReadBytes(run.FilePath("Data/" + name));
+    const QByteArray config = ReadBytes(run.FilePath("Config.ini"));
+
+    QDir().mkpath(run.FilePath("other-session"));
+    QProcess *second = run.Start({}, {{"TMPDIR", run.FilePath("other-session")}});
+    // "Jotterly 已在另一个会话中运行。" in an information box.
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(second->processId(), "^提示$"), 1, 10000);
+    QCOMPARE(TProgramRunner::VisibleWindows(second->processId()), 0);
+    QVERIFY(TProgramRunner::PressKey(second->processId(), "^提示$", "Return"));
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitCode(), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(ReadBytes(run.FilePath("Config.ini")), config);
+    QCOMPARE(Entries(run.FilePath("Data")), QStringList(before.keys()));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(ReadBytes(run.FilePath("Data/" + it.key())), it.value());
+}
+
+void TestStartup::movedDataDirectoryIsExplained()
+{
+    // The program directory cannot be written to: the program keeps its
+    // files in the user's data directory and says where the old pages are.
+    // Root writes anywhere, so it runs as nobody then.
+    std::unique_ptr<QTemporaryDir> base = NobodyReachableTempDir();
+    if (!base)
+        QSKIP("no temporary directory another user can reach");
+    const bool root = ::geteuid() == 0;
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    QString setpriv;
+    if (root && !NobodyAccount(uid, gid, setpriv))
+        QSKIP("runs as root, and setpriv or the user nobody is missing");
+    QDir top(base->path());
+    for (const char *sub : {"prog/Data", "home", "tmp", "run"})
+        QVERIFY(top.mkpath(QString::fromLatin1(sub)));
+    const QString exe = top.filePath("prog/jotterly");
+    QVERIFY(QFile::copy(QStringLiteral(JOTTERLY_EXE), exe));
+    QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
+    const QByteArray oldPage = Utf16LE("0\r\n旧页面\r\n0\r\n\r\n旧笔记");
+    QVERIFY(WriteBytes(top.filePath("prog/Data/{OLD}.txt"), oldPage));
+    for (const char *sub : {"home", "tmp", "run"})
+        QVERIFY(::chown(QFile::encodeName(top.filePath(QString::fromLatin1(sub))).constData(), uid, gid) == 0);
+    ::chmod(QFile::encodeName(top.filePath("run")).constData(), 0700);
+    if (!root)
+        ::chmod(QFile::encodeName(top.filePath("prog")).constData(), 0555);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", top.filePath("home"));
+    env.insert("XDG_DATA_HOME", top.filePath("home/data"));
+    env.insert("XDG_CONFIG_HOME", top.filePath("home/config"));
+    env.insert("TMPDIR", top.filePath("tmp"));
+    env.insert("XDG_RUNTIME_DIR", top.filePath("run"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (root)
+        p.start(setpriv, AsNobodyArguments(uid, gid, exe, {}));
+    else
+        p.start(exe, QStringList());
+    QVERIFY(p.waitForStarted(10000));
+    const QString fallbackData = top.filePath("home/data/Jotterly/Data");
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p.processId(), "^提示$"), 1, 10000);
+    // A fresh page lives in the user's data directory; the old one is untouched.
+    QCOMPARE(QDir(fallbackData).entryList({"*.txt"}, QDir::Files).size(), 1);
+    QCOMPARE(Entries(top.filePath("prog/Data")), QStringList{"{OLD}.txt"});
+    QCOMPARE(ReadBytes(top.filePath("prog/Data/{OLD}.txt")), oldPage);
+    QVERIFY(TProgramRunner::PressKey(p.processId(), "^提示$", "Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p.processId(), "^提示$"), 0, 10000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(top.filePath("prog/Config.ini")));
+    QVERIFY(QFileInfo::exists(top.filePath("home/data/Jotterly/Config.ini")));
+    ::chmod(QFile::encodeName(top.filePath("prog")).constData(), 0755);
 }
 
 void TestStartup::toggleStartShowsOrHides()

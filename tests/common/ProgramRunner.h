@@ -42,10 +42,13 @@ public:
     QString Dir() const { return FDir.path(); }
     QString FilePath(const QString &name) const { return FDir.filePath(name); }
 
-    QProcess *Start(const QStringList &args = {})
+    QProcess *Start(const QStringList &args = {}, const QMap<QString, QString> &extraEnv = {})
     {
         auto *p = new QProcess;
-        p->setProcessEnvironment(FEnv);
+        QProcessEnvironment env = FEnv;
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
+        p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(FExe, args);
         p->waitForStarted();
@@ -64,7 +67,11 @@ public:
 
     // Visible top-level windows of a process whose title is "Jotterly".
     static int VisibleWindows(qint64 pid) { return VisibleWindowIds(pid).size(); }
-    static QStringList VisibleWindowIds(qint64 pid)
+    static QStringList VisibleWindowIds(qint64 pid) { return WindowIds(pid, QStringLiteral("^Jotterly$")); }
+    // Visible top-level windows of a process whose title matches a pattern
+    // (a message box is titled by its kind: "错误", "提示", …).
+    static int VisibleWindows(qint64 pid, const QString &namePattern) { return WindowIds(pid, namePattern).size(); }
+    static QStringList WindowIds(qint64 pid, const QString &namePattern)
     {
         // xdotool gives up with an X error when some other client's window
         // goes away during its search; such a search says nothing, so it
@@ -73,24 +80,32 @@ public:
             QProcess x;
             x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
                                                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                QString::number(pid), QStringLiteral("--name"),
-                                                QStringLiteral("^Jotterly$")});
+                                                QString::number(pid), QStringLiteral("--name"), namePattern});
             x.waitForFinished(5000);
             if (x.readAllStandardError().isEmpty() || attempt == 20)
                 return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         }
     }
+    // Sends a key to the first such window (as an event to that window, so
+    // that other tests' windows on the same display cannot take it).
+    static bool PressKey(qint64 pid, const QString &namePattern, const QString &key)
+    {
+        const QStringList ids = WindowIds(pid, namePattern);
+        if (ids.isEmpty())
+            return false;
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), ids.first(), key});
+        const bool sent = x.waitForFinished(5000);
+        // A box that closes on the key press takes its window away before
+        // the release; xdotool then stops half-way and the key would stay
+        // down (and repeat) for the whole display.
+        x.start(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
+        x.waitForFinished(5000);
+        return sent;
+    }
 
     // The first visible "Jotterly" window of a process, 0 when none.
-    static qulonglong WindowId(qint64 pid)
-    {
-        QProcess x;
-        x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--pid"), QString::number(pid),
-                                            QStringLiteral("--name"), QStringLiteral("^Jotterly$")});
-        x.waitForFinished(5000);
-        return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0).toULongLong();
-    }
+    static qulonglong WindowId(qint64 pid) { return VisibleWindowIds(pid).value(0).toULongLong(); }
     // The window the window manager has in front.
     static qulonglong ActiveWindow()
     {

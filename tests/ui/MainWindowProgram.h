@@ -238,12 +238,17 @@ public:
         MakeWindow(show);
     }
     explicit TMainWindowProgram(const TSettings &settings, bool show = true) : TMainWindowProgram({}, settings, show) {}
+    // Only the directory: the test puts files there itself, then Start.
+    struct TNotStarted {};
+    static constexpr TNotStarted NotStarted{};
+    explicit TMainWindowProgram(TNotStarted) {}
     TMainWindowProgram(const TMainWindowProgram &) = delete;
     TMainWindowProgram &operator=(const TMainWindowProgram &) = delete;
     ~TMainWindowProgram() { Destroy(); }
 
     QString DataDir() const { return Dir.filePath(QStringLiteral("Data")); }
     QString RecycleDir() const { return Dir.filePath(QStringLiteral("Data.recycle")); }
+    QString DataFile(const QString &name) const { return QDir(DataDir()).filePath(name); }
     QList<TDiskPage> DiskPages() const { return ReadDiskPages(DataDir()); }
     QList<TDiskPage> RecycledPages() const { return ReadDiskPages(RecycleDir()); }
     // The text of the file of page pageIndex (after its four header lines).

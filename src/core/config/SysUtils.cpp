@@ -58,6 +58,11 @@ QString AppDir()
     return dir;
 }
 
+QString ProgramDir()
+{
+    return IncludeTrailingSeparator(QCoreApplication::applicationDirPath());
+}
+
 QString AppSubDir(const QString &name)
 {
     return IncludeTrailingSeparator(AppDir() + name.trimmed());

@@ -9,6 +9,9 @@
 // executable's directory, or the per-user data location when the program is
 // installed or its directory is not writable.
 QString AppDir();
+// The executable's directory, ending in a separator, whether or not AppDir
+// had to move elsewhere.
+QString ProgramDir();
 // The directory in which an installed program finds the files it shares with
 // every user (its guide "Readme.txt"), ending in a separator; empty when
 // programDir is not the program directory of an installation (a build or a

@@ -2,137 +2,43 @@
 
 #include "Exception.h"
 #include "FileIO.h"
+#include "PageFormat.h"
 #include "RecycleManager.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QUuid>
 #include <QtDebug>
 
-#include <cstdio>
+#include <cerrno>
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
-
-// One line of text from a 0-based position: the characters up to the next CR
-// or LF, and the position just past its line break (CR LF, CR or LF).
-bool NextLine(const QString &text, qsizetype &pos, QString *line = nullptr)
-{
-    const qsizetype n = text.size();
-    if (pos >= n)
-        return false;
-    qsizetype end = pos;
-    while (end < n && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
-        ++end;
-    if (line)
-        *line = text.mid(pos, end - pos);
-    pos = end;
-    if (pos < n) {
-        const bool cr = text.at(pos) == QLatin1Char('\r');
-        ++pos;
-        if (cr && pos < n && text.at(pos) == QLatin1Char('\n'))
-            ++pos;
-    }
-    return true;
-}
-
-bool HasLines(const QString &text, int n)
-{
-    qsizetype pos = 0;
-    for (int i = 0; i <= n; ++i)
-        if (!NextLine(text, pos))
-            return false;
-    return true;
-}
-
-// Text with line n (0-based) replaced, its line break kept; unchanged when
-// there is no line n.
-QString ReplaceLine(const QString &text, int n, const QString &content)
-{
-    qsizetype pos = 0;
-    for (int i = 0; i < n; ++i)
-        if (!NextLine(text, pos))
-            return text;
-    const qsizetype start = pos;
-    const qsizetype n2 = text.size();
-    if (start >= n2)
-        return text;
-    qsizetype end = start;
-    while (end < n2 && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
-        ++end;
-    return text.left(start) + content + text.mid(end);
-}
-
-bool ReadTextFile(const QString &fileName, QString &text)
+// Reads a page file's text; false when it cannot be read or does not decode
+// without loss (error then says why).
+bool ReadTextFile(const QString &fileName, QString &text, QString *error = nullptr)
 {
     text.clear();
     QByteArray bytes;
-    if (!ReadFileBytes(fileName, bytes))
+    if (!ReadFileBytes(fileName, bytes, error))
         return false;
-    text = DecodeText(bytes);
+    if (!DecodeTextExact(bytes, text)) {
+        if (error)
+            *error = QStringLiteral("文件内容不是能无损读取的文本，已保持原样 (%1)").arg(fileName);
+        return false;
+    }
     return true;
 }
 
-void WriteTextFileReplacing(const QString &fileName, const QString &text)
-{
-    WriteFileReplacing(fileName, EncodeUtf16LEWithBom(text));
-}
-
-void ParsePageText(const QString &fileText, QString &title, QString &text, bool &readOnly)
-{
-    title.clear();
-    text.clear();
-    readOnly = false;
-    qsizetype pos = 0;
-    QString line;
-    NextLine(fileText, pos);
-    if (!NextLine(fileText, pos, &title))
-        return;
-    if (!NextLine(fileText, pos, &line))
-        return;
-    qsizetype a = 0, b = line.size();
-    while (a < b && line.at(a).unicode() <= 32)
-        ++a;
-    while (b > a && line.at(b - 1).unicode() <= 32)
-        --b;
-    const QString flag = line.mid(a, b - a);
-    if (flag != QLatin1String("0") && flag != QLatin1String("1")) {
-        // Older files have no flag line: line 3 was the separator.
-        text = fileText.mid(pos);
-        return;
-    }
-    readOnly = flag == QLatin1String("1");
-    if (NextLine(fileText, pos))
-        text = fileText.mid(pos);
-}
-
-bool ReadOrderNumber(const QString &fileName, int &number)
+bool ReadOrderNumber(const QString &fileName, int &number, bool *decimal = nullptr)
 {
     number = 0;
+    if (decimal)
+        *decimal = false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(16);
-    QString s;
-    if (head.size() >= 2 && head.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        s = decoder.decode(QByteArrayView(head).sliced(2));
-    } else {
-        s = DecodeAnsi(head);
-    }
-    const qsizetype cr = s.indexOf(QLatin1Char('\r'));
-    if (cr >= 0)
-        s.truncate(cr);
-    const qsizetype lf = s.indexOf(QLatin1Char('\n'));
-    if (lf >= 0)
-        s.truncate(lf);
-    if (!TryStrToInt(s, number)) {
-        number = 0;
-        return false;
-    }
-    return true;
+    return OrderNumberFromHead(file.read(16), number, decimal);
 }
 
 // A title is one line of the file: a line break inside it would shift the
@@ -159,17 +65,25 @@ void ExchangeSort(QStringList &files, QVector<int> &keys)
             }
 }
 
-void SortedPageFiles(const QString &dataDir, QStringList &files, QVector<int> &keys)
+// Page files in page order. foreign tells whether some file does not start
+// with an order number as the program writes it (a text put here by hand, or
+// a file that cannot be read): the renumbering pass must look at it.
+void SortedPageFiles(const QString &dataDir, QStringList &files, QVector<int> &keys, bool *foreign = nullptr)
 {
     files.clear();
     keys.clear();
     for (const QString &name : ListTextFiles(dataDir))
         files.append(dataDir + name);
     keys.resize(files.size());
+    bool anyForeign = false;
     for (int i = 0; i < files.size(); ++i) {
         int number;
-        keys[i] = ReadOrderNumber(files.at(i), number) ? number : i;
+        bool decimal;
+        keys[i] = ReadOrderNumber(files.at(i), number, &decimal) ? number : i;
+        anyForeign = anyForeign || !decimal;
     }
+    if (foreign)
+        *foreign = anyForeign;
     ExchangeSort(files, keys);
 }
 
@@ -204,7 +118,12 @@ QString TDataManager::PageIdOf(const QString &fileName)
 void TDataManager::ScanDataDirectory()
 {
     QVector<int> keys;
-    SortedPageFiles(FDataDir, FFileNames, keys);
+    bool foreign = false;
+    SortedPageFiles(FDataDir, FFileNames, keys, &foreign);
+    if (foreign) {
+        RenumberPages();
+        return;
+    }
     for (int i = 0; i < keys.size(); ++i)
         if (keys[i] != i) {
             RenumberPages();
@@ -217,19 +136,40 @@ void TDataManager::RenumberPages()
     for (int i = 0; i < FFileNames.size(); ++i) {
         const QString &fileName = FFileNames.at(i);
         QByteArray bytes;
-        if (!ReadFileBytes(fileName, bytes))
+        QString text;
+        // A file that cannot be read, or not without loss, keeps its line 1
+        // and every other byte.
+        if (!ReadFileBytes(fileName, bytes) || !DecodeTextExact(bytes, text))
             continue;
-        const QString text = DecodeText(bytes);
-        const QString number = QString::number(i);
-        const QString newText = text.isEmpty() ? number + CRLF + CRLF + QStringLiteral("0") + CRLF + CRLF
-                                               : ReplaceLine(text, 0, number);
-        const QByteArray newBytes = EncodeUtf16LEWithBom(newText);
+        const QByteArray newBytes = EncodeUtf16LEWithBom(RenumberedPageText(text, i, PageIdOf(fileName)));
         // A file that already holds its number in the page encoding would be
         // written back byte for byte: leave it alone.
         if (newBytes == bytes)
             continue;
-        WriteFileReplacing(fileName, newBytes);
+        WritePageFile(fileName, newBytes);
     }
+}
+
+void TDataManager::WritePageFile(const QString &fileName, const QByteArray &bytes)
+{
+    WriteFileReplacing(fileName, bytes);
+    Remember(fileName);
+}
+
+void TDataManager::Remember(const QString &fileName) const
+{
+    FStamps.insert(fileName, TFileStamp::Of(fileName));
+}
+
+bool TDataManager::ReadAndRemember(int pageIndex, TPageItem &pageItem) const
+{
+    const QString &fileName = FFileNames.at(pageIndex);
+    // The stamp is taken first: a change made while the file is read shows
+    // as a change afterwards.
+    const TFileStamp stamp = TFileStamp::Of(fileName);
+    const bool read = ReadPageFromFile(fileName, pageIndex, pageItem);
+    FStamps.insert(fileName, stamp);
+    return read;
 }
 
 QString TDataManager::NewPageFileName() const
@@ -249,7 +189,7 @@ bool TDataManager::ReadPageFromFile(const QString &fileName, int pageIndex, TPag
     pageItem.PageIndex = pageIndex;
     pageItem.FileName = fileName;
     QString text;
-    if (!ReadTextFile(fileName, text))
+    if (!ReadTextFile(fileName, text, &pageItem.ReadError))
         return false;
     ParsePageText(text, pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
     return true;
@@ -275,9 +215,8 @@ void TDataManager::UpdatePage(int pageIndex, const QString &pageTitle, const QSt
 {
     if (!InRange(pageIndex))
         return;
-    const QString content = QString::number(pageIndex) + CRLF + TitleLine(pageTitle) + CRLF
-                            + (readOnly ? QStringLiteral("1") : QStringLiteral("0")) + CRLF + CRLF + pageText;
-    WriteTextFileReplacing(FFileNames.at(pageIndex), content);
+    WritePageFile(FFileNames.at(pageIndex),
+                  EncodeUtf16LEWithBom(PageFileText(pageIndex, TitleLine(pageTitle), readOnly, pageText)));
 }
 
 void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
@@ -323,12 +262,14 @@ void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
         } else if (!parked.isEmpty()) {
             RenameFile(parked, fileName);
         }
+        Remember(fileName);
         try {
             RenumberPages();
         } catch (...) {
         }
         throw;
     }
+    FStamps.remove(fileName);
     if (!parked.isEmpty())
         QFile::remove(parked);
 }
@@ -353,7 +294,11 @@ bool TDataManager::RestorePageFromRecycle(int recycleIndex, TPageItem &pageItem)
         return false;
     FFileNames.append(restored);
     RenumberPages();
-    return ReadPageFromFile(restored, FFileNames.size() - 1, pageItem);
+    // The page is listed now, readable or not: the caller must show it, or
+    // window and store would no longer agree (an unreadable one is shown
+    // with its ReadError).
+    ReadAndRemember(FFileNames.size() - 1, pageItem);
+    return true;
 }
 
 bool TDataManager::RenamePage(int pageIndex, const QString &newPageTitle)
@@ -364,7 +309,7 @@ bool TDataManager::RenamePage(int pageIndex, const QString &newPageTitle)
     QString text;
     if (!QFileInfo(fileName).isFile() || !ReadTextFile(fileName, text) || !HasLines(text, 1))
         return false;
-    WriteTextFileReplacing(fileName, ReplaceLine(text, 1, TitleLine(newPageTitle)));
+    WritePageFile(fileName, EncodeUtf16LEWithBom(ReplaceLine(text, 1, TitleLine(newPageTitle))));
     return true;
 }
 
@@ -415,5 +360,59 @@ void TDataManager::GetPageList(TPageItems &list) const
     list.clear();
     list.resize(FFileNames.size());
     for (int i = 0; i < FFileNames.size(); ++i)
-        ReadPageFromFile(FFileNames.at(i), i, list[i]);
+        ReadAndRemember(i, list[i]);
+}
+
+bool TDataManager::PageChangedOutside(int pageIndex) const
+{
+    if (!InRange(pageIndex))
+        return false;
+    const QString &fileName = FFileNames.at(pageIndex);
+    const auto known = FStamps.constFind(fileName);
+    return known != FStamps.cend() && *known != TFileStamp::Of(fileName);
+}
+
+bool TDataManager::ReloadPage(int pageIndex, TPageItem &pageItem)
+{
+    pageItem = TPageItem();
+    return InRange(pageIndex) && ReadAndRemember(pageIndex, pageItem);
+}
+
+int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, TPageItem &pageItem)
+{
+    pageItem = TPageItem();
+    if (!InRange(pageIndex))
+        return -1;
+    const QString fileName = FFileNames.at(pageIndex);
+    FStamps.remove(fileName);
+    if (!IsRegularFile(fileName))
+        return -1;
+    // The file moves as it is, so that even a version that cannot be read
+    // keeps every byte; the page's own text is written to its name again by
+    // the next save.
+    const QString kept = NewPageFileName();
+    if (!RenameFile(fileName, kept))
+        throw EOSError::FromErrno(errno, fileName);
+    FFileNames.append(kept);
+    const int index = FFileNames.size() - 1;
+    QByteArray bytes;
+    QString text;
+    if (ReadFileBytes(kept, bytes) && DecodeTextExact(bytes, text)) {
+        QString title = shownTitle;
+        QString pageText = text;
+        bool readOnly = false;
+        if (IsPageFormat(text))
+            ParsePageText(text, title, pageText, readOnly);
+        const QString content =
+            PageFileText(index, TitleLine(title + QStringLiteral(" (外部修改)")), readOnly, pageText);
+        try {
+            WritePageFile(kept, EncodeUtf16LEWithBom(content));
+        } catch (const EOSError &e) {
+            // The version is kept all the same, under its old header.
+            qWarning().noquote() << QStringLiteral("Jotterly: cannot retitle a page changed outside: ")
+                                        + e.Message();
+        }
+    }
+    ReadAndRemember(index, pageItem);
+    return index;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "FileStamp.h"
 #include "PageItem.h"
 #include "config/SysUtils.h"
 
+#include <QHash>
 #include <QStringList>
 
 class TRecycleManager;
@@ -20,7 +22,8 @@ public:
     explicit TDataManager(TRecycleManager *recycle, const QString &dataDir = AppSubDir(QStringLiteral("Data")));
 
     // Reads and parses one page file (any path). False when the file is
-    // missing or unreadable; the item is then reset except for its index.
+    // missing, unreadable or does not decode without loss; the item is then
+    // reset except for its index, file name and ReadError.
     static bool ReadPageFromFile(const QString &fileName, int pageIndex, TPageItem &pageItem);
     // The page files of a directory in page order, without writing anything.
     static QStringList ScanPageFiles(const QString &dataDir);
@@ -30,6 +33,8 @@ public:
     int AddPage(const QString &pageTitle);
     void UpdatePage(int pageIndex, const QString &pageTitle, const QString &pageText, bool readOnly);
     void RemovePage(int pageIndex, bool removeToRecycle);
+    // True when the page came back and is listed last; its item carries a
+    // ReadError when the file cannot be read.
     bool RestorePageFromRecycle(int recycleIndex, TPageItem &pageItem);
     bool RenamePage(int pageIndex, const QString &newPageTitle);
     void MovePage(int curPageIndex, int newPageIndex);
@@ -44,13 +49,30 @@ public:
     TRecycleManager *Recycle() const { return FRecycle; }
     QString GetPageFileName(int pageIndex) const;
 
+    // Someone else changed, replaced or removed the page's file since the
+    // store last read or wrote it.
+    bool PageChangedOutside(int pageIndex) const;
+    // Reads the page again as its file holds it now.
+    bool ReloadPage(int pageIndex, TPageItem &pageItem);
+    // Keeps the version someone else left in the page's file: the file moves,
+    // byte for byte, to a new page at the end, titled "<title> (外部修改)"
+    // when it can be read (its own title, or shownTitle for a text without
+    // the page header). Returns that page's index (its item filled), or -1
+    // when there is no file to keep. The page's own name is free afterwards.
+    int KeepOutsideVersion(int pageIndex, const QString &shownTitle, TPageItem &pageItem);
+
 private:
     bool InRange(int pageIndex) const { return pageIndex >= 0 && pageIndex < FFileNames.size(); }
     void ScanDataDirectory();
     void RenumberPages();
     QString NewPageFileName() const;
+    void WritePageFile(const QString &fileName, const QByteArray &bytes);
+    void Remember(const QString &fileName) const;
+    bool ReadAndRemember(int pageIndex, TPageItem &pageItem) const;
 
     TRecycleManager *FRecycle;
     QString FDataDir;
     QStringList FFileNames;
+    // How each page file looked when the store last read or wrote it.
+    mutable QHash<QString, TFileStamp> FStamps;
 };

@@ -10,7 +10,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "config/SysUtils.h"
+
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -30,7 +33,9 @@ struct FdGuard {
     ~FdGuard() { if (fd >= 0) ::close(fd); }
 };
 
-void writeAll(int fd, const QByteArray &bytes, const QString &fileName)
+} // namespace
+
+void WriteAllBytes(int fd, const QByteArray &bytes, const QString &fileName)
 {
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
@@ -46,18 +51,14 @@ void writeAll(int fd, const QByteArray &bytes, const QString &fileName)
     }
 }
 
-void syncDirectory(const QString &dir)
+void SyncDirectory(const QString &dir)
 {
-    // Makes the rename itself durable. Some file systems refuse to sync a
-    // directory; the data is already on disk then, so that is not an error.
     const int fd = ::open(nativePath(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
-
-} // namespace
 
 bool IsRegularFile(const QString &fileName)
 {
@@ -92,7 +93,7 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)};
             if (file.fd < 0)
                 throw EOSError::FromErrno(errno, tmpName);
-            writeAll(file.fd, bytes, tmpName);
+            WriteAllBytes(file.fd, bytes, tmpName);
             if (::fsync(file.fd) != 0)
                 throw EOSError::FromErrno(errno, tmpName);
             const int fd = file.fd;
@@ -102,7 +103,7 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
         }
         if (::rename(nativePath(tmpName).constData(), nativePath(fileName).constData()) != 0)
             throw EOSError::FromErrno(errno, fileName);
-        syncDirectory(dir);
+        SyncDirectory(dir);
     } catch (...) {
         // Only ever remove our own temporary file, never whatever else may
         // stand under that name.
@@ -112,14 +113,41 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
     }
 }
 
-bool ReadFileBytes(const QString &fileName, QByteArray &bytes)
+bool ReadFileBytes(const QString &fileName, QByteArray &bytes, QString *error)
 {
     bytes.clear();
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+    const auto fail = [&](int code) {
+        bytes.clear();
+        if (error)
+            *error = EOSError::FromErrno(code, fileName).Message();
         return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    };
+    // O_NONBLOCK: a FIFO put under a page's name must not hang the program.
+    FdGuard file{::open(nativePath(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0)
+        return fail(errno);
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (st.st_size > 0 && st.st_size < (qint64(1) << 31) - 64)
+        bytes.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() > std::numeric_limits<int>::max() - 64 - n)
+            return fail(EFBIG);
+        bytes.append(buffer, n);
+    }
+    return true;
 }
 
 QString DecodeAnsi(const QByteArray &bytes)
@@ -138,16 +166,24 @@ QByteArray EncodeAnsi(const QString &text)
     return encoder.encode(text);
 }
 
+namespace {
+// The mark is taken off by hand; a second one after it is text (a zero-width
+// no-break space) and must not be swallowed as another mark.
+constexpr auto AfterMark = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+} // namespace
+
 QString DecodeText(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder decoder(QStringConverter::Utf8, AfterMark);
+        return decoder.decode(QByteArrayView(bytes).sliced(3));
+    }
     if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        QStringDecoder decoder(QStringConverter::Utf16LE, AfterMark);
         return decoder.decode(QByteArrayView(bytes).sliced(2));
     }
     if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        QStringDecoder decoder(QStringConverter::Utf16BE, AfterMark);
         return decoder.decode(QByteArrayView(bytes).sliced(2));
     }
     // Without a mark the bytes are in the ANSI code page, except text that is
@@ -159,6 +195,54 @@ QString DecodeText(const QByteArray &bytes)
     if (!utf8.hasError())
         return asUtf8;
     return DecodeAnsi(bytes);
+}
+
+bool DecodeTextExact(const QByteArray &bytes, QString &text)
+{
+    text.clear();
+    const auto utf16 = [&](QStringConverter::Encoding encoding) {
+        const QByteArrayView body = QByteArrayView(bytes).sliced(2);
+        if (body.size() % 2 != 0)
+            return false;
+        QStringDecoder decoder(encoding, AfterMark);
+        text = decoder.decode(body);
+        // Qt passes unpaired surrogates through; they are no text.
+        const qsizetype n = text.size();
+        const QChar *p = text.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i].isHighSurrogate()) {
+                if (i + 1 >= n || !p[i + 1].isLowSurrogate())
+                    return false;
+                ++i;
+            } else if (p[i].isLowSurrogate()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto utf8 = [&](QByteArrayView body) {
+        QStringDecoder decoder(QStringConverter::Utf8, AfterMark);
+        text = decoder.decode(body);
+        return !decoder.hasError();
+    };
+    bool ok;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        ok = utf8(QByteArrayView(bytes).sliced(3));
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        ok = utf16(QStringConverter::Utf16LE);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        ok = utf16(QStringConverter::Utf16BE);
+    } else if (utf8(bytes)) {
+        ok = true;
+    } else {
+        QStringDecoder decoder("GB18030");
+        text = decoder.decode(bytes);
+        // Valid bytes only, and the same bytes again when encoded back.
+        ok = decoder.isValid() && !decoder.hasError() && EncodeAnsi(text) == bytes;
+    }
+    if (!ok)
+        text.clear();
+    return ok;
 }
 
 QByteArray EncodeUtf16LEWithBom(const QString &text)
@@ -190,6 +274,32 @@ bool RenameFile(const QString &from, const QString &to)
         return false;
     }
     return ::rename(src.constData(), dst.constData()) == 0;
+}
+
+QStringList RemoveLeftOverTempFiles(const QString &dir, const QStringList &owned)
+{
+    QStringList removed;
+    const QString tmp = QStringLiteral(".tmp");
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.endsWith(tmp))
+            continue;
+        const QString base = name.chopped(tmp.size());
+        bool ours = false;
+        for (const QString &entry : owned) {
+            if (entry.startsWith(QLatin1Char('.')))
+                ours = ours || (base.size() > entry.size() && base.endsWith(entry, Qt::CaseInsensitive));
+            else
+                ours = ours || base == entry;
+        }
+        const QString path = IncludeTrailingSeparator(dir) + name;
+        // A symbolic link or a directory under such a name is not ours.
+        if (ours && IsRegularFile(path) && ::unlink(nativePath(path).constData()) == 0)
+            removed.append(name);
+    }
+    return removed;
 }
 
 QStringList ListTextFiles(const QString &dir)

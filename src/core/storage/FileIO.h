@@ -10,13 +10,27 @@
 // the target keeps its old content and EOSError is raised.
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes);
 
-// Reads a whole file; false on any error.
-bool ReadFileBytes(const QString &fileName, QByteArray &bytes);
+// Writes all of bytes to an open descriptor, going on after interruptions;
+// raises EOSError naming fileName on failure.
+void WriteAllBytes(int fd, const QByteArray &bytes, const QString &fileName);
+// Flushes a directory's entries to disk, so that a rename or a new file in
+// it survives a crash. Some file systems refuse this; their data is already
+// on disk then, so that is no error.
+void SyncDirectory(const QString &dir);
+
+// Reads a whole file; false on any error, which is then described in error
+// (the system's text and the file name) when one is given.
+bool ReadFileBytes(const QString &fileName, QByteArray &bytes, QString *error = nullptr);
 
 // Decodes file bytes by their byte-order mark (UTF-8, UTF-16LE, UTF-16BE);
 // bytes without one are UTF-8 when they are valid UTF-8, else in the ANSI
 // code page (GB18030). The mark is dropped.
 QString DecodeText(const QByteArray &bytes);
+// Decodes as DecodeText does, but only when nothing is lost: false for
+// bytes that are invalid in their encoding (they would turn into replacement
+// characters), an odd byte count or an unpaired surrogate in UTF-16, so that
+// writing the text back could never change what the file held.
+bool DecodeTextExact(const QByteArray &bytes, QString &text);
 // Text in the ANSI code page (GB18030), as older files hold it.
 QString DecodeAnsi(const QByteArray &bytes);
 QByteArray EncodeAnsi(const QString &text);
@@ -32,6 +46,12 @@ void ForceDirectories(const QString &dir);
 bool RenameFile(const QString &from, const QString &to);
 // A regular file (not a directory) exists at this path.
 bool IsRegularFile(const QString &fileName);
+
+// Removes the ".tmp" files a killed write leaves in a directory: regular
+// files named "<owned>.tmp", where an owned entry beginning with a dot is an
+// extension of any letter case (".txt") and any other entry a whole file name
+// ("Config.ini"). Returns the removed names.
+QStringList RemoveLeftOverTempFiles(const QString &dir, const QStringList &suffixes);
 
 // Bare names of the visible regular files in a directory whose names end in
 // ".txt" (any letter case), sorted by name as the file system lists them, so

@@ -71,31 +71,6 @@ bool entryExists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-void writeAll(int fd, const QByteArray &bytes, const QString &fileName)
-{
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EOSError::FromErrno(errno, fileName);
-        }
-        p += n;
-        left -= n;
-    }
-}
-
-void syncDirectory(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 QString SanitizeFileName(const QString &title)
@@ -171,7 +146,7 @@ void SaveTextToFile(const QString &fileName, const QString &text)
     }
     if (!file.commit())
         throw fail();
-    syncDirectory(QFileInfo(fileName).absolutePath());
+    SyncDirectory(QFileInfo(fileName).absolutePath());
 }
 
 TPageExporter::TPageExporter(QString dir)
@@ -196,7 +171,7 @@ QString TPageExporter::ExportPage(const QString &title, const QString &text)
         }
         bool open = true;
         try {
-            writeAll(fd, bytes, path);
+            WriteAllBytes(fd, bytes, path);
             open = false;
             if (::close(fd) != 0)
                 throw EOSError::FromErrno(errno, path);

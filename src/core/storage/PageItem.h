@@ -11,6 +11,9 @@ struct TPageItem {
     QString PageTitle;
     QString PageText;
     bool ReadOnly = false;
+    // Why the file could not be read (or not without loss); empty when it
+    // was read. Such a page is shown, never written.
+    QString ReadError;
 };
 using TPageItems = std::vector<TPageItem>;
 

@@ -106,7 +106,10 @@ void TClipboardCollector::CollectClipboard(bool showBalloon)
     const QString entry = ClipEntry(EvaluateInsertText(AppConfig->InsertLineDateText(), &FClock), text);
 
     // Written whether the page is read-only or not, as one undo step.
+    // A page whose file could not be read has no editor and takes nothing.
     TPadMemo *memo = FForm.GetPageMemo(page);
+    if (!memo)
+        return;
     QTextCursor cursor(memo->document());
     cursor.beginEditBlock();
     cursor.insertText(PadText::ToDocumentBreaks(entry));
@@ -154,5 +157,6 @@ void TClipboardCollector::ShowClipStackPage()
         return;
     FForm.ShowMainForm();
     FForm.SelectPage(page);
-    FForm.GetPageMemo(page)->setFocus();
+    if (TPadMemo *memo = FForm.GetPageMemo(page))
+        memo->setFocus();
 }

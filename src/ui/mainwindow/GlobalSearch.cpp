@@ -212,9 +212,9 @@ void TGlobalSearch::FindNextMatch(int direction)
     const int n = pages.size();
     if (!IsSearchActive() || n == 0)
         return;
+    // A page whose file could not be read has no editor: the step goes on
+    // to the next page.
     TPadMemo *memo = FHost.ActiveMemo();
-    if (!memo)
-        return;
     const bool fromField = FBar->Field()->hasFocus();
     const QString pattern = UpperPattern();
     // The first and last matches of each page are known after one search,
@@ -227,11 +227,11 @@ void TGlobalSearch::FindNextMatch(int direction)
     const int start = std::max<int>(pages.indexOf(FHost.CurrentPageIndex()), 0);
     const TSearchTextCache::TPage current = PageOf(FHost.CurrentPageIndex());
     int c = 0;
-    if (direction > 0) {
+    if (memo && direction > 0) {
         const int from = memo->SelStart() + memo->SelLength() + 1;
         if (from <= FTextCache->LastMatch(current, pattern))
             c = MatchPos(FTextCache->UpperText(current), pattern, from);
-    } else {
+    } else if (memo) {
         const int limit = memo->SelStart() + 1;
         const int first = FTextCache->FirstMatch(current, pattern);
         if (first > 0 && first < limit)
@@ -254,6 +254,14 @@ void TGlobalSearch::FindNextMatch(int direction)
         }
         FHost.SelectPage(pages.at(target), false);
         memo = FHost.PageMemo(pages.at(target));
+        // A page whose file could not be read has no editor to show a match
+        // in; the keyboard stays in the field for the next step.
+        if (!memo) {
+            if (IsBarVisible())
+                FBar->Field()->setFocus(Qt::OtherFocusReason);
+            UpdateMatchStatus();
+            return;
+        }
     }
 
     // Stepping from the field leaves the keyboard there, so that Enter

@@ -192,6 +192,8 @@ void TReminderController::LocateReminder(const QString &pageId, int pageIndex, i
     if (lineIndex < 0)
         return;
     TPadMemo *memo = FForm.GetPageMemo(page);
+    if (!memo)
+        return;
     const QTextBlock block = memo->document()->findBlockByNumber(lineIndex);
     if (block.isValid())
         memo->SetSel(memo->PositionToOffset(block.position()), block.length() - 1);
@@ -207,7 +209,7 @@ bool TReminderController::DeleteReminderLine(const QString &pageId, int lineInde
     if (page < 0)
         return false;
     TPadMemo *memo = FForm.GetPageMemo(page);
-    if (memo->ReadOnly() || lineIndex < 0 || lineIndex >= memo->LineCount()
+    if (!memo || memo->ReadOnly() || lineIndex < 0 || lineIndex >= memo->LineCount()
         || TrimControls(memo->LineText(lineIndex)) != TrimControls(sourceLine))
         return false;
     // The line goes with the break after it, or the last line with the

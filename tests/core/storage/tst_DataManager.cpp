@@ -1,7 +1,9 @@
 #include "Exception.h"
+#include "common/NonRoot.h"
 #include "common/TestFiles.h"
 #include "storage/DataManager.h"
 #include "storage/FileIO.h"
+#include "storage/PageFormat.h"
 #include "storage/RecycleManager.h"
 
 #include <QRandomGenerator>
@@ -68,6 +70,14 @@ private slots:
     void pageFileFormat();
     void scanOrder_data();
     void scanOrder();
+    void foreignTextKeepsEveryCharacter_data();
+    void foreignTextKeepsEveryCharacter();
+    void undecodableFileIsLeftAlone_data();
+    void undecodableFileIsLeftAlone();
+    void unreadableFileIsKept();
+    void outsideChangeIsNoticed();
+    void keepOutsideVersion_data();
+    void keepOutsideVersion();
     void parse_data();
     void parse();
     void anyFileContentLoads();
@@ -122,11 +132,12 @@ void TestDataManager::scanOrder_data()
     QTest::addColumn<QStringList>("orderLines");
     QTest::addColumn<QString>("expectedOrder");  // names, in page order
     QTest::addColumn<bool>("rewritten");
-    QTest::newRow("numbers 2 0 1 are followed, nothing written") << QStringList{"2", "0", "1"} << "bca" << false;
-    QTest::newRow("gaps 5 7 9 are renumbered") << QStringList{"9", "5", "7"} << "bca" << true;
-    QTest::newRow("a word takes its position as key") << QStringList{"5", "hello", "0"} << "cba" << true;
-    QTest::newRow("ties resolved by the exchange sort") << QStringList{"1", "1", "0"} << "cba" << true;
-    QTest::newRow("negative and hexadecimal numbers") << QStringList{"$10", "-3", "0"} << "bca" << true;
+    QTest::addColumn<QString>("foreign");  // files whose line 1 is no order number of the program's
+    QTest::newRow("numbers 2 0 1 are followed, nothing written") << QStringList{"2", "0", "1"} << "bca" << false << "";
+    QTest::newRow("gaps 5 7 9 are renumbered") << QStringList{"9", "5", "7"} << "bca" << true << "";
+    QTest::newRow("a word takes its position as key") << QStringList{"5", "hello", "0"} << "cba" << true << "b";
+    QTest::newRow("ties resolved by the exchange sort") << QStringList{"1", "1", "0"} << "cba" << true << "";
+    QTest::newRow("negative and hexadecimal numbers") << QStringList{"$10", "-3", "0"} << "bca" << true << "ab";
 }
 
 void TestDataManager::scanOrder()
@@ -134,6 +145,7 @@ void TestDataManager::scanOrder()
     QFETCH(QStringList, orderLines);
     QFETCH(QString, expectedOrder);
     QFETCH(bool, rewritten);
+    QFETCH(QString, foreign);
     TStore s;
     QMap<QString, QByteArray> original;
     for (int i = 0; i < orderLines.size(); ++i) {
@@ -152,9 +164,225 @@ void TestDataManager::scanOrder()
         changed |= ReadBytes(s.Page(it.key())) != it.value();
     QCOMPARE(changed, rewritten);
     QCOMPARE(s.OrderLines(), (QStringList{"0", "1", "2"}));
-    for (int i = 0; i < d.GetPageCount(); ++i)
-        QCOMPARE(s.Titles().at(i), "title " + d.GetPageId(i));
+    TPageItems items;
+    d.GetPageList(items);
+    for (int i = 0; i < d.GetPageCount(); ++i) {
+        const QString id = d.GetPageId(i);
+        if (foreign.contains(id)) {
+            // Not the program's header: all of it is the page text now.
+            QCOMPARE(items[i].PageTitle, id);
+            QCOMPARE(items[i].PageText, DecodeText(original[id + ".txt"]));
+        } else {
+            QCOMPARE(items[i].PageTitle, "title " + id);
+            QCOMPARE(items[i].PageText, QString("body"));
+        }
+    }
     QCOMPARE(TDataManager::ScanPageFiles(s.DataDir()).size(), 3);
+}
+
+void TestDataManager::foreignTextKeepsEveryCharacter_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("pageFormat");  // handled as a page file: line 1 becomes the number
+    QTest::newRow("notes copied in") << QByteArray("hello\nworld\n") << false;
+    QTest::newRow("4 million characters on line 1") << QByteArray(4000000, 'x') << false;
+    QTest::newRow("a million digits on line 1") << QByteArray(1 << 20, '7') << false;
+    QTest::newRow("a year, then no header") << QByteArray("2024\r\nmeeting\r\nagenda\r\n") << false;
+    QTest::newRow("utf-8 with mark, chinese") << QByteArray("\xEF\xBB\xBF") + QString("笔记\r\n第二行").toUtf8() << false;
+    QTest::newRow("gb18030 text") << QByteArray("\xB9\xBA\xCE\xEF\r\nabc") << false;
+    QTest::newRow("page file, handled as before") << PageBytes(9, "t", "body") << true;
+    QTest::newRow("older three-line header") << Utf16LE("7\r\nold\r\n\r\nabc") << true;
+    QTest::newRow("utf-8 page file") << QString("4\r\n标题\r\n1\r\n\r\n正文").toUtf8() << true;
+}
+
+void TestDataManager::foreignTextKeepsEveryCharacter()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, pageFormat);
+    TStore s;
+    s.Put("notes.txt", bytes);
+    QString original;
+    QVERIFY(DecodeTextExact(bytes, original));
+    TDataManager &d = s.Open();
+    QCOMPARE(d.GetPageCount(), 1);
+    QString onDisk;
+    QVERIFY(DecodeTextExact(ReadBytes(s.Page("notes.txt")), onDisk));
+    QVERIFY(ReadBytes(s.Page("notes.txt")).startsWith("\xFF\xFE"));
+    TPageItem item;
+    QVERIFY(TDataManager::ReadPageFromFile(s.Page("notes.txt"), 0, item));
+    QVERIFY(item.ReadError.isEmpty());
+    if (pageFormat) {
+        QString title, text;
+        bool readOnly;
+        ParsePageText(original, title, text, readOnly);
+        QCOMPARE(onDisk, ReplaceLine(original, 0, "0"));
+        QCOMPARE(item.PageTitle, title);
+        QCOMPARE(item.PageText, text);
+    } else {
+        // A whole header in front: the file's text follows it unchanged.
+        QCOMPARE(onDisk, "0\r\nnotes\r\n0\r\n\r\n" + original);
+        QCOMPARE(item.PageTitle, QString("notes"));
+        QCOMPARE(item.PageText, original);
+        QVERIFY(!item.ReadOnly);
+    }
+    // A second start finds a page file and writes nothing.
+    const QByteArray after = ReadBytes(s.Page("notes.txt"));
+    s.Open();
+    QCOMPARE(ReadBytes(s.Page("notes.txt")), after);
+}
+
+void TestDataManager::undecodableFileIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray binary(4096, Qt::Uninitialized);
+    QRandomGenerator rng(7);
+    for (char &c : binary)
+        c = char(rng.bounded(256));
+    QTest::newRow("random bytes") << binary;
+    QTest::newRow("invalid gb18030 bytes") << QByteArray("5\r\nt\r\n0\r\n\r\n\x80\xFF");
+    QTest::newRow("utf-8 mark, invalid utf-8") << QByteArray("\xEF\xBB\xBF" "0\r\nt\r\n0\r\n\r\n\xC3");
+    QTest::newRow("utf-16, odd byte count") << Utf16LE("3\r\nt\r\n0\r\n\r\nx") + 'y';
+    QTest::newRow("utf-16, unpaired surrogates") << QByteArray("\xFF\xFE" "3\0\r\0\n\0\x00\xD8\x00\xD8", 12);
+    QTest::newRow("utf-16 big-endian, lone low surrogate") << QByteArray("\xFE\xFF\0" "3\xDC\x00", 6);
+}
+
+void TestDataManager::undecodableFileIsLeftAlone()
+{
+    // Such a file would be changed by any rewrite: nothing rewrites it, and
+    // it is reported unreadable (so it is shown read-only).
+    QFETCH(QByteArray, bytes);
+    TStore s;
+    s.Put("a-odd.txt", bytes);
+    s.Put("b.txt", PageBytes(7, "B", "b"));
+    TDataManager &d = s.Open();
+    QCOMPARE(d.GetPageCount(), 2);
+    const int odd = d.GetPageId(0) == "a-odd" ? 0 : 1;
+    TPageItems items;
+    d.GetPageList(items);
+    QVERIFY(!items[odd].ReadError.isEmpty());
+    QVERIFY(items[odd].ReadError.contains(s.Page("a-odd.txt")));
+    QCOMPARE(items[odd].FileName, s.Page("a-odd.txt"));
+    QVERIFY(items[1 - odd].ReadError.isEmpty());
+    QVERIFY(!d.RenamePage(odd, "x"));
+    d.SetPageReadOnly(odd, true);
+    d.MovePage(0, 1);
+    d.AddPage("new");
+    d.RemovePage(d.GetPageCount() - 1, false);
+    s.Open();
+    QCOMPARE(ReadBytes(s.Page("a-odd.txt")), bytes);
+}
+
+void TestDataManager::unreadableFileIsKept()
+{
+    JOTTERLY_RUN_AS_NOBODY_WHEN_ROOT("unreadableFileIsKept");
+    TStore s;
+    const QByteArray secret = PageBytes(5, "私人", "68 bytes of someone's page");
+    s.Put("a.txt", secret);
+    s.Put("b.txt", PageBytes(9, "B", "b"));
+    QFile::setPermissions(s.Page("a.txt"), QFileDevice::Permissions());
+    if (QFile(s.Page("a.txt")).open(QIODevice::ReadOnly))
+        QSKIP("this user reads files of mode 000");
+    TDataManager &d = s.Open();
+    QCOMPARE(d.GetPageCount(), 2);
+    const int a = d.GetPageId(0) == "a" ? 0 : 1;
+    TPageItems items;
+    d.GetPageList(items);
+    QCOMPARE(items[a].PageIndex, a);
+    QCOMPARE(items[a].PageTitle, QString());
+    QVERIFY2(items[a].ReadError.contains(QString::fromLocal8Bit(strerror(EACCES))), qPrintable(items[a].ReadError));
+    QVERIFY(items[a].ReadError.contains(s.Page("a.txt")));
+    QVERIFY(!d.RenamePage(a, "x"));
+    d.MovePage(0, 1);
+    // Into the bin it goes as it is, and back.
+    const int moved = d.GetPageId(0) == "a" ? 0 : 1;
+    d.RemovePage(moved, true);
+    QCOMPARE(d.GetPageCount(), 1);
+    TPageItem restored;
+    QVERIFY(d.RestorePageFromRecycle(0, restored));
+    QCOMPARE(d.GetPageCount(), 2);
+    QCOMPARE(restored.PageIndex, 1);
+    QVERIFY(!restored.ReadError.isEmpty());
+    QFile::setPermissions(restored.FileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(ReadBytes(restored.FileName), secret);
+}
+
+void TestDataManager::outsideChangeIsNoticed()
+{
+    TStore s;
+    TDataManager &d = s.Open();
+    d.AddPage("A");
+    d.AddPage("B");
+    TPageItems items;
+    d.GetPageList(items);
+    QVERIFY(!d.PageChangedOutside(0));
+    // The store's own writes are no change from outside.
+    d.UpdatePage(0, "A", "mine", false);
+    d.MovePage(0, 1);
+    d.RenamePage(0, "B2");
+    QVERIFY(!d.PageChangedOutside(0) && !d.PageChangedOutside(1));
+
+    const QString file = d.GetPageFileName(0);
+    QVERIFY(WriteBytes(file, PageBytes(0, "B2", "theirs")));
+    QVERIFY(d.PageChangedOutside(0));
+    QVERIFY(!d.PageChangedOutside(1));
+    TPageItem item;
+    QVERIFY(d.ReloadPage(0, item));
+    QCOMPARE(item.PageText, QString("theirs"));
+    QVERIFY(!d.PageChangedOutside(0));
+    // Replaced through a rename, as editors and syncing tools save.
+    QVERIFY(WriteBytes(file + ".new", PageBytes(0, "B2", "again")));
+    QVERIFY(QFile::remove(file) && QFile::rename(file + ".new", file));
+    QVERIFY(d.PageChangedOutside(0));
+    QFile::setPermissions(file, QFileDevice::ReadOwner);
+    d.ReloadPage(0, item);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(d.PageChangedOutside(0));  // permissions count too
+}
+
+void TestDataManager::keepOutsideVersion_data()
+{
+    QTest::addColumn<QByteArray>("outside");
+    QTest::addColumn<QString>("title");   // of the page that keeps it; empty: shown unreadable
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a page file") << PageBytes(0, "他们的标题", "their text\r\n", true) << "他们的标题 (外部修改)"
+                                 << "their text\r\n";
+    QTest::newRow("plain text without header") << QByteArray("plain\nnotes") << "我的页 (外部修改)" << "plain\nnotes";
+    QTest::newRow("bytes that are no text") << QByteArray("\xFF\xFE\x00\xD8", 4) << "" << "";
+}
+
+void TestDataManager::keepOutsideVersion()
+{
+    QFETCH(QByteArray, outside);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    TStore s;
+    TDataManager &d = s.Open();
+    d.AddPage("first");
+    d.AddPage("我的页");
+    TPageItems items;
+    d.GetPageList(items);
+    const QString file = d.GetPageFileName(1);
+    QVERIFY(WriteBytes(file, outside));
+    QVERIFY(d.PageChangedOutside(1));
+    TPageItem kept;
+    QCOMPARE(d.KeepOutsideVersion(1, "我的页", kept), 2);
+    QCOMPARE(d.GetPageCount(), 3);
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!d.PageChangedOutside(1));
+    QCOMPARE(kept.PageIndex, 2);
+    QCOMPARE(kept.FileName, d.GetPageFileName(2));
+    if (title.isEmpty()) {
+        QCOMPARE(ReadBytes(kept.FileName), outside);
+        QVERIFY(!kept.ReadError.isEmpty());
+    } else {
+        QCOMPARE(kept.PageTitle, title);
+        QCOMPARE(kept.PageText, text);
+        QCOMPARE(s.OrderLines().at(2), QString("2"));
+    }
+    // The page's own text goes back under its name.
+    d.UpdatePage(1, "我的页", "mine", false);
+    QCOMPARE(ReadBytes(file), PageBytes(1, "我的页", "mine"));
+    QCOMPARE(d.KeepOutsideVersion(7, "x", kept), -1);
 }
 
 void TestDataManager::parse_data()
@@ -175,6 +403,9 @@ void TestDataManager::parse_data()
     QTest::newRow("empty file") << QByteArray() << "" << false << "";
     QTest::newRow("title only") << Utf16LE("0\r\nonly") << "only" << false << "";
     QTest::newRow("no separator line") << Utf16LE("0\r\nt\r\n1") << "t" << true << "";
+    QTest::newRow("text on line 3 is no separator") << Utf16LE("2\r\nt\r\nagenda\r\nrest") << "t" << false
+                                                     << "agenda\r\nrest";
+    QTest::newRow("text on line 4 is kept") << Utf16LE("0\r\nt\r\n1\r\nX\r\nbody") << "t" << true << "X\r\nbody";
 }
 
 void TestDataManager::parse()
@@ -217,10 +448,19 @@ void TestDataManager::anyFileContentLoads()
     const auto good = std::find_if(items.begin(), items.end(), [](const TPageItem &i) { return i.PageTitle == "good"; });
     QVERIFY(good != items.end());
     QCOMPARE(good->PageText, QString("keep me"));
-    // The empty file got the page skeleton during renumbering.
-    for (const TPageItem &item : items)
+    for (const TPageItem &item : items) {
+        // The empty file got the page skeleton during renumbering.
         if (item.FileName.endsWith("5-empty.txt"))
             QCOMPARE(ReadBytes(item.FileName), Utf16LE(QString::number(item.PageIndex) + "\r\n\r\n0\r\n\r\n"));
+        // The huge line is the page's text now.
+        if (item.FileName.endsWith("4-huge-line.txt"))
+            QCOMPARE(item.PageText, QString(1 << 20, '7'));
+        // What does not decode without loss is kept byte for byte.
+        const bool broken = item.FileName.contains(QRegularExpression("[123]-"));
+        QCOMPARE(!item.ReadError.isEmpty(), broken);
+    }
+    QCOMPARE(ReadBytes(s.Page("1-binary.txt")), binary);
+    QCOMPARE(ReadBytes(s.Page("3-bad-utf16.txt")), QByteArray("\xFF\xFE\x00\xD8\x00\xD8", 6));
     QCOMPARE(s.OrderLines().size(), 6);
 }
 

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+#include <sys/stat.h>
+
 class TestFileIO : public QObject {
     Q_OBJECT
 private slots:
@@ -14,6 +17,11 @@ private slots:
     void failedWriteKeepsTarget();
     void decode_data();
     void decode();
+    void decodeExactRefusesLoss_data();
+    void decodeExactRefusesLoss();
+    void decodeExactKeepsPairsAndReplacementCharacters();
+    void readErrorNamesFileAndReason();
+    void leftOverTempFiles();
     void listTextFilesSkipsWhatIsNotAPage();
     void renameNeverReplaces();
 };
@@ -81,6 +89,9 @@ void TestFileIO::decode_data()
     QTest::newRow("plain ascii") << QByteArray("abc\r\n") << QString("abc\r\n");
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("bom only") << QByteArray("\xFF\xFE") << QString();
+    // Found by fuzzing: a second mark is text, not another mark to drop.
+    QTest::newRow("utf-16le, second mark kept") << QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6) << QString(QChar(0xFEFF)) + "a";
+    QTest::newRow("utf-8, second mark kept") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a") << QString(QChar(0xFEFF)) + "a";
 }
 
 void TestFileIO::decode()
@@ -88,6 +99,83 @@ void TestFileIO::decode()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(DecodeText(bytes), text);
+    // All of these are text without loss.
+    QString exact;
+    QVERIFY(DecodeTextExact(bytes, exact));
+    QCOMPARE(exact, text);
+}
+
+void TestFileIO::decodeExactRefusesLoss_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("utf-16le, odd byte count") << QByteArray("\xFF\xFE" "a\0b", 5);
+    QTest::newRow("utf-16le, high surrogate at the end") << QByteArray("\xFF\xFE" "a\0\x3D\xD8", 6);
+    QTest::newRow("utf-16le, low surrogate alone") << QByteArray("\xFF\xFE\x00\xDC" "a\0", 6);
+    QTest::newRow("utf-16be, two high surrogates") << QByteArray("\xFE\xFF\xD8\x00\xD8\x00", 6);
+    QTest::newRow("utf-8 mark, cut sequence") << QByteArray("\xEF\xBB\xBF\xE4\xB8");
+    QTest::newRow("utf-8 mark, encoded surrogate") << QByteArray("\xEF\xBB\xBF\xED\xA0\x80");
+    QTest::newRow("no mark, invalid gb18030") << QByteArray("ok\x80\xFF");
+    QTest::newRow("no mark, cut gb18030 pair") << QByteArray("\xB9\xBA\xCE");
+}
+
+void TestFileIO::decodeExactRefusesLoss()
+{
+    QFETCH(QByteArray, bytes);
+    QString text = "stale";
+    QVERIFY(!DecodeTextExact(bytes, text));
+    QVERIFY(text.isEmpty());
+}
+
+void TestFileIO::decodeExactKeepsPairsAndReplacementCharacters()
+{
+    // A surrogate pair and a replacement character the user wrote are text.
+    const QString s = QString::fromUtf8("😀\xEF\xBF\xBD end");
+    QString text;
+    QVERIFY(DecodeTextExact(EncodeUtf16LEWithBom(s), text));
+    QCOMPARE(text, s);
+    QVERIFY(DecodeTextExact(s.toUtf8(), text));
+    QCOMPARE(text, s);
+    QVERIFY(DecodeTextExact(EncodeAnsi(s), text));
+    QCOMPARE(text, s);
+}
+
+void TestFileIO::readErrorNamesFileAndReason()
+{
+    QTemporaryDir dir;
+    QByteArray bytes = "x";
+    QString error;
+    QVERIFY(!ReadFileBytes(dir.filePath("missing.txt"), bytes, &error));
+    QVERIFY(bytes.isEmpty());
+    QCOMPARE(error, QString::fromLocal8Bit(strerror(ENOENT)) + " (" + dir.filePath("missing.txt") + ")");
+    QVERIFY(!ReadFileBytes(dir.path(), bytes, &error));
+    QVERIFY(error.startsWith(QString::fromLocal8Bit(strerror(EISDIR))));
+    // A FIFO under a page's name is refused at once instead of blocking.
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo.txt")).constData(), 0600) == 0);
+    QVERIFY(!ReadFileBytes(dir.filePath("fifo.txt"), bytes, &error));
+    WriteBytes(dir.filePath("a.txt"), QByteArray(200000, 'z'));
+    QVERIFY(ReadFileBytes(dir.filePath("a.txt"), bytes, &error));
+    QCOMPARE(bytes, QByteArray(200000, 'z'));
+}
+
+void TestFileIO::leftOverTempFiles()
+{
+    QTemporaryDir dir;
+    const QStringList ours{"{A}.txt.tmp", "notes.TXT.tmp", "Config.ini.tmp", "index.ini.tmp"};
+    const QStringList others{"{A}.txt", "x.tmp", "Config.ini", "myConfig.ini.tmp", ".txt.tmp", "a.txt.tmp.old",
+                             "a.txt.deleting", "b.ini.tmp"};
+    for (const QString &name : ours + others)
+        WriteBytes(dir.filePath(name), "1");
+    QDir().mkpath(dir.filePath("folder.txt.tmp"));
+    QFile::link(dir.filePath("{A}.txt"), dir.filePath("link.txt.tmp"));
+    QStringList removed = RemoveLeftOverTempFiles(dir.path(), {".txt", "Config.ini", "index.ini"});
+    removed.sort();
+    QStringList expected = ours;
+    expected.sort();
+    QCOMPARE(removed, expected);
+    QStringList left = others + QStringList{"folder.txt.tmp", "link.txt.tmp"};
+    left.sort();
+    QCOMPARE(Entries(dir.path()), left);
+    QVERIFY(RemoveLeftOverTempFiles(dir.filePath("missing"), {".txt"}).isEmpty());
 }
 
 void TestFileIO::listTextFilesSkipsWhatIsNotAPage()

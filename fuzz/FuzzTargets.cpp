@@ -1,0 +1,268 @@
+#include "FuzzTargets.h"
+
+#include "config/CommaText.h"
+#include "config/IniDocument.h"
+#include "expr/Calculator.h"
+#include "expr/ExprException.h"
+#include "expr/ExprParser.h"
+#include "storage/FileIO.h"
+#include "storage/PageFormat.h"
+#include "storage/ReminderManager.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <new>
+
+namespace {
+
+QString Utf8(const uint8_t *data, size_t size)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// An evaluator error must be one of its own, with its message form.
+QString CheckExprError(const EExprException &e)
+{
+    if (e.ErrorCode() < 4000 || e.ErrorCode() > 4011 || e.ErrorCode() == 4002)
+        return QStringLiteral("error code %1").arg(e.ErrorCode());
+    if (!e.Message().startsWith(QStringLiteral("表达式错误: ")))
+        return QStringLiteral("message without its prefix: ") + e.Message();
+    return QString();
+}
+
+// The bytes an exactly decoded text came from, encoded again the same way.
+QByteArray EncodeLike(const QByteArray &original, const QString &text)
+{
+    if (original.startsWith("\xEF\xBB\xBF"))
+        return EncodeUtf8WithBom(text);
+    if (original.startsWith("\xFF\xFE"))
+        return EncodeUtf16LEWithBom(text);
+    if (original.startsWith("\xFE\xFF")) {
+        QStringEncoder encoder(QStringConverter::Utf16BE);
+        return QByteArrayLiteral("\xFE\xFF") + QByteArray(encoder.encode(text));
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = utf8.decode(original);  // decoding happens on conversion
+    Q_UNUSED(decoded);
+    return utf8.hasError() ? EncodeAnsi(text) : text.toUtf8();
+}
+
+bool HasBreak(const QString &s)
+{
+    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString FuzzExpression(const uint8_t *data, size_t size)
+{
+    const QString text = Utf8(data, size);
+    TExprParser parser;
+    try {
+        try {
+            parser.Execute(text);
+            parser.GetResultForDisplay();
+            parser.GetResultAsString();
+        } catch (const EExprException &e) {
+            const QString bad = CheckExprError(e);
+            if (!bad.isEmpty())
+                return QStringLiteral("Execute: ") + bad;
+        } catch (const EExprPlatformError &) {
+        }
+        try {
+            int start = 0, length = 0;
+            bool extracted = false;
+            parser.ExecuteBestEffort(text, start, length, extracted);
+            parser.GetResultForDisplay();
+            if (start < 1 || length < 0 || start - 1 + length > text.size())
+                return QStringLiteral("ExecuteBestEffort: part %1+%2 outside a text of %3")
+                    .arg(start)
+                    .arg(length)
+                    .arg(text.size());
+        } catch (const EExprException &e) {
+            const QString bad = CheckExprError(e);
+            if (!bad.isEmpty())
+                return QStringLiteral("ExecuteBestEffort: ") + bad;
+        } catch (const EExprPlatformError &) {
+        }
+        const TCalculatorAction action = ProcessCalculatorText(parser, text);
+        switch (action.Kind) {
+        case TCalculatorAction::caNothing:
+            break;
+        case TCalculatorAction::caInsert:
+            if (action.InsertText.isEmpty())
+                return QStringLiteral("calculator: inserts nothing");
+            if (action.Select
+                && (action.SelStart < 0 || action.SelLength <= 0 || action.SelStart + action.SelLength > text.size()))
+                return QStringLiteral("calculator: selection %1+%2 outside the line")
+                    .arg(action.SelStart)
+                    .arg(action.SelLength);
+            break;
+        case TCalculatorAction::caError:
+            if (action.ErrorMessage.isEmpty())
+                return QStringLiteral("calculator: an error without a message");
+            break;
+        }
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("out of memory");
+    } catch (const std::exception &e) {
+        return QStringLiteral("escaped: ") + QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+QString FuzzPageFile(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString tolerant = DecodeText(bytes);
+    int number = 0;
+    bool decimal = false;
+    if (OrderNumberFromHead(bytes, number, &decimal) && decimal && number < 0)
+        return QStringLiteral("a decimal order number below 0");
+
+    QString text;
+    if (!DecodeTextExact(bytes, text))
+        return QString();  // such a file is shown unreadable and never written
+    if (EncodeLike(bytes, text) != bytes)
+        return QStringLiteral("decoded \"exactly\", but encodes back to other bytes");
+    if (text != tolerant)
+        return QStringLiteral("the exact and the tolerant decoding differ");
+
+    // A page read and written again.
+    QString title, pageText;
+    bool readOnly = false;
+    ParsePageText(text, title, pageText, readOnly);
+    if (HasBreak(title))
+        return QStringLiteral("a title with a line break");
+    QString title2, pageText2;
+    bool readOnly2 = false;
+    const QString written = PageFileText(3, title, readOnly, pageText);
+    ParsePageText(written, title2, pageText2, readOnly2);
+    if (title2 != title || pageText2 != pageText || readOnly2 != readOnly)
+        return QStringLiteral("a page written and read again changes");
+    if (!IsPageFormat(written))
+        return QStringLiteral("a written page is not in the page format");
+
+    // Renumbering keeps everything.
+    const QString renumbered = RenumberedPageText(text, 7, QStringLiteral("T"));
+    if (!IsPageFormat(renumbered))
+        return QStringLiteral("a renumbered file is not in the page format");
+    qsizetype pos = 0;
+    QString line1;
+    NextLine(renumbered, pos, &line1);
+    if (line1 != QLatin1String("7"))
+        return QStringLiteral("line 1 after renumbering is %1").arg(line1.left(20));
+    ParsePageText(renumbered, title2, pageText2, readOnly2);
+    if (text.isEmpty()) {
+        if (!title2.isEmpty() || !pageText2.isEmpty() || readOnly2)
+            return QStringLiteral("an empty file renumbers into a page that is not empty");
+    } else if (IsPageFormat(text)) {
+        if (title2 != title || pageText2 != pageText || readOnly2 != readOnly)
+            return QStringLiteral("renumbering changed a page file's title, flag or text");
+        // Only line 1 changed: everything from its line break on is as it was.
+        qsizetype end = 0;
+        while (end < text.size() && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
+            ++end;
+        if (renumbered.mid(1) != text.mid(end))
+            return QStringLiteral("renumbering changed more than line 1 of a page file");
+    } else if (title2 != QLatin1String("T") || pageText2 != text || readOnly2) {
+        return QStringLiteral("renumbering lost characters of a text without the page header");
+    }
+    return QString();
+}
+
+QString FuzzIniDocument(const uint8_t *data, size_t size)
+{
+    const QString text = Utf8(data, size);
+    TIniDocument doc;
+    doc.Parse(text);
+    const QString rendered = doc.Render();
+    TIniDocument again;
+    again.Parse(rendered);
+    if (again.Render() != rendered)
+        return QStringLiteral("rendering is not stable");
+    if (again.SectionNames() != doc.SectionNames())
+        return QStringLiteral("sections change when written and read");
+    for (const QString &section : doc.SectionNames()) {
+        if (again.KeyNames(section) != doc.KeyNames(section))
+            return QStringLiteral("keys of [%1] change when written and read").arg(section.left(40));
+        for (const QString &key : doc.KeyNames(section))
+            if (again.ReadString(section, key, QStringLiteral("\x01missing")) != doc.ReadString(section, key, QString()))
+                return QStringLiteral("the value of %1 changes when written and read").arg(key.left(40));
+    }
+    return QString();
+}
+
+QString FuzzCommaText(const uint8_t *data, size_t size)
+{
+    const QString text = Utf8(data, size);
+    const QStringList list = CommaTextToList(text);
+    if (CommaTextToList(ListToCommaText(list)) != list)
+        return QStringLiteral("a list read from text does not survive writing and reading");
+    // Any items at all, split at a control character the fuzzer can place.
+    const QStringList items = text.split(QChar(0x1F));
+    if (CommaTextToList(ListToCommaText(items)) != items)
+        return QStringLiteral("a list of %1 items does not survive writing and reading").arg(items.size());
+    return QString();
+}
+
+QString FuzzReminderLines(const uint8_t *data, size_t size)
+{
+    const QString text = Utf8(data, size);
+    // The lines as a reader splits them: CR LF, CR or LF ends one.
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(from, i - from));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        from = i + 1;
+    }
+    lines.append(text.mid(from));
+
+    TReminderLines expected;
+    for (int i = 0; i < lines.size(); ++i) {
+        TReminderLine line;
+        if (!TReminderManager::ParseReminderLine(lines.at(i), line.DueAt, line.MessageText))
+            continue;
+        if (!line.DueAt.isValid())
+            return QStringLiteral("line %1: a reminder without a valid time").arg(i);
+        if (line.MessageText.isEmpty() || line.MessageText.front().unicode() <= 32
+            || line.MessageText.back().unicode() <= 32)
+            return QStringLiteral("line %1: message \"%2\" empty or not trimmed").arg(i).arg(line.MessageText);
+        line.LineIndex = i;
+        line.SourceLine = lines.at(i);
+        expected.push_back(line);
+    }
+
+    const auto compare = [&expected](const TReminderLines &found, const char *how) -> QString {
+        if (found.size() != expected.size())
+            return QStringLiteral("%1: %2 reminders, line by line %3").arg(how).arg(found.size()).arg(expected.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            const TReminderLine &a = found[i];
+            const TReminderLine &b = expected[i];
+            if (a.LineIndex != b.LineIndex || a.DueAt != b.DueAt || a.MessageText != b.MessageText
+                || a.SourceLine != b.SourceLine)
+                return QStringLiteral("%1: reminder %2 differs (line %3, line by line %4)")
+                    .arg(how)
+                    .arg(i)
+                    .arg(a.LineIndex)
+                    .arg(b.LineIndex);
+        }
+        return QString();
+    };
+    int breaks = -1;
+    QString bad = compare(TReminderManager::ScanText(text, &breaks), "ScanText");
+    if (!bad.isEmpty())
+        return bad;
+    if (breaks != lines.size() - 1)
+        return QStringLiteral("ScanText: %1 line breaks, the text has %2").arg(breaks).arg(lines.size() - 1);
+    // The editor holds the same lines with paragraph breaks.
+    if (!text.contains(QChar::ParagraphSeparator))
+        return compare(TReminderManager::ScanParagraphs(lines.join(QChar::ParagraphSeparator)), "ScanParagraphs");
+    return QString();
+}
