@@ -32,19 +32,10 @@ bool hexToBytes(const QString &hex, QByteArray &bytes)
     bytes.clear();
     if (hex.size() % 2 != 0)
         return false;
-    auto nibble = [](ushort c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     bytes.reserve(hex.size() / 2);
     for (qsizetype i = 0; i < hex.size(); i += 2) {
-        const int hi = nibble(hex.at(i).unicode());
-        const int lo = nibble(hex.at(i + 1).unicode());
+        const int hi = HexDigitValue(hex.at(i).unicode());
+        const int lo = HexDigitValue(hex.at(i + 1).unicode());
         if (hi < 0 || lo < 0) {
             bytes.clear();
             return false;

@@ -68,6 +68,17 @@ QString AppSubDir(const QString &name)
     return IncludeTrailingSeparator(AppDir() + name.trimmed());
 }
 
+int HexDigitValue(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 bool TryStrToInt(const QString &text, int &value)
 {
     value = 0;
@@ -100,13 +111,8 @@ bool TryStrToInt(const QString &text, int &value)
     for (; i < n; ++i) {
         int digit;
         const ushort c = text.at(i).unicode();
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        digit = HexDigitValue(c);
+        if (digit < 0 || digit >= base)
             return false;
         acc = acc * base + digit;
         if (acc > limit)

@@ -30,6 +30,8 @@ QString IncludeTrailingSeparator(const QString &dir);
 // decimal digits, or hexadecimal digits after "$", "x" or "0x".
 bool TryStrToInt(const QString &text, int &value);
 bool IsInteger(const QString &text);
+// The value of a hexadecimal digit (0-9, a-f, A-F), -1 for any other character.
+int HexDigitValue(char16_t c);
 
 // Names compared with ASCII letters folded to upper case and every other
 // character as it is, as the settings file's names are compared.

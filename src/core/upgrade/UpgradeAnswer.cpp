@@ -159,17 +159,6 @@ private:
         }
     }
 
-    static int HexValue(char16_t c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     bool ReadString(QString &text)
     {
         text.clear();
@@ -203,7 +192,7 @@ private:
                     return false;
                 int code = 0;
                 for (int i = 0; i < 4; ++i) {
-                    const int h = HexValue(FText.at(FPos + i).unicode());
+                    const int h = HexDigitValue(FText.at(FPos + i).unicode());
                     if (h < 0)
                         return false;
                     code = code * 16 + h;

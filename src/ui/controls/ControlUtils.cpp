@@ -41,3 +41,11 @@ QString TruncateText(const QString &text, const QFontMetrics &metrics, int maxWi
     }
     return shown;
 }
+
+void KeepSelectionVisible(QWidget *view)
+{
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    view->setPalette(pal);
+}

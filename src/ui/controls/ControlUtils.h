@@ -14,6 +14,10 @@ bool IsDarkPalette(const QPalette &palette);
 // The controls' own dark-theme test.
 bool IsDarkControl(const QWidget *widget);
 
+// The selected items of a list stay as plainly marked while another control
+// has the focus as while the list has it.
+void KeepSelectionVisible(QWidget *view);
+
 // A length given at 96 DPI, scaled to the widget's current pixel density.
 int ScaledPx(const QWidget *widget, int pixels96);
 

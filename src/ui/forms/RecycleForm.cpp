@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "MessageForm.h"
+#include "controls/ControlUtils.h"
 #include "storage/DataManager.h"
 #include "storage/RecycleManager.h"
 
@@ -50,11 +51,7 @@ TRecycleForm::TRecycleForm(QWidget *owner, TDataManager &dataManager, TRecycleMa
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Fixed);
-    // The selection stays plainly visible while the focus is elsewhere.
-    QPalette pal = ListView->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
-    ListView->setPalette(pal);
+    KeepSelectionVisible(ListView);
 
     PreviewPanel = new QFrame;
     // A flat frame in the look's own frame colour, light or dark.

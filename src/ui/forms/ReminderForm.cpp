@@ -1,5 +1,7 @@
 #include "ReminderForm.h"
 
+#include "controls/ControlUtils.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -36,11 +38,7 @@ TReminderForm::TReminderForm(QWidget *parent)
     FListView->header()->setStretchLastSection(true);
     FListView->header()->setSectionsMovable(false);
     FListView->setColumnWidth(0, s(130));
-    // The selected row stays marked while another control has the focus.
-    QPalette pal = FListView->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
-    FListView->setPalette(pal);
+    KeepSelectionVisible(FListView);
 
     for (QPushButton *b : {FOpenButton, FCloseButton}) {
         b->setFixedSize(s(86), s(23));

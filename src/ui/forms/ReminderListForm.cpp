@@ -1,5 +1,7 @@
 #include "ReminderListForm.h"
 
+#include "controls/ControlUtils.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -66,10 +68,7 @@ TReminderListForm::TReminderListForm(QWidget *owner, const TReminderManager *rem
     FListView->setColumnWidth(0, s(60));
     FListView->setColumnWidth(1, s(140));
     FListView->setColumnWidth(3, s(120));
-    QPalette pal = FListView->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
-    FListView->setPalette(pal);
+    KeepSelectionVisible(FListView);
 
     for (QPushButton *b : {FRefreshButton, FCloseButton}) {
         b->setFixedSize(s(90), s(23));
