@@ -1,5 +1,6 @@
 #include "ReminderForm.h"
 
+#include "ReminderRows.h"
 #include "controls/ControlUtils.h"
 
 #include <QHBoxLayout>
@@ -82,10 +83,7 @@ void TReminderForm::AddReminders(const TReminderItems &items)
             continue;
         auto *row = new QTreeWidgetItem(
             FListView, {item.DueAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")), item.MessageText});
-        row->setData(0, IdRole, item.Id);
-        row->setData(0, PageIdRole, item.PageId);
-        row->setData(0, PageIndexRole, item.PageIndex);
-        row->setData(0, LineIndexRole, item.LineIndex);
+        SetReminderRowData(row, item);
         FIds.insert(key);
     }
     if (FListView->selectedItems().isEmpty() && FListView->topLevelItemCount() > 0)
@@ -120,12 +118,7 @@ bool TReminderForm::event(QEvent *event)
 
 void TReminderForm::OpenSelected()
 {
-    const QList<QTreeWidgetItem *> selected = FListView->selectedItems();
-    if (selected.isEmpty() || !FOnOpenReminder)
-        return;
-    const QTreeWidgetItem *row = selected.first();
-    FOnOpenReminder(row->data(0, PageIdRole).toString(), row->data(0, PageIndexRole).toInt(),
-                    row->data(0, LineIndexRole).toInt());
+    OpenSelectedReminder(FListView, FOnOpenReminder);
 }
 
 void TReminderForm::UpdateOpenButton()

@@ -33,9 +33,6 @@ public:
     QPushButton *OpenButton() const { return FOpenButton; }
     QPushButton *CloseButton() const { return FCloseButton; }
 
-    // Row data roles of the list's items.
-    enum { IdRole = Qt::UserRole, PageIdRole, PageIndexRole, LineIndexRole };
-
 protected:
     bool event(QEvent *event) override;
 

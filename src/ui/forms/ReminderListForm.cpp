@@ -1,5 +1,6 @@
 #include "ReminderListForm.h"
 
+#include "ReminderRows.h"
 #include "controls/ControlUtils.h"
 
 #include <QHBoxLayout>
@@ -23,8 +24,8 @@ int CompareRows(const QTreeWidgetItem *a, const QTreeWidgetItem *b, int key)
 {
     switch (key) {
     case 1: {
-        const qint64 x = TReminderManager::LocalStamp(a->data(0, TReminderListForm::DueAtRole).toDateTime());
-        const qint64 y = TReminderManager::LocalStamp(b->data(0, TReminderListForm::DueAtRole).toDateTime());
+        const qint64 x = TReminderManager::LocalStamp(a->data(0, rrDueAt).toDateTime());
+        const qint64 y = TReminderManager::LocalStamp(b->data(0, rrDueAt).toDateTime());
         return x < y ? -1 : x > y ? 1 : 0;
     }
     case 2:
@@ -126,11 +127,7 @@ void TReminderListForm::LoadReminderRows()
             auto *row = new QTreeWidgetItem({ReminderStatusText(item),
                                              item.DueAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")), item.MessageText,
                                              known ? FPageTitles->at(item.PageIndex) : QStringLiteral("?")});
-            row->setData(0, PageIdRole, item.PageId);
-            row->setData(0, PageIndexRole, item.PageIndex);
-            row->setData(0, LineIndexRole, item.LineIndex);
-            row->setData(0, SourceLineRole, item.SourceLine);
-            row->setData(0, DueAtRole, item.DueAt);
+            SetReminderRowData(row, item);
             rows << row;
         }
         FListView->addTopLevelItems(rows);
@@ -186,12 +183,7 @@ void TReminderListForm::UpdateSortMarks()
 
 void TReminderListForm::OpenSelected()
 {
-    const QList<QTreeWidgetItem *> selected = FListView->selectedItems();
-    if (selected.isEmpty() || !FOnOpenReminder)
-        return;
-    const QTreeWidgetItem *row = selected.first();
-    FOnOpenReminder(row->data(0, PageIdRole).toString(), row->data(0, PageIndexRole).toInt(),
-                    row->data(0, LineIndexRole).toInt());
+    OpenSelectedReminder(FListView, FOnOpenReminder);
 }
 
 void TReminderListForm::DeleteSelected()
@@ -201,8 +193,8 @@ void TReminderListForm::DeleteSelected()
         return;
     const QTreeWidgetItem *row = selected.first();
     const int position = FListView->indexOfTopLevelItem(selected.first());
-    if (!FOnDeleteReminder(row->data(0, PageIdRole).toString(), row->data(0, LineIndexRole).toInt(),
-                           row->data(0, SourceLineRole).toString()))
+    if (!FOnDeleteReminder(row->data(0, rrPageId).toString(), row->data(0, rrLineIndex).toInt(),
+                           row->data(0, rrSourceLine).toString()))
         return;
     LoadReminderRows();
     // The next row takes the deleted one's place, ready for another Delete.

@@ -38,9 +38,6 @@ public:
     QPushButton *RefreshButton() const { return FRefreshButton; }
     QPushButton *CloseButton() const { return FCloseButton; }
 
-    // Row data roles of the list's items.
-    enum { PageIdRole = Qt::UserRole, PageIndexRole, LineIndexRole, SourceLineRole, DueAtRole };
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
