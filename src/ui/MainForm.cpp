@@ -829,9 +829,12 @@ TPadMemo *TMainForm::MemoOfLayer(TLayer *layer) const
 QString TMainForm::PageText(int pageIndex) const
 {
     TLayer *layer = FLayerList->GetLayer(pageIndex);
+    const auto pending = FPendingText.constFind(layer);
+    if (pending != FPendingText.cend())
+        return *pending;
     if (const TPadMemo *memo = MemoOfLayer(layer))
         return memo->Text();
-    return FPendingText.value(layer);
+    return QString();
 }
 
 TPadMemo *TMainForm::GetActiveMemo() const
@@ -848,7 +851,11 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
         return nullptr;
     auto *memo = new TPadMemo(layer);
     layer->layout()->addWidget(memo);
-    memo->LoadText(FPendingText.take(layer));
+    // A large page loads while the window goes on; until its editor holds
+    // the text, whatever reads or writes the page gets the text, never the
+    // editor's empty one.
+    memo->LoadText(FPendingText.value(layer));
+    FPendingText.remove(layer);
     SetupMemo(memo, FPageReadOnlyList.at(pageIndex));
     FReminders->WatchPageMemo(layer, memo);
     if (layer == FLayerList->ActiveLayer())

@@ -1,4 +1,5 @@
 #include "AppTheme.h"
+#include "controls/BusyWork.h"
 #include "controls/SysHotKey.h"
 #include "controls/VertTabSetListBox.h"
 #include "ui/MainWindowProgram.h"
@@ -36,6 +37,7 @@ private slots:
     void idleSaveWritesNothing();
     void rename_data();
     void rename();
+    void largePageKeepsItsTextWhileItOpens();
     void readOnlyToggle();
     void readOnlyToggleFollowsFailedWrite();
     void settingsReachFirstPage();
@@ -184,6 +186,38 @@ void TestMainForm::rename()
     // The unsaved text is not lost by the title change.
     p.W().SaveTimerTimer();
     QCOMPARE(p.DiskPages()[0].Text, QStringLiteral("内容"));
+}
+
+// A large page opens while the window goes on running its timers; a key
+// pressed meanwhile does nothing, and whatever reads the page gets its text,
+// not the editor's empty one (a rename at that moment once wrote the page
+// empty).
+void TestMainForm::largePageKeepsItsTextWhileItOpens()
+{
+    QString big;
+    for (int i = 0; big.size() < TBusyWork::LargeText; ++i)
+        big += QStringLiteral("第%1行 the quick brown fox\r\n").arg(i);
+    TMainWindowProgram p({{QStringLiteral("小"), QStringLiteral("x")}, {QStringLiteral("大"), big}});
+    bool whileOpening = false;
+    QString textWhileOpening;
+    auto renameBox = AnswerModalOf<TInputForm>([](TInputForm *form) {
+        form->Edit()->setText(QStringLiteral("改名"));
+        form->OkButton()->click();
+    });
+    QTimer::singleShot(0, [&] {
+        whileOpening = !TBusyWork::Idle();
+        textWhileOpening = p.W().PageText(1);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &p.W(), Qt::Key_F2);
+    });
+    p.W().SelectPage(1);
+    QVERIFY(whileOpening);
+    QCOMPARE(textWhileOpening, big);
+    QCOMPARE(p.Memo()->Text(), big);
+    QTest::qWait(50);
+    QVERIFY(!renameBox->Seen);
+    QCOMPARE(p.Tabs(), (QStringList{"小", "大"}));
+    p.Rename(QStringLiteral("改名"));
+    QCOMPARE(p.DiskText(1), big);
 }
 
 void TestMainForm::readOnlyToggle()

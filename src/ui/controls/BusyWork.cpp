@@ -51,8 +51,20 @@ protected:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (FAllowed && widget && (widget == FAllowed || FAllowed->isAncestorOf(widget)))
             return false;
-        if (event->type() == QEvent::Close)
+        switch (event->type()) {
+        case QEvent::Close:
             event->ignore();
+            break;
+        case QEvent::ShortcutOverride:
+            // Taken as a plain key, which is then swallowed: no command's
+            // key may fire (a shortcut goes to its action, not to a widget).
+            event->accept();
+            return true;
+        case QEvent::Shortcut:
+            return true;
+        default:
+            break;
+        }
         return watched->isWidgetType() || watched->isWindowType();
     }
 

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <QAction>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -59,6 +60,12 @@ void TestBusyWork::failureReachesTheCaller()
 void TestBusyWork::inputIsHeldBackWhileBusy()
 {
     QLineEdit edit;
+    // A command of the window with a key of its own, as the main window's are.
+    QAction command(&edit);
+    command.setShortcut(Qt::Key_F2);
+    edit.addAction(&command);
+    int triggered = 0;
+    connect(&command, &QAction::triggered, [&] { ++triggered; });
     edit.show();
     QVERIFY(QTest::qWaitForWindowExposed(&edit));
     auto gate = std::make_shared<QSemaphore>();
@@ -68,15 +75,19 @@ void TestBusyWork::inputIsHeldBackWhileBusy()
         QTimer::singleShot(0, [&] {
             cursorWhileBusy = QApplication::overrideCursor() != nullptr;
             QTest::keyClicks(&edit, QStringLiteral("abc"));
+            QTest::keyClick(&edit, Qt::Key_F2);
             gate->release();
         });
     });
     QVERIFY(TBusyWork::Run(&edit, QString(), false, [gate] { gate->acquire(); }, {0, 60000}));
     QVERIFY(cursorWhileBusy);
     QCOMPARE(edit.text(), QString());
+    QCOMPARE(triggered, 0);
     QVERIFY(!QApplication::overrideCursor());
     QTest::keyClicks(&edit, QStringLiteral("abc"));
     QCOMPARE(edit.text(), QStringLiteral("abc"));
+    QTest::keyClick(&edit, Qt::Key_F2);
+    QCOMPARE(triggered, 1);
 }
 
 void TestBusyWork::cancelDropsTheResult()
