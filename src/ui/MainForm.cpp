@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include "SearchHost.h"
+
 #include "AppIcon.h"
 #include "AppTheme.h"
 #include "Exception.h"
@@ -31,14 +33,13 @@
 #include "mainwindow/PageHotKeys.h"
 #include "mainwindow/ReminderController.h"
 #include "mainwindow/SearchBar.h"
+#include "mainwindow/TextProcessing.h"
 #include "mainwindow/UnreadablePageView.h"
 #include "mainwindow/UpgradeController.h"
 #include "mainwindow/WindowLife.h"
 #include "platform/SystemHelpers.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
-#include "text/TextCommand.h"
-#include "text/TextProcessor.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -71,54 +72,6 @@ constexpr int InitialClientHeight = 501;
 
 } // namespace
 
-// The page views as the global search sees them.
-class TMainForm::TSearchHost final : public TGlobalSearchHost {
-public:
-    explicit TSearchHost(TMainForm &form) : F(form) {}
-
-    int PageCount() const override { return F.PageCount(); }
-    QString PageTitle(int pageIndex) const override { return F.FPageTitles.value(pageIndex); }
-    QObject *PageKey(int pageIndex) const override { return F.FLayerList->GetLayer(pageIndex); }
-    TPadMemo *ExistingPageMemo(int pageIndex) const override
-    {
-        return F.MemoOfLayer(F.FLayerList->GetLayer(pageIndex));
-    }
-    QString PageLoadedText(int pageIndex) const override
-    {
-        return F.FPendingText.value(F.FLayerList->GetLayer(pageIndex));
-    }
-    TPadMemo *PageMemo(int pageIndex) override { return F.GetPageMemo(pageIndex); }
-    TPadMemo *ActiveMemo() const override { return F.GetActiveMemo(); }
-    int CurrentPageIndex() const override { return F.CurrentPageIndex(); }
-    void SelectPage(int pageIndex, bool selectMatch) override { F.SelectPage(pageIndex, selectMatch); }
-    void RebuildTabs(int pageIndex) override { F.RebuildTabs(pageIndex); }
-    void ShowFilteredTabs(const QVector<int> &pageIndexes) override
-    {
-        F.FSearchPageIndexes = pageIndexes;
-        F.FHorzTabSet->SetDragEnabled(false);
-        QStringList captions;
-        captions.reserve(pageIndexes.size());
-        for (const int page : pageIndexes)
-            captions << F.TabCaption(page);
-        F.FHorzTabSet->Tabs().Clear();
-        F.FHorzTabSet->Tabs().AddStrings(captions);
-        F.SyncVertTabItems();
-        if (pageIndexes.isEmpty()) {
-            // No page to show: no editor either.
-            F.FHorzTabSet->SetTabIndex(-1);
-            F.FLayerList->setVisible(false);
-            F.FLayerList->setEnabled(false);
-            F.SyncVertTabSelection();
-            F.UpdateActions();
-        }
-    }
-    const QVector<int> &FilteredPages() const override { return F.FSearchPageIndexes; }
-    bool IsWindowShown() const override { return F.IsShownState(); }
-
-private:
-    TMainForm &F;
-};
-
 TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &clock)
     : QMainWindow(parent), FDataManager(dataManager), FSearchHost(std::make_unique<TSearchHost>(*this))
 {
@@ -143,6 +96,7 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &c
     FClipboardCollector = std::make_unique<TClipboardCollector>(*this, clock);
     FInsertions = std::make_unique<TInsertions>(*this, clock);
     FPageHotKeys = std::make_unique<TPageHotKeys>(*this);
+    FTextProcessing = new TTextProcessing(*this);
     CreateActions();
     CreateEditorContextMenu();
     CreateTabContextMenu();
@@ -473,7 +427,7 @@ void TMainForm::CreateMenus()
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     QMenu *textMenu = tools->addMenu(QStringLiteral("文本处理(&P)"));
-    BuildTextProcessMenu(textMenu, FMemoPopTextMenu);
+    FTextProcessing->BuildMenus(textMenu, FMemoPopTextMenu);
     tools->addSeparator();
     tools->addAction(FClipboardCollector->ClipStackShowAction());
     tools->addAction(FReminders->ListRemindersAction());
@@ -486,21 +440,6 @@ void TMainForm::CreateMenus()
         connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
     connect(file, &QMenu::aboutToShow, FPageFiles, &TPageFiles::UpdateActions);
-}
-
-void TMainForm::BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu)
-{
-    for (const TTextCommand &command : TextCommands()) {
-        auto *action = new QAction(command.Caption, this);
-        action->setObjectName(QStringLiteral("TextProcessAction%1").arg(command.Index));
-        action->setData(command.Index);
-        connect(action, &QAction::triggered, this, [this, index = command.Index] { TextProcessActionExecute(index); });
-        if (command.MainMenuSeparatorBefore)
-            mainMenu->addSeparator();
-        mainMenu->addAction(action);
-        contextMenu->addAction(action);
-        FTextProcessActions.append(action);
-    }
 }
 
 void TMainForm::CreateTabViews()
@@ -1312,40 +1251,6 @@ void TMainForm::RunTitleDoubleClickAction()
     }
 }
 
-void TMainForm::TextProcessActionExecute(int index)
-{
-    TPadMemo *memo = GetActiveMemo();
-    if (!memo || memo->SelLength() == 0 || !CanEditActivePage())
-        return;
-    const int start = memo->SelStart();
-    const QString selected = memo->SelText();
-    QString result;
-    try {
-        if (selected.size() < TBusyWork::LargeText && TBusyWork::Idle()) {
-            result = ProcessText(selected, index);
-        } else {
-            // The page is changed only by the result, so the work may be
-            // dropped halfway.
-            auto shared = std::make_shared<QString>();
-            if (!TBusyWork::Run(this, QStringLiteral("正在处理文本…"), true,
-                                [shared, selected, index] { *shared = ProcessText(selected, index); }))
-                return;
-            result = *shared;
-        }
-    } catch (const EJotterlyException &e) {
-        ShowError(QStringLiteral("文本处理失败：") + e.Message());
-        return;
-    }
-    if (IsAppendingTextCommand(index)) {
-        // The selection stays above an arrow, the result below it.
-        memo->SetMemoSelText(selected + QStringLiteral("\r\n→\r\n") + result, true);
-        memo->SetSel(start + selected.size(), 5 + result.size());
-    } else {
-        memo->SetMemoSelText(result, true);
-        memo->SetSel(start, result.size());
-    }
-}
-
 void TMainForm::WordWrapActionExecute()
 {
     const bool wrap = FWordWrapAction->isChecked();
@@ -1403,9 +1308,7 @@ void TMainForm::UpdateActions()
     FSelectAllAction->setEnabled(editable && memo->GetTextLen() > 0);
     FReplaceAction->setEnabled(writable);
 
-    const bool canProcess = CanEditActivePage() && memo->SelLength() > 0;
-    for (QAction *action : qAsConst(FTextProcessActions))
-        action->setEnabled(canProcess);
+    FTextProcessing->UpdateActions(CanEditActivePage() && memo->SelLength() > 0);
     FInsertions->UpdateActions();
 }
 

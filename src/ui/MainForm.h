@@ -27,6 +27,7 @@ class THelpMenu;
 class TInsertions;
 class TPageHotKeys;
 class TReminderController;
+class TTextProcessing;
 class TLayer;
 class TLayerList;
 class TOutsideChangeWatcher;
@@ -108,6 +109,8 @@ public:
     // The loaded text of a page whose editor was not made yet.
     QString PendingPageText(int pageIndex) const;
     void CreatePage(const QString &title);
+    // An error box over the window.
+    void ShowError(const QString &text);
     // Ends a global search that filters the tabs.
     void CloseSearchIfFiltering();
     TReminderController *Reminders() const { return FReminders.get(); }
@@ -140,7 +143,6 @@ private:
     void CreateMenus();
     void CreateEditorContextMenu();
     void CreateTabContextMenu();
-    void BuildTextProcessMenu(QMenu *mainMenu, QMenu *contextMenu);
     void CreateTabViews();
     void CreateFeatures();
     void ApplySettings();
@@ -181,13 +183,11 @@ private:
     void StepTab(int delta);
     void SelectTab(int tabIndex);
     void RunTitleDoubleClickAction();
-    void TextProcessActionExecute(int index);
     void WordWrapActionExecute();
     void ShowLineNumbersActionExecute();
     void UpdateActions();
     void UpdateEditorContextMenu();
     QWidget *FocusedEditField() const;
-    void ShowError(const QString &text);
 
     // Tab views.
     void TabSetClick();
@@ -273,7 +273,7 @@ private:
     QAction *FMemoPopDeleteItem = nullptr;
     QAction *FMemoPopCalcItem = nullptr;
     QAction *FMemoPopReadOnlyItem = nullptr;
-    QList<QAction *> FTextProcessActions;
+    TTextProcessing *FTextProcessing = nullptr;
 
     std::unique_ptr<TReminderController> FReminders;
     std::unique_ptr<TClipboardCollector> FClipboardCollector;

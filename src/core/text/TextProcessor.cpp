@@ -504,7 +504,11 @@ void ProcessUtf8(QByteArrayView utf8, int index, const std::function<void(QByteA
 
 TTextReplacement ApplyTextCommand(const QString &selected, int selStart, int index, const QLocale &collationLocale)
 {
-    const QString result = ProcessText(selected, index, collationLocale);
+    return TextReplacementFor(selected, selStart, index, ProcessText(selected, index, collationLocale));
+}
+
+TTextReplacement TextReplacementFor(const QString &selected, int selStart, int index, const QString &result)
+{
     TTextReplacement replacement;
     if (!IsAppendingTextCommand(index)) {
         replacement.Text = result;

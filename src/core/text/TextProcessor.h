@@ -79,3 +79,5 @@ struct TTextReplacement {
 // and the result after it, selecting everything after the original text.
 TTextReplacement ApplyTextCommand(const QString &selected, int selStart, int index,
                                   const QLocale &collationLocale = QLocale());
+// The same for a result computed already.
+TTextReplacement TextReplacementFor(const QString &selected, int selStart, int index, const QString &result);
