@@ -5,6 +5,7 @@
 #include "expr/Calculator.h"
 #include "expr/ExprException.h"
 #include "expr/ExprParser.h"
+#include "expr/ExprScanner.h"
 #include "storage/FileIO.h"
 #include "storage/PageFormat.h"
 #include "storage/ReminderManager.h"
@@ -55,11 +56,41 @@ bool HasBreak(const QString &s)
 
 } // namespace
 
+// A text without quotes computes exactly as its folded form ("×" as "*",
+// full-width forms as ASCII), and its best part lies in the same place.
+QString CheckFoldedAlike(TExprParser &parser, const QString &text)
+{
+    const QString folded = FoldExprText(text);
+    if (folded == text || text.contains(QLatin1Char('\'')) || text.contains(QLatin1Char('"')))
+        return QString();
+    const auto outcome = [&parser](const QString &t) {
+        QString r;
+        try {
+            int start = 0, length = 0;
+            bool extracted = false;
+            parser.ExecuteBestEffort(t, start, length, extracted);
+            r = QStringLiteral("%1 %2 %3 %4").arg(parser.GetResultForDisplay()).arg(start).arg(length).arg(extracted);
+        } catch (const EExprException &e) {
+            r = QStringLiteral("error %1").arg(e.ErrorCode());
+        } catch (const EExprPlatformError &e) {
+            r = QStringLiteral("failure ") + e.Message();
+        }
+        return r;
+    };
+    const QString a = outcome(text), b = outcome(folded);
+    if (a != b)
+        return QStringLiteral("typed forms: %1, ASCII forms: %2").arg(a, b);
+    return QString();
+}
+
 QString FuzzExpression(const uint8_t *data, size_t size)
 {
     const QString text = Utf8(data, size);
     TExprParser parser;
     try {
+        const QString folded = CheckFoldedAlike(parser, text);
+        if (!folded.isEmpty())
+            return folded;
         try {
             parser.Execute(text);
             parser.GetResultForDisplay();

@@ -13,7 +13,14 @@
 
 namespace {
 
-bool IsBlank(QChar c) { return c.unicode() <= 32; }
+// Characters are read as the expression reads them (FoldExprChar): the
+// ideographic space is a blank, "＝" an equals sign.
+bool IsBlank(QChar c) { return FoldExprChar(c).unicode() <= 32; }
+
+bool EndsWith(const QString &text, char c)
+{
+    return !text.isEmpty() && FoldExprChar(text.back()) == QLatin1Char(c);
+}
 
 QString TrimRight(const QString &text)
 {
@@ -79,7 +86,7 @@ std::vector<TLinePiece> SplitPieces(const QString &text)
                 ++end;
             if (!IsExpressionWord(text.mid(i, end - i + 1)))
                 kind = TLinePiece::lpOther;
-        } else if (!QStringLiteral("+-*/%(),<>=").contains(c)) {
+        } else if (!QStringLiteral("+-*/%^(),<>=").contains(c)) {
             kind = TLinePiece::lpOther;
         }
         pieces.push_back({i, end, kind});
@@ -164,10 +171,13 @@ bool NestsTooDeepBeforeNumbers(const QString &text, const TLineSpan &span)
 // ("abc 1/0" gave the part "1"), returns that error's message; otherwise an
 // empty text. Only spans that widen the part over adjacent expression
 // pieces, with balanced parentheses, are tried.
-QString EnclosingMathError(TExprParser &parser, const QString &text, int partStart, int partLength)
+QString EnclosingMathError(TExprParser &parser, const QString &line, int partStart, int partLength)
 {
     const int ps = partStart - 1;
     const int pe = ps + partLength - 1;
+    // The pieces as the expression reads them; the spans tried are taken
+    // from the line itself, so that strings keep what they hold.
+    const QString text = FoldExprText(line);
     const std::vector<TLinePiece> pieces = SplitPieces(text);
     const int count = int(pieces.size());
     int first = 0;
@@ -225,7 +235,7 @@ QString EnclosingMathError(TExprParser &parser, const QString &text, int partSta
         if (deep && NestsTooDeepBeforeNumbers(text, span))
             continue;
         try {
-            parser.Execute(text.mid(span.Start, span.End - span.Start + 1));
+            parser.Execute(line.mid(span.Start, span.End - span.Start + 1));
         } catch (const EExprException &error) {
             if (error.ErrorCode() == ecMath)
                 return error.Message();
@@ -315,9 +325,9 @@ TCalculatorAction ProcessCalculatorText(TExprParser &parser, const QString &line
     if (continued) {
         out = QStringLiteral("=");
     } else {
-        if (!lineText.endsWith(QLatin1Char(' ')))
+        if (!EndsWith(lineText, ' '))
             out = QStringLiteral(" ");
-        if (!t.endsWith(QLatin1Char('=')))
+        if (!EndsWith(t, '='))
             out += QStringLiteral("= ");
     }
     out += result;

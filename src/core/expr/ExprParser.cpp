@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -184,17 +185,90 @@ TExprNode *TExprParser::ParseAdditive()
 
 TExprNode *TExprParser::ParseTerm()
 {
-    TExprNode *left = ParseFactor();
+    TExprNode *left = ParsePower();
     for (;;) {
         const TExprToken t = FScanner.Token();
         if (t != etMul && t != etDiv && t != etMod)
             return left;
         FScanner.GetNextToken();
-        TExprNode *right = ParseFactor();
+        TExprNode *right = ParsePower();
         const TExprOperator op = t == etMul ? eoMul : (t == etDiv ? eoDiv : eoMod);
         left = FExprNodes.NewNode(nkOperator, dtUnknown, op, left, right);
         CompleteOperator(left, &TExprParser::CheckArithmeticTypes);
     }
+}
+
+TExprNode *TExprParser::ParsePower()
+{
+    // Power: Operand { "^" Operand }, grouped from the right; an operand is a
+    // factor with any per cent signs after it. A power binds tighter than
+    // the minus sign of a number literal, so -2^2 is -(2^2): the literal
+    // gives up its sign to the power. The chain is read in a loop, so that
+    // no length of it can exhaust the stack.
+    struct TOperand {
+        TExprNode *Node;
+        bool Negated;
+    };
+    std::vector<TOperand> operands;
+    for (;;) {
+        const bool negativeLiteral = FScanner.Token() == etNumber && FScanner.TokenString().startsWith(QLatin1Char('-'));
+        TExprNode *factor = ParseFactor();
+        int percents = 0;
+        for (; FScanner.Token() == etPercent; FScanner.GetNextToken())
+            ++percents;
+        const bool power = FScanner.Token() == etPow;
+        const bool negated = power && negativeLiteral;
+        if (negated) {
+            if (factor->IsIntegerType() && factor->IntegerValue() != std::numeric_limits<qint64>::min())
+                factor->SetNumbericValue(dtInteger, -factor->IntegerValue());
+            else if (factor->IsIntegerType())
+                factor->SetExactValue(RationalAbs(RationalFromInt64(factor->IntegerValue())), false);
+            else
+                factor->SetExactValue(RationalAbs(factor->FExactValue), false);
+        }
+        TExprNode *node = factor;
+        for (int k = 0; k < percents; ++k)
+            node = NewPercent(node);
+        operands.push_back({node, negated});
+        if (!power)
+            break;
+        FScanner.GetNextToken();
+    }
+    TExprNode *result = operands.back().Node;
+    for (int k = int(operands.size()) - 2; k >= 0; --k) {
+        result = NewPower(operands[size_t(k)].Node, result);
+        if (operands[size_t(k)].Negated)
+            result = NewNegation(result);
+    }
+    return result;
+}
+
+TExprNode *TExprParser::NewPower(TExprNode *base, TExprNode *exponent)
+{
+    TExprNode *node = FExprNodes.NewFuncNode(TExprFunctions::GetFunctionName(efPower));
+    node->FArgs = {base, exponent};
+    // Every text that holds the whole chain holds this power too.
+    SetFailBound(FScanner.PrevTokenEnd() - 1);
+    CompleteFunction(node);
+    return node;
+}
+
+TExprNode *TExprParser::NewPercent(TExprNode *operand)
+{
+    TExprNode *hundred = FExprNodes.NewNode(nkConstant, dtInteger, eoUnknown, nullptr, nullptr);
+    hundred->SetNumbericValue(dtInteger, qint64(100));
+    TExprNode *node = FExprNodes.NewNode(nkOperator, dtUnknown, eoDiv, operand, hundred);
+    CompleteOperator(node, &TExprParser::CheckArithmeticTypes);
+    return node;
+}
+
+TExprNode *TExprParser::NewNegation(TExprNode *operand)
+{
+    TExprNode *zero = FExprNodes.NewNode(nkConstant, dtInteger, eoUnknown, nullptr, nullptr);
+    zero->SetNumbericValue(dtInteger, qint64(0));
+    TExprNode *node = FExprNodes.NewNode(nkOperator, dtUnknown, eoSub, zero, operand);
+    CompleteOperator(node, &TExprParser::CheckArithmeticTypes);
+    return node;
 }
 
 void TExprParser::CompleteOperator(TExprNode *node, void (TExprParser::*checkTypes)(TExprNode *))
@@ -302,6 +376,12 @@ TExprNode *TExprParser::ParseFunctionCall()
     }
     FOpenStarts.pop_back();
     SetFailBound(FScanner.TokenEnd() - 1);
+    CompleteFunction(node);
+    return node;
+}
+
+void TExprParser::CompleteFunction(TExprNode *node)
+{
     {
         TParsedTypes parsed(FTrial);
         for (TExprNode *arg : node->FArgs)
@@ -311,7 +391,6 @@ TExprNode *TExprParser::ParseFunctionCall()
     node->FParsedType = node->FDataType;
     if (FTrial && FSkipEval == 0)
         TExprNode::EvaluateFunction(node, node->FFuncType, node->FArgs);
-    return node;
 }
 
 TExprNode *TExprParser::ReadNumberLiteral()
@@ -494,35 +573,38 @@ QString GroupThousands(const QString &text)
 
 // --- Best-effort extraction -------------------------------------------------
 
+// These rules read every character as the scanner does, "×" as "*" and a
+// full-width "＝" as "=" (FoldExprChar).
+
 bool TExprParser::IsStandaloneEquals(const QString &text, int i)
 {
-    if (i < 1 || i > text.size() || text[i - 1] != QLatin1Char('='))
+    if (i < 1 || i > text.size() || FoldExprChar(text[i - 1]) != QLatin1Char('='))
         return false;
     if (i > 1) {
-        const QChar b = text[i - 2];
+        const QChar b = FoldExprChar(text[i - 2]);
         if (b == QLatin1Char('<') || b == QLatin1Char('=') || b == QLatin1Char('>'))
             return false;
     }
-    if (i < text.size() && text[i] == QLatin1Char('='))
+    if (i < text.size() && FoldExprChar(text[i]) == QLatin1Char('='))
         return false;
     return true;
 }
 
 void TExprParser::TrimRange(const QString &text, int &s, int &e)
 {
-    while (s <= e && IsBlank(text[s - 1]))
+    while (s <= e && IsBlank(FoldExprChar(text[s - 1])))
         ++s;
-    while (s <= e && IsBlank(text[e - 1]))
+    while (s <= e && IsBlank(FoldExprChar(text[e - 1])))
         --e;
 }
 
 bool TExprParser::HasOperatorOrParen(const QString &text)
 {
-    if (text.contains(QLatin1Char('(')))
-        return true;
-    for (int i = 1; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == '+' || c == '-' || c == '*' || c == '/' || c == '%')
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t c = FoldExprChar(text[i]).unicode();
+        if (c == '(')
+            return true;
+        if (i > 0 && (c == '+' || c == '-' || c == '*' || c == '/' || c == '%' || c == '^'))
             return true;
     }
     return false;
@@ -530,15 +612,16 @@ bool TExprParser::HasOperatorOrParen(const QString &text)
 
 bool TExprParser::CanStartExpression(QChar c)
 {
-    const char16_t u = c.unicode();
+    const char16_t u = FoldExprChar(c).unicode();
     return u == '\'' || u == '"' || u == '(' || u == '-' || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z')
         || (u >= 'A' && u <= 'Z') || u == '_';
 }
 
 bool TExprParser::CanEndExpression(QChar c)
 {
-    const char16_t u = c.unicode();
-    return u == '\'' || u == '"' || u == ')' || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z')
+    // A part may end with a per cent sign: nothing follows it there.
+    const char16_t u = FoldExprChar(c).unicode();
+    return u == '\'' || u == '"' || u == ')' || u == '%' || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z')
         || (u >= 'A' && u <= 'Z') || u == '_';
 }
 
@@ -547,14 +630,14 @@ namespace {
 // Whether c can be part of some token or of the blanks between tokens.
 bool CanAppearInToken(QChar c)
 {
-    const char16_t u = c.unicode();
+    const char16_t u = FoldExprChar(c).unicode();
     if (u <= 32)
         return true;
     if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))
         return true;
     switch (u) {
     case '_': case '.': case ',': case '(': case ')': case '+': case '-': case '*': case '/': case '%':
-    case '=': case '<': case '>': case '\'': case '"':
+    case '^': case '=': case '<': case '>': case '\'': case '"':
         return true;
     default:
         return false;
@@ -706,7 +789,7 @@ bool IsNameStart(QChar c)
 
 bool IsNameChar(QChar c)
 {
-    return IsNameStart(c) || IsDigit(c);
+    return IsNameStart(c) || IsDigit(FoldExprChar(c));
 }
 
 // What the search for the longest computable part knows about a line
@@ -752,7 +835,7 @@ TPartSearchMap::TPartSearchMap(const QString &text)
     FPrevCanEnd.assign(size_t(n), -1);
     FBalance.assign(size_t(n) + 1, 0);
     for (int k = 0; k < n; ++k) {
-        const char16_t u = text[k].unicode();
+        const char16_t u = FoldExprChar(text[k]).unicode();
         FBalance[size_t(k) + 1] = FBalance[size_t(k)] + (u == '(' ? 1 : u == ')' ? -1 : 0);
         FMinBalance = std::min(FMinBalance, FBalance[size_t(k) + 1]);
         FPrevCanEnd[size_t(k)] = TExprParser::CanEndExpression(text[k]) ? k : (k > 0 ? FPrevCanEnd[size_t(k) - 1] : -1);
@@ -857,7 +940,7 @@ bool TExprParser::FindLongestPart(const QString &text, int &partStart, int &part
             while (k < n && IsNameChar(text[k]))
                 ++k;
             const QStringView name = QStringView(text).mid(first, k - first);
-            if (!TExprFunctions::FunctionExists(name.toString())
+            if (!TExprFunctions::FunctionExists(FoldExprText(name.toString()))
                 && name.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0
                 && name.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0
                 && name.compare(QLatin1String("NOT"), Qt::CaseInsensitive) != 0) {

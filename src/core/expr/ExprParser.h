@@ -85,8 +85,17 @@ private:
     TExprNode *ParseComparison();
     TExprNode *ParseAdditive();
     TExprNode *ParseTerm();
+    TExprNode *ParsePower();
     TExprNode *ParseFactor();
     TExprNode *ParseFunctionCall();
+    // Checks the argument types of a complete call and, in a trial,
+    // evaluates it.
+    void CompleteFunction(TExprNode *node);
+    // Nodes the operators "^", "%" (per cent) and a detached minus sign
+    // stand for: POWER(base, exponent), operand / 100, 0 - operand.
+    TExprNode *NewPower(TExprNode *base, TExprNode *exponent);
+    TExprNode *NewPercent(TExprNode *operand);
+    TExprNode *NewNegation(TExprNode *operand);
     TExprNode *ReadNumberLiteral();
     void CheckArithmeticTypes(TExprNode *node);
     void CheckBooleanTypes(TExprNode *node);

@@ -17,6 +17,40 @@ bool IsExponentMark(QChar c) { return c == QLatin1Char('E') || c == QLatin1Char(
 
 } // namespace
 
+QChar FoldExprChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0xD7)
+        return c;
+    switch (u) {
+    case 0xD7: return QLatin1Char('*');   // ×
+    case 0xF7: return QLatin1Char('/');   // ÷
+    case 0x3000: return QLatin1Char(' '); // ideographic space
+    case 0xFF05: case 0xFF08: case 0xFF09: case 0xFF0A: case 0xFF0B: case 0xFF0C: case 0xFF0D: case 0xFF0E:
+    case 0xFF0F: case 0xFF1C: case 0xFF1D: case 0xFF1E:
+        return QChar(char16_t(u - 0xFEE0));  // the full-width block mirrors ASCII
+    default:
+        if (u >= 0xFF10 && u <= 0xFF19)
+            return QChar(char16_t(u - 0xFEE0));
+        return c;
+    }
+}
+
+QString FoldExprText(const QString &text)
+{
+    const int n = int(text.size());
+    int i = 0;
+    while (i < n && FoldExprChar(text[i]) == text[i])
+        ++i;
+    if (i == n)
+        return text;
+    QString folded = text;
+    QChar *data = folded.data();
+    for (; i < n; ++i)
+        data[i] = FoldExprChar(data[i]);
+    return folded;
+}
+
 bool IsNumberText(const QString &text)
 {
     int mantissa = 0, exponent = 0;
@@ -87,6 +121,10 @@ void TExprScanner::SetSourceText(const QString &text)
 
 void TExprScanner::SetSourceRange(const QString &text, int begin, int end)
 {
+    // The extraction scans parts of one line many times over: the line is
+    // folded once.
+    if (text.constData() != FSourceText.constData() || text.size() != FSourceText.size())
+        FText = FoldExprText(text);
     FSourceText = text;
     FBegin = begin;
     FEnd = end;
@@ -102,12 +140,12 @@ void TExprScanner::SetSourceRange(const QString &text, int begin, int end)
 
 QChar TExprScanner::At(int position) const
 {
-    return position < FEnd ? FSourceText[position] : QChar(0);
+    return position < FEnd ? FText[position] : QChar(0);
 }
 
 int TExprScanner::SkipBlanks(int position) const
 {
-    while (position < FEnd && FSourceText[position].unicode() >= 1 && FSourceText[position].unicode() <= 32)
+    while (position < FEnd && FText[position].unicode() >= 1 && FText[position].unicode() <= 32)
         ++position;
     return position;
 }
@@ -153,7 +191,10 @@ int TExprScanner::ScanToken(int position, TExprToken &token, QString &tokenText)
     case '"':
         token = etString;
         return ScanString(position, tokenText);
-    case '%': token = etMod; return position + 1;
+    case '%':
+        token = OperandFollows(position + 1) ? etMod : etPercent;
+        return position + 1;
+    case '^': token = etPow; return position + 1;
     case '(': token = etLParen; return position + 1;
     case ')': token = etRParen; return position + 1;
     case '*': token = etMul; return position + 1;
@@ -183,7 +224,7 @@ int TExprScanner::ScanToken(int position, TExprToken &token, QString &tokenText)
         // After an operand a minus is subtraction; anywhere else it can only
         // begin a negative number.
         if (FPrevToken == etString || FPrevToken == etNumber || FPrevToken == etSymbol
-            || FPrevToken == etRParen) {
+            || FPrevToken == etRParen || FPrevToken == etPercent) {
             token = etSub;
             return position + 1;
         }
@@ -198,14 +239,14 @@ int TExprScanner::ScanToken(int position, TExprToken &token, QString &tokenText)
     }
     if (IsAsciiLetter(c) || c == QLatin1Char('_')) {
         int end = position + 1;
-        while (end < FEnd && IsNameChar(FSourceText[end]))
+        while (end < FEnd && IsNameChar(FText[end]))
             ++end;
         token = etSymbol;
-        tokenText = FSourceText.mid(position, end - position);
+        tokenText = FText.mid(position, end - position);
         return end;
     }
     FErrorReach = position;
-    QString shown(c);
+    QString shown(FSourceText[position]);
     if (c.isHighSurrogate() && position + 1 < FEnd && FSourceText[position + 1].isLowSurrogate())
         shown += FSourceText[position + 1];
     RaiseExprError(ecBadCharacter, QStringLiteral("表达式中出现不正确的字符 '%1'。").arg(shown));
@@ -240,12 +281,43 @@ int TExprScanner::ScanString(int position, QString &tokenText) const
 
 int TExprScanner::ScanNumber(int position, QString &tokenText) const
 {
-    const int end = ScanNumberChars(FSourceText, position + 1, FEnd);
-    tokenText = FSourceText.mid(position, end - position);
+    const int end = ScanNumberChars(FText, position + 1, FEnd);
+    tokenText = FText.mid(position, end - position);
     FErrorReach = end - 1;
     if (!IsNumberText(tokenText))
-        RaiseExprError(ecBadNumber, QStringLiteral("数字格式不正确：\"%1\"。").arg(tokenText));
+        RaiseExprError(ecBadNumber, QStringLiteral("数字格式不正确：\"%1\"。").arg(FSourceText.mid(position, end - position)));
     return end;
+}
+
+bool TExprScanner::OperandFollows(int position) const
+{
+    // As the scanner reads the next token after an operator: a minus sign
+    // directly before a digit or a point begins a number; AND and OR are
+    // operators, every other name may begin an operand.
+    const int p = SkipBlanks(position);
+    const QChar c = At(p);
+    if (IsDigit(c) || c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('(')) {
+        FLookaheadReach = std::max(FLookaheadReach, p);
+        return true;
+    }
+    if (c == QLatin1Char('-')) {
+        const QChar d = At(p + 1);
+        if (!IsDigit(d) && d != QLatin1Char('.'))
+            return false;
+        FLookaheadReach = std::max(FLookaheadReach, p + 1);
+        return true;
+    }
+    if (IsAsciiLetter(c) || c == QLatin1Char('_')) {
+        int end = p + 1;
+        while (end < FEnd && IsNameChar(FText[end]))
+            ++end;
+        // A text cut inside the name may read another one.
+        FLookaheadReach = std::max(FLookaheadReach, end - 1);
+        const QStringView name = QStringView(FText).mid(p, end - p);
+        return name.compare(QLatin1String("AND"), Qt::CaseInsensitive) != 0
+            && name.compare(QLatin1String("OR"), Qt::CaseInsensitive) != 0;
+    }
+    return false;
 }
 
 bool TExprScanner::TryExtendThousandsLiteral(QString &literal)
@@ -255,7 +327,7 @@ bool TExprScanner::TryExtendThousandsLiteral(QString &literal)
         return false;
     int p = FSourcePtr;
     while (At(p) == QLatin1Char(',')) {
-        if (!IsThreeDigitGroup(FSourceText, p + 1, FEnd)) {
+        if (!IsThreeDigitGroup(FText, p + 1, FEnd)) {
             // The literal stays short because of what follows the comma; a
             // text cut within the group would extend it.
             FLookaheadReach = std::max(FLookaheadReach, std::min(p + 4, FEnd - 1));
@@ -263,9 +335,9 @@ bool TExprScanner::TryExtendThousandsLiteral(QString &literal)
         }
         p += 4;
     }
-    p = ScanNumberChars(FSourceText, p, FEnd);
+    p = ScanNumberChars(FText, p, FEnd);
     const QString withCommas = FSourceText.mid(FTokenPtr, p - FTokenPtr);
-    QString plain = withCommas;
+    QString plain = FText.mid(FTokenPtr, p - FTokenPtr);
     plain.remove(QLatin1Char(','));
     FErrorReach = p - 1;
     if (!IsNumberText(plain))

@@ -20,12 +20,25 @@ enum TExprToken {
     etMul,
     etDiv,
     etMod,
+    etPow,      // "^"
+    etPercent,  // a "%" that no operand follows: divides by 100
     etComma,
     etEnd,
 };
 
+// The ASCII character an expression reads in place of c: "×" and "÷" are
+// "*" and "/", the full-width digits, operators, parentheses, point, comma
+// and comparison signs are their ASCII forms, the ideographic space is a
+// blank. Every other character is itself. Each form is one UTF-16 unit, so
+// positions in a text and in its folded form are the same.
+QChar FoldExprChar(QChar c);
+// The text with every character folded; the same text when nothing folds.
+QString FoldExprText(const QString &text);
+
 // Cuts one expression into tokens. The text ends at its end or at the first
-// NUL character. Positions are indexes into the source text.
+// NUL character. Positions are indexes into the source text. Outside quoted
+// strings the scanner reads the folded text; the contents of strings and the
+// text shown in errors are those of the source.
 class TExprScanner {
 public:
     TExprScanner() = default;
@@ -59,8 +72,10 @@ public:
     // still scan (a number "1.2.3" cut to "1.2", a string cut at a doubled
     // quote).
     int ErrorReach() const { return FErrorReach; }
-    // The last index a thousands literal that could not be extended looked
-    // at (-1 if none): a text cut before it may scan differently.
+    // The last index a look past a token reached (-1 if none): a thousands
+    // literal that could not be extended, or a "%" that read what follows it
+    // to tell a remainder from a per cent sign. A text cut before it may
+    // scan differently.
     int LookaheadReach() const { return FLookaheadReach; }
 
 protected:
@@ -71,8 +86,11 @@ private:
     QChar At(int position) const;
     int ScanString(int position, QString &tokenText) const;
     int ScanNumber(int position, QString &tokenText) const;
+    // Whether an operand follows a "%" (position: just after it).
+    bool OperandFollows(int position) const;
 
     QString FSourceText;
+    QString FText;  // FSourceText folded
     QString FTokenString;
     TExprToken FToken = etUnknown;
     TExprToken FPrevToken = etUnknown;
@@ -83,7 +101,7 @@ private:
     int FEnd = 0;  // index of the first NUL, or the length
     int FShownEnd = 0;  // end of the text an error at the end shows
     mutable int FErrorReach = 0;
-    int FLookaheadReach = -1;
+    mutable int FLookaheadReach = -1;
 };
 
 bool IsNumberText(const QString &text);

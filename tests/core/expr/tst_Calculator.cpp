@@ -19,6 +19,8 @@ private slots:
     void carriesResult();
     void sharedParser();
     void wideningSpansLongestFirst();
+    void typedForms_data();
+    void typedForms();
 };
 
 void TestCalculator::initTestCase()
@@ -201,6 +203,62 @@ void TestCalculator::wideningSpansLongestFirst()
             QCOMPARE(taken[k].Start, all[k].Start);
             QCOMPARE(taken[k].End, all[k].End);
         }
+    }
+}
+
+// Lines as people type them on a shopping list or with a Chinese input
+// method: the line after Ctrl+Enter with the caret at its end ("!" and the
+// message for an error), and the part selected afterwards (start -1: none),
+// counted in the line's own characters.
+void TestCalculator::typedForms_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    QTest::newRow("eggs") << "鸡蛋 12.5×2" << "鸡蛋 12.5×2 = 25" << 3 << 6;
+    QTest::newRow("electricity") << "电费 3÷4" << "电费 3÷4 = 0.75" << 3 << 3;
+    QTest::newRow("brackets of an input method") << "（2+3）*4" << "（2+3）*4 = 20" << -1 << 0;
+    QTest::newRow("power") << "2^10" << "2^10 = 1024" << -1 << 0;
+    QTest::newRow("per cent") << "100*15%" << "100*15% = 15" << -1 << 0;
+    QTest::newRow("discount among words") << "打折 100*15%" << "打折 100*15% = 15" << 3 << 7;
+    QTest::newRow("full-width sum among words") << "金额 （1+2）×3 元" << "金额 （1+2）×3 元 = 9" << 3 << 7;
+    QTest::newRow("full-width digits") << "１２＋３４" << "１２＋３４ = 46" << -1 << 0;
+    QTest::newRow("full-width trailing equals") << "1+2＝" << "1+2＝ 3" << -1 << 0;
+    QTest::newRow("full-width equals continued") << "1+2＝3×2" << "1+2＝3×2=6" << -1 << 0;
+    QTest::newRow("no extra space after an ideographic space") << QStringLiteral("1+2\u3000")
+                                                               << QStringLiteral("1+2\u3000= 3") << -1 << 0;
+    QTest::newRow("quoted forms kept") << "'１×２'" << "'１×２' = '１×２'" << -1 << 0;
+    QTest::newRow("power over the digit limit") << "2^5000" << "!表达式错误: 十进制运算超过 1024 位精度限制。" << -1 << 0;
+    QTest::newRow("division sign by zero among words") << "价格 10÷0 元" << "!表达式错误: 除数不能为零。" << -1 << 0;
+    QTest::newRow("result after full-width equals") << "1+2 ＝ 3" << "1+2 ＝ 3" << -1 << 0;
+    QTest::newRow("result after ideographic spaces") << QStringLiteral("2^10\u3000=\u30001024\u3000")
+                                                     << QStringLiteral("2^10\u3000=\u30001024\u3000") << -1 << 0;
+}
+
+void TestCalculator::typedForms()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+    TExprParser parser;
+    const TCalculatorAction a = ProcessCalculatorText(parser, before);
+    if (after.startsWith(QLatin1Char('!'))) {
+        QCOMPARE(a.Kind, TCalculatorAction::caError);
+        QCOMPARE(a.ErrorMessage, after.mid(1));
+        return;
+    }
+    if (after == before) {
+        QCOMPARE(a.Kind, TCalculatorAction::caNothing);
+        return;
+    }
+    QCOMPARE(a.Kind, TCalculatorAction::caInsert);
+    QCOMPARE(before + a.InsertText, after);
+    QCOMPARE(a.Select, selStart >= 0);
+    if (a.Select) {
+        QCOMPARE(a.SelStart, selStart);
+        QCOMPARE(a.SelLength, selLength);
     }
 }
 

@@ -15,6 +15,7 @@ private slots:
     void generatedAndMutated();
     void extractionOnNoisyLines();
     void extractionMatchesPlainSearch();
+    void typedFormsSearchMatchesPlainSearch();
 
 private:
     QString RandomExpression(int depth);
@@ -205,6 +206,31 @@ void TestExprFuzz::extractionMatchesPlainSearch()
         QString shown = line;
         shown.replace(QChar(0), QStringLiteral("\\0"));
         QVERIFY2(found == expected, qPrintable(QStringLiteral("%1: %2, expected %3").arg(shown, found, expected)));
+    }
+}
+
+// The search for the longest computable part skips candidates it proves to
+// fail; with powers, per cent signs that turn into remainders when a text
+// goes on, and the typed forms, it must still find what trying every
+// candidate finds.
+void TestExprFuzz::typedFormsSearchMatchesPlainSearch()
+{
+    TExprParser fast, plain;
+    const QStringList pieces = {
+        "鸡蛋", "元", "x", "AND", " AND ", "ANDY", " OR ", "or", "NOT ", "True", "abs(", "POWER(", "MAX(1,",
+        "'q'", "'", "1", "2", "0", "-3", "-", "2.5", "19,360", "１９，３６０", "1,23", "，", ",", "%", "％", "^",
+        "^-", "%-", "%-1", "% ", "%3", "%(", ")%", "(", ")", "（", "）", "×", "÷", "*", "/", "+", "＋", "－",
+        "=", "＝", "<", "＜", ">", "＜＝", " ", "\u3000", "1/0", "0^-1", "2^5000", "^0", "1E5000", "１", "．",
+        ".", "E", "e", "文", "&",
+    };
+    for (int i = 0; i < 3000; ++i) {
+        QString line;
+        const int count = 1 + Pick(10);
+        for (int k = 0; k < count; ++k)
+            line += pieces[Pick(int(pieces.size()))];
+        const QString expected = SearchOutcome(plain, line, true);
+        const QString found = SearchOutcome(fast, line, false);
+        QVERIFY2(found == expected, qPrintable(QStringLiteral("%1: %2, expected %3").arg(line, found, expected)));
     }
 }
 

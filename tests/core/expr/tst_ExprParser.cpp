@@ -29,6 +29,13 @@ private slots:
     void bestEffortRaisesWholeTextError();
     void longestPart_data();
     void longestPart();
+    void typedForms_data();
+    void typedForms();
+    void typedFormErrors_data();
+    void typedFormErrors();
+    void longPowerChainsEvaluate();
+    void bestEffortTypedForms_data();
+    void bestEffortTypedForms();
 
 private:
     TManualClock FClock{QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15))};
@@ -407,6 +414,171 @@ void TestExprParser::longestPart()
     }
     QCOMPARE(s, start);
     QCOMPARE(l, length);
+}
+
+// "^" is POWER written as an operator, "%" with no operand after it is per
+// cent, and "×", "÷" and the full-width forms read as their ASCII forms.
+void TestExprParser::typedForms_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("power") << "2^10" << "1024";
+    QTest::newRow("power before the minus of a literal") << "-2^2" << "-4";
+    QTest::newRow("power of a negative in parentheses") << "(-2)^2" << "4";
+    QTest::newRow("power groups from the right") << "2^3^2" << "512";
+    QTest::newRow("negative exponent") << "2^-1" << "0.5";
+    QTest::newRow("minus inside a right-hand chain") << "2^-1^2" << "0.5";
+    QTest::newRow("negative power of a negative literal") << "-2^-2" << "-0.25";
+    QTest::newRow("power of a parenthesis") << "(1+1)^10" << "1024";
+    QTest::newRow("fractional exponent is approximate") << "2^0.5" << "1.4142135623731";
+    QTest::newRow("fractional exponent equals SQRT") << "2^0.5=SQRT(2)" << "True";
+    QTest::newRow("exact beyond 64 bits") << "2^64" << "18446744073709551616";
+    QTest::newRow("exact decimal power") << "1.5^2" << "2.25";
+    QTest::newRow("exact negative power of ten") << "10^-2" << "0.01";
+    QTest::newRow("zero to the zero") << "0^0" << "1";
+    QTest::newRow("power binds tighter than times") << "2*3^2" << "18";
+    QTest::newRow("power binds tighter than division") << "2^3/2^2" << "2";
+    QTest::newRow("negated power in a sum") << "-3^2+10" << "1";
+    QTest::newRow("power is an integer at run time") << "2^3+1" << "9";
+    QTest::newRow("operator and function agree") << "POWER(2,10)=2^10" << "True";
+    QTest::newRow("smallest integer literal as base") << "-9223372036854775808^1" << "-9223372036854775808";
+    QTest::newRow("thousands base") << "1,000^2" << "1000000";
+    QTest::newRow("per cent") << "15%" << "0.15";
+    QTest::newRow("per cent of a product") << "100*15%" << "15";
+    QTest::newRow("per cent of a parenthesis") << "(50)%" << "0.5";
+    QTest::newRow("per cent in a sum") << "200+10%" << "200.1";
+    QTest::newRow("per cent divides the operand only") << "100/20%" << "500";
+    QTest::newRow("per cent before a spaced minus") << "50% - 10%" << "0.4";
+    QTest::newRow("per cent before times") << "50%*200" << "100";
+    QTest::newRow("per cent twice") << "15%%" << "0.0015";
+    QTest::newRow("per cent of a negative number") << "-50%" << "-0.5";
+    QTest::newRow("per cent squared") << "10%^2" << "0.01";
+    QTest::newRow("per cent compared") << "50%>0.4" << "True";
+    QTest::newRow("per cent before equals") << "15%=0.15" << "True";
+    QTest::newRow("per cent argument") << "MAX(10%, 0.05)" << "0.1";
+    QTest::newRow("remainder before a number") << "7 % 3" << "1";
+    QTest::newRow("remainder before a negative number") << "7%-3" << "1";
+    QTest::newRow("remainder before a parenthesis") << "7%(3)" << "1";
+    QTest::newRow("times sign") << "12.5×2" << "25";
+    QTest::newRow("division sign") << "3÷4" << "0.75";
+    QTest::newRow("full-width parentheses") << "（2+3）*4" << "20";
+    QTest::newRow("full-width digits and plus") << "１２＋３４" << "46";
+    QTest::newRow("full-width point and times") << "１．５＊２" << "3";
+    QTest::newRow("full-width minus and slash") << "１０－４／２" << "8";
+    QTest::newRow("full-width per cent") << "２００＋１０％" << "200.1";
+    QTest::newRow("full-width remainder") << "７％３" << "1";
+    QTest::newRow("full-width comparisons") << "１＜＞２" << "True";
+    QTest::newRow("full-width less or equal") << "１＜＝１．０" << "True";
+    QTest::newRow("full-width greater") << "２＞１" << "True";
+    QTest::newRow("full-width equals") << "１＝１" << "True";
+    QTest::newRow("full-width thousands kept grouped") << "１９，３６０＋１６，４５２" << "35,812";
+    QTest::newRow("full-width comma between arguments") << "MAX(1，2)" << "2";
+    QTest::newRow("ideographic spaces") << QStringLiteral("\u30003\u3000+\u30004\u3000") << "7";
+    QTest::newRow("quoted text keeps its forms") << "'１×２'+'（％）'" << "'１×２（％）'";
+    QTest::newRow("length of quoted full-width text") << "LEN('１２３　')" << "4";
+    QTest::newRow("full-width digits in a function name") << "LOG１０(100)" << "2";
+}
+
+void TestExprParser::typedForms()
+{
+    QFETCH(QString, expr);
+    QFETCH(QString, shown);
+    TExprParser p;
+    p.Execute(expr);
+    QCOMPARE(p.GetResultForDisplay(), shown);
+}
+
+void TestExprParser::typedFormErrors_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString mismatch = QStringLiteral("表达式错误: 类型不匹配。");
+    QTest::newRow("power over the digit limit") << "2^5000" << 4011 << "表达式错误: 十进制运算超过 1024 位精度限制。";
+    QTest::newRow("zero to a negative power") << "0^-1" << 4011 << "表达式错误: 除数不能为零。";
+    QTest::newRow("root of a negative") << "(-8)^(1/3)" << 4011 << "表达式错误: 数学运算参数超出定义域。";
+    QTest::newRow("power of text") << "'a'^2" << 4009 << mismatch;
+    QTest::newRow("power is parsed as a float") << "2^3%3" << 4009 << mismatch;
+    QTest::newRow("per cent of text") << "'a'%" << 4009 << mismatch;
+    QTest::newRow("per cent of a date") << "DATE()%" << 4009 << mismatch;
+    QTest::newRow("remainder of a per cent") << "50%-10%" << 4009 << mismatch;
+    QTest::newRow("power without exponent") << "2^" << 4008 << "表达式错误: 此处 '2^' 有语法错误。";
+    QTest::newRow("power without base") << "^2" << 4008 << "表达式错误: 此处 '^' 有语法错误。";
+    QTest::newRow("per cent alone") << "%" << 4008 << "表达式错误: 此处 '%' 有语法错误。";
+    QTest::newRow("error shows what was typed") << "１＋" << 4008 << "表达式错误: 此处 '１＋' 有语法错误。";
+    QTest::newRow("full-width division by zero") << "１÷０" << 4011 << "表达式错误: 除数不能为零。";
+}
+
+void TestExprParser::typedFormErrors()
+{
+    QFETCH(QString, expr);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    TExprParser p;
+    try {
+        p.Execute(expr);
+        QFAIL(qPrintable(QStringLiteral("no error, result %1").arg(p.GetResultForDisplay())));
+    } catch (const EExprException &e) {
+        QCOMPARE(e.ErrorCode(), code);
+        QCOMPARE(e.Message(), message);
+    }
+}
+
+void TestExprParser::longPowerChainsEvaluate()
+{
+    // Chains of powers and per cent signs are read in loops: no length
+    // exhausts the stack.
+    TExprParser p;
+    p.Execute(QStringLiteral("2") + QStringLiteral("^1").repeated(200000));
+    QCOMPARE(p.GetResultForDisplay(), QStringLiteral("2"));
+    p.Execute(QStringLiteral("-1") + QStringLiteral("^-1").repeated(2000));
+    QCOMPARE(p.GetResultForDisplay(), QStringLiteral("-1"));
+    p.Execute(QStringLiteral("(1E100)") + QString(50, QLatin1Char('%')));
+    QCOMPARE(p.GetResultForDisplay(), QStringLiteral("1"));
+}
+
+// The user's lines: the part computed, where it lies in the line (1-based,
+// in the line's own characters) and whether it was dug out of words.
+void TestExprParser::bestEffortTypedForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("extracted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("times sign among words") << "鸡蛋 12.5×2" << 4 << 6 << true << "25";
+    QTest::newRow("division sign among words") << "电费 3÷4" << 4 << 3 << true << "0.75";
+    QTest::newRow("part ends with per cent") << "打折 100*15%" << 4 << 7 << true << "15";
+    QTest::newRow("per cent among words") << "利率 5% 左右" << 4 << 2 << true << "0.05";
+    QTest::newRow("full-width parentheses whole") << "（2+3）*4" << 1 << 7 << false << "20";
+    QTest::newRow("power whole") << "2^10" << 1 << 4 << false << "1024";
+    QTest::newRow("per cent whole") << "100*15%" << 1 << 7 << false << "15";
+    QTest::newRow("full-width equals continued") << "1+2＝3×2" << 5 << 3 << false << "6";
+    QTest::newRow("continued with per cent") << "1+2=3%" << 5 << 2 << false << "0.03";
+    QTest::newRow("continued with a power") << "1+2=3^2" << 5 << 3 << false << "9";
+    QTest::newRow("full-width trailing equals") << "1+2＝" << 1 << 4 << false << "3";
+    QTest::newRow("full-width less or equal is no equals") << "1＜＝2" << 1 << 4 << false << "True";
+    QTest::newRow("ideographic space before the part") << QStringLiteral("文本\u3000１２３＋４５６＝") << 4 << 7 << true << "579";
+    QTest::newRow("full-width parentheses among words") << "金额 （1+2）×3 元" << 4 << 7 << true << "9";
+    QTest::newRow("power among words") << "面积 2^10 平方米" << 4 << 4 << true << "1024";
+    QTest::newRow("full-width unknown name") << "x＝5" << 3 << 1 << true << "5";
+}
+
+void TestExprParser::bestEffortTypedForms()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(bool, extracted);
+    QFETCH(QString, shown);
+    TExprParser p;
+    int s = 0, l = 0;
+    bool x = false;
+    p.ExecuteBestEffort(text, s, l, x);
+    QCOMPARE(s, start);
+    QCOMPARE(l, length);
+    QCOMPARE(x, extracted);
+    QCOMPARE(p.GetResultForDisplay(), shown);
 }
 
 QTEST_GUILESS_MAIN(TestExprParser)

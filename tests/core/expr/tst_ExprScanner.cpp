@@ -39,6 +39,8 @@ QString Tokens(const QString &text)
         case etMul: out << "*"; break;
         case etDiv: out << "/"; break;
         case etMod: out << "%"; break;
+        case etPercent: out << "pct"; break;
+        case etPow: out << "^"; break;
         case etComma: out << ","; break;
         default: out << "?"; break;
         }
@@ -58,6 +60,12 @@ private slots:
     void peekChangesNothing();
     void displayString();
     void predicates();
+    void typedForms_data();
+    void typedForms();
+    void typedFormErrors_data();
+    void typedFormErrors();
+    void percentLooksAhead_data();
+    void percentLooksAhead();
 };
 
 void TestExprScanner::tokens_data()
@@ -199,6 +207,107 @@ void TestExprScanner::predicates()
     QVERIFY(IsThreeDigitGroup(QStringLiteral("123,"), 0, 4));
     QVERIFY(!IsThreeDigitGroup(QStringLiteral("1234"), 0, 4));
     QVERIFY(!IsThreeDigitGroup(QStringLiteral("12"), 0, 2));
+}
+
+// The forms people type with a Chinese input method or from a calculator's
+// keys read as their ASCII forms, outside quoted text; a "%" that no operand
+// follows is a per cent sign, not a remainder.
+void TestExprScanner::typedForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tokens");
+    QTest::newRow("times and division signs") << "2×3÷4" << "N(2) * N(3) / N(4)";
+    QTest::newRow("full-width digits and point") << "１２．５" << "N(12.5)";
+    QTest::newRow("full-width operators and parentheses") << "（１＋２）＊３／４－５"
+                                                          << "( N(1) + N(2) ) * N(3) / N(4) - N(5)";
+    QTest::newRow("full-width minus begins a number") << "２＊－３" << "N(2) * N(-3)";
+    QTest::newRow("full-width comparisons") << "a＜＞b＜＝c＞d＝e" << "S(a) <> S(b) <= S(c) > S(d) = S(e)";
+    QTest::newRow("full-width thousands") << "１９，３６０" << "N(19360)";
+    QTest::newRow("full-width comma between arguments") << "MAX(1，2)" << "S(MAX) ( N(1) , N(2) )";
+    QTest::newRow("ideographic space is a blank") << QStringLiteral("1\u3000+\u30002") << "N(1) + N(2)";
+    QTest::newRow("quoted text unchanged") << "'１＋２×３'" << "T(１＋２×３)";
+    QTest::newRow("quoted ideographic space kept") << QStringLiteral("\"a\u3000b\"") << QStringLiteral("T(a\u3000b)");
+    QTest::newRow("full-width digits in a name") << "LOG１０" << "S(LOG10)";
+    QTest::newRow("power") << "2^-3^4" << "N(2) ^ N(-3) ^ N(4)";
+    QTest::newRow("per cent at the end") << "15%" << "N(15) pct";
+    QTest::newRow("full-width per cent") << "１５％" << "N(15) pct";
+    QTest::newRow("per cent before an operator") << "15%+1" << "N(15) pct + N(1)";
+    QTest::newRow("per cent before a closing parenthesis") << "(50%)" << "( N(50) pct )";
+    QTest::newRow("per cent before equals") << "15%=0.15" << "N(15) pct = N(0.15)";
+    QTest::newRow("per cent before a comma") << "15%,1" << "N(15) pct , N(1)";
+    QTest::newRow("per cent then a spaced minus") << "50% - 10%" << "N(50) pct - N(10) pct";
+    QTest::newRow("per cent before AND") << "50% AND" << "N(50) pct S(AND)";
+    QTest::newRow("per cent before or") << "50% or" << "N(50) pct S(or)";
+    QTest::newRow("per cent twice") << "15%%" << "N(15) pct pct";
+    QTest::newRow("remainder before a number") << "7%3" << "N(7) % N(3)";
+    QTest::newRow("remainder before a spaced number") << "7 % 3" << "N(7) % N(3)";
+    QTest::newRow("remainder before a negative number") << "7%-3" << "N(7) % N(-3)";
+    QTest::newRow("remainder before a point") << "7%-.5" << "N(7) % N(-.5)";
+    QTest::newRow("remainder before a parenthesis") << "7%(3)" << "N(7) % ( N(3) )";
+    QTest::newRow("remainder before a call") << "7%ABS(3)" << "N(7) % S(ABS) ( N(3) )";
+    QTest::newRow("remainder before a string") << "7%'a'" << "N(7) % T(a)";
+    QTest::newRow("remainder before a name that begins with AND") << "7%ANDY" << "N(7) % S(ANDY)";
+}
+
+void TestExprScanner::typedForms()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, tokens);
+    QCOMPARE(Tokens(text), tokens);
+}
+
+// Errors show the text as it was typed.
+void TestExprScanner::typedFormErrors_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("full-width malformed number") << "１．２．３" << 4000 << "表达式错误: 数字格式不正确：\"１．２．３\"。";
+    QTest::newRow("full-width malformed thousands") << "１９，３６０．５．１" << 4000
+                                                    << "表达式错误: 数字格式不正确：\"１９，３６０．５．１\"。";
+    QTest::newRow("full-width minus before a parenthesis") << "－（1）" << 4000 << "表达式错误: 数字格式不正确：\"－\"。";
+    QTest::newRow("full-width caret is no operator") << "2＾3" << 4001 << "表达式错误: 表达式中出现不正确的字符 '＾'。";
+}
+
+void TestExprScanner::typedFormErrors()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    try {
+        Tokens(text);
+        QFAIL("no error");
+    } catch (const EExprException &e) {
+        QCOMPARE(e.ErrorCode(), code);
+        QCOMPARE(e.Message(), message);
+    }
+}
+
+// Whether a "%" is a remainder depends on what follows it; a text cut
+// before that may read it otherwise, and the scanner says how far it
+// looked (the search for a computable part relies on it).
+void TestExprScanner::percentLooksAhead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("reach");
+    QTest::newRow("per cent at the end") << "15%" << -1;
+    QTest::newRow("per cent before an operator") << "15% + 1" << -1;
+    QTest::newRow("remainder: the number") << "15 %  3" << 6;
+    QTest::newRow("remainder: the digit after the minus") << "15%-3" << 4;
+    QTest::newRow("remainder: the whole name") << "15%abc" << 5;
+    QTest::newRow("per cent: the whole keyword") << "15% AND" << 6;
+}
+
+void TestExprScanner::percentLooksAhead()
+{
+    QFETCH(QString, text);
+    QFETCH(int, reach);
+    TExprScanner scanner;
+    scanner.SetSourceText(text);
+    scanner.GetNextToken();
+    scanner.GetNextToken();
+    QVERIFY(scanner.Token() == etMod || scanner.Token() == etPercent);
+    QCOMPARE(scanner.LookaheadReach(), reach);
 }
 
 QTEST_GUILESS_MAIN(TestExprScanner)
