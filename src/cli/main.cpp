@@ -18,7 +18,10 @@ const char *const Usage =
     "  text [--locale NAME] INDEX   apply a text command to standard input\n"
     "  reminders [--pending] [DIR]  list the reminder lines of a page directory\n"
     "  --help                       show this help\n"
-    "  --version                    show the version\n";
+    "  --version                    show the version\n"
+    "expressions: + - * / % (remainder), ^ (power), a % at the end of an operand\n"
+    "  (per cent: 100*15% is 15); × ÷ and full-width ０-９ ＋ － ＊ ／ （ ） ． ％ ＝ ＜ ＞ ，\n"
+    "  and the ideographic space read as their ASCII forms\n";
 
 } // namespace
 

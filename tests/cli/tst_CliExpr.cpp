@@ -31,6 +31,9 @@ void TestCliExpr::eval_data()
     QTest::newRow("platform failure")
         << QStringList{"eval", "EXP(1000)"} << "error: 浮点运算溢出。\n" << 1;
     QTest::newRow("leading minus is an expression") << QStringList{"eval", "-5*2"} << "-10\n" << 0;
+    QTest::newRow("power, per cent and typed forms")
+        << QStringList{"eval", "2^10", "-2^2", "100*15%", "7%-3", "12.5×2", "3÷4", "（2+3）*4", "１２＋３４"}
+        << "1024\n-4\n15\n1\n25\n0.75\n20\n46\n" << 0;
 }
 
 void TestCliExpr::eval()
@@ -77,6 +80,11 @@ void TestCliExpr::calc_data()
     QTest::newRow("division by zero among words") << "价格 10/0 元" << "error: 表达式错误: 除数不能为零。";
     QTest::newRow("literal out of range after a word") << "x 1E5000" << "error: 表达式错误: 十进制指数超出范围。";
     QTest::newRow("part among words") << "买菜 12.5+3*2 元" << "买菜 12.5+3*2 元 = 18.5";
+    QTest::newRow("times sign among words") << "鸡蛋 12.5×2" << "鸡蛋 12.5×2 = 25";
+    QTest::newRow("division sign among words") << "电费 3÷4" << "电费 3÷4 = 0.75";
+    QTest::newRow("per cent among words") << "打折 100*15%" << "打折 100*15% = 15";
+    QTest::newRow("full-width parentheses") << "（2+3）*4" << "（2+3）*4 = 20";
+    QTest::newRow("power") << "2^10" << "2^10 = 1024";
     QTest::newRow("result after words left alone") << "文本 123+456= 579" << "文本 123+456= 579";
     QTest::newRow("labelled result left alone") << "sum 1+2 = 3" << "sum 1+2 = 3";
     QTest::newRow("value after name left alone") << "x=5" << "x=5";

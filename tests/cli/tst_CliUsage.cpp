@@ -10,6 +10,7 @@ class TestCliUsage : public QObject {
 private slots:
     void answers_data();
     void answers();
+    void helpListsExpressionForms();
 };
 
 void TestCliUsage::answers_data()
@@ -44,6 +45,17 @@ void TestCliUsage::answers()
     QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), qPrintable(stdErr));
     if (args == QStringList{"--version"})
         QCOMPARE(stdOut, out);
+}
+
+// The help names what expressions may hold beyond + - * / %.
+void TestCliUsage::helpListsExpressionForms()
+{
+    QProcess p;
+    p.start(JOTTERLY_CLI, {QStringLiteral("--help")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString help = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *form : {"^ (power)", "100*15% is 15", "× ÷", "０-９ ＋ － ＊ ／ （ ） ． ％ ＝ ＜ ＞ ，", "ideographic space"})
+        QVERIFY2(help.contains(QString::fromUtf8(form)), form);
 }
 
 QTEST_GUILESS_MAIN(TestCliUsage)
