@@ -537,6 +537,9 @@ void TestMainForm::calculator_data()
     QTest::newRow("continued") << "1+2=3+4" << "1+2=3+4=7" << "";
     QTest::newRow("already computed") << "1+2 = 3" << "1+2 = 3" << "";
     QTest::newRow("inside words: selected") << "文本 123+456=" << "文本 123+456= 579" << "123+456";
+    QTest::newRow("times sign inside words: selected") << "鸡蛋 12.5×2" << "鸡蛋 12.5×2 = 25" << "12.5×2";
+    QTest::newRow("per cent inside words: selected") << "打折 100*15%" << "打折 100*15% = 15" << "100*15%";
+    QTest::newRow("full-width brackets") << "（2+3）*4" << "（2+3）*4 = 20" << "";
 }
 
 void TestMainForm::calculator()
