@@ -231,6 +231,8 @@ void TestCalculator::typedForms_data()
     QTest::newRow("quoted forms kept") << "'１×２'" << "'１×２' = '１×２'" << -1 << 0;
     QTest::newRow("power over the digit limit") << "2^5000" << "!表达式错误: 十进制运算超过 1024 位精度限制。" << -1 << 0;
     QTest::newRow("division sign by zero among words") << "价格 10÷0 元" << "!表达式错误: 除数不能为零。" << -1 << 0;
+    QTest::newRow("power over the digit limit among words") << "面积 1E600^2 元" << "!表达式错误: 十进制运算超过 1024 位精度限制。" << -1 << 0;
+    QTest::newRow("per cent of a division by zero among words") << "利率 (1/0)% 左右" << "!表达式错误: 除数不能为零。" << -1 << 0;
     QTest::newRow("result after full-width equals") << "1+2 ＝ 3" << "1+2 ＝ 3" << -1 << 0;
     QTest::newRow("result after ideographic spaces") << QStringLiteral("2^10\u3000=\u30001024\u3000")
                                                      << QStringLiteral("2^10\u3000=\u30001024\u3000") << -1 << 0;
