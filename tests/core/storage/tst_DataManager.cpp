@@ -3,7 +3,6 @@
 #include "common/TestFiles.h"
 #include "storage/DataManager.h"
 #include "storage/FileIO.h"
-#include "storage/PageFormat.h"
 #include "storage/RecycleManager.h"
 
 #include <QRandomGenerator>
@@ -182,53 +181,55 @@ void TestDataManager::scanOrder()
 
 void TestDataManager::foreignTextKeepsEveryCharacter_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("pageFormat");  // handled as a page file: line 1 becomes the number
-    QTest::newRow("notes copied in") << QByteArray("hello\nworld\n") << false;
-    QTest::newRow("4 million characters on line 1") << QByteArray(4000000, 'x') << false;
-    QTest::newRow("a million digits on line 1") << QByteArray(1 << 20, '7') << false;
-    QTest::newRow("a year, then no header") << QByteArray("2024\r\nmeeting\r\nagenda\r\n") << false;
-    QTest::newRow("utf-8 with mark, chinese") << QByteArray("\xEF\xBB\xBF") + QString("笔记\r\n第二行").toUtf8() << false;
-    QTest::newRow("gb18030 text") << QByteArray("\xB9\xBA\xCE\xEF\r\nabc") << false;
-    QTest::newRow("page file, handled as before") << PageBytes(9, "t", "body") << true;
-    QTest::newRow("older three-line header") << Utf16LE("7\r\nold\r\n\r\nabc") << true;
-    QTest::newRow("utf-8 page file") << QString("4\r\n标题\r\n1\r\n\r\n正文").toUtf8() << true;
+    // A page file keeps its title, flag and text; only line 1 becomes the
+    // number. Any other text is the page's text, titled with the file's name.
+    QTest::addColumn<QByteArray>("bytes");  // of "my.notes.TXT"
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("header");  // what the file holds after the start: header, then text
+    const QString wrapped = "0\r\nmy.notes\r\n0\r\n\r\n";
+    QTest::newRow("notes copied in") << QByteArray("hello\nworld\n") << "my.notes" << false << "hello\nworld\n"
+                                     << wrapped;
+    QTest::newRow("4 million characters on line 1") << QByteArray(4000000, 'x') << "my.notes" << false
+                                                    << QString(4000000, 'x') << wrapped;
+    QTest::newRow("a million digits on line 1") << QByteArray(1 << 20, '7') << "my.notes" << false
+                                                << QString(1 << 20, '7') << wrapped;
+    QTest::newRow("utf-8 with mark, chinese") << QByteArray("\xEF\xBB\xBF") + QString("笔记\r\n第二行").toUtf8()
+                                              << "my.notes" << false << "笔记\r\n第二行" << wrapped;
+    QTest::newRow("a year, then no header") << QByteArray("2024\r\nmeeting\r\nagenda\r\n") << "my.notes" << false
+                                            << "2024\r\nmeeting\r\nagenda\r\n" << wrapped;
+    QTest::newRow("gb18030 text") << QByteArray("\xB9\xBA\xCE\xEF\r\nabc") << "my.notes" << false << "购物\r\nabc"
+                                  << wrapped;
+    QTest::newRow("page file") << PageBytes(9, "t", "body") << "t" << false << "body" << "0\r\nt\r\n0\r\n\r\n";
+    QTest::newRow("older three-line header") << Utf16LE("7\r\nold\r\n\r\nabc") << "old" << false << "abc"
+                                             << "0\r\nold\r\n\r\n";
+    QTest::newRow("utf-8 page file") << QString("4\r\n标题\r\n1\r\n\r\n正文").toUtf8() << "标题" << true << "正文"
+                                     << "0\r\n标题\r\n1\r\n\r\n";
 }
 
 void TestDataManager::foreignTextKeepsEveryCharacter()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, pageFormat);
+    QFETCH(QString, title);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, text);
+    QFETCH(QString, header);
     TStore s;
-    s.Put("notes.txt", bytes);
-    QString original;
-    QVERIFY(DecodeTextExact(bytes, original));
+    const QString file = s.Page("my.notes.TXT");
+    s.Put("my.notes.TXT", bytes);
     TDataManager &d = s.Open();
     QCOMPARE(d.GetPageCount(), 1);
-    QString onDisk;
-    QVERIFY(DecodeTextExact(ReadBytes(s.Page("notes.txt")), onDisk));
-    QVERIFY(ReadBytes(s.Page("notes.txt")).startsWith("\xFF\xFE"));
+    QCOMPARE(ReadBytes(file), Utf16LE(header + text));
     TPageItem item;
-    QVERIFY(TDataManager::ReadPageFromFile(s.Page("notes.txt"), 0, item));
+    QVERIFY(TDataManager::ReadPageFromFile(file, 0, item));
     QVERIFY(item.ReadError.isEmpty());
-    if (pageFormat) {
-        QString title, text;
-        bool readOnly;
-        ParsePageText(original, title, text, readOnly);
-        QCOMPARE(onDisk, ReplaceLine(original, 0, "0"));
-        QCOMPARE(item.PageTitle, title);
-        QCOMPARE(item.PageText, text);
-    } else {
-        // A whole header in front: the file's text follows it unchanged.
-        QCOMPARE(onDisk, "0\r\nnotes\r\n0\r\n\r\n" + original);
-        QCOMPARE(item.PageTitle, QString("notes"));
-        QCOMPARE(item.PageText, original);
-        QVERIFY(!item.ReadOnly);
-    }
+    QCOMPARE(item.PageTitle, title);
+    QCOMPARE(item.ReadOnly, readOnly);
+    QCOMPARE(item.PageText, text);
     // A second start finds a page file and writes nothing.
-    const QByteArray after = ReadBytes(s.Page("notes.txt"));
     s.Open();
-    QCOMPARE(ReadBytes(s.Page("notes.txt")), after);
+    QCOMPARE(ReadBytes(file), Utf16LE(header + text));
 }
 
 void TestDataManager::undecodableFileIsLeftAlone_data()
