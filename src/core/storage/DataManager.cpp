@@ -191,7 +191,7 @@ bool TDataManager::ReadPageFromFile(const QString &fileName, int pageIndex, TPag
     QString text;
     if (!ReadTextFile(fileName, text, &pageItem.ReadError))
         return false;
-    ParsePageText(text, pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
+    ReadPageText(text, PageIdOf(fileName), pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
     return true;
 }
 

@@ -136,7 +136,8 @@ void TestDataManager::scanOrder_data()
     QTest::newRow("gaps 5 7 9 are renumbered") << QStringList{"9", "5", "7"} << "bca" << true << "";
     QTest::newRow("a word takes its position as key") << QStringList{"5", "hello", "0"} << "cba" << true << "b";
     QTest::newRow("ties resolved by the exchange sort") << QStringList{"1", "1", "0"} << "cba" << true << "";
-    QTest::newRow("negative and hexadecimal numbers") << QStringList{"$10", "-3", "0"} << "bca" << true << "ab";
+    QTest::newRow("negative and hexadecimal numbers") << QStringList{"$10", "-3", "0"} << "bca" << true << "";
+    QTest::newRow("no integer: text of its own") << QStringList{"1", "0", "3 "} << "bac" << true << "c";
 }
 
 void TestDataManager::scanOrder()
@@ -181,8 +182,9 @@ void TestDataManager::scanOrder()
 
 void TestDataManager::foreignTextKeepsEveryCharacter_data()
 {
-    // A page file keeps its title, flag and text; only line 1 becomes the
-    // number. Any other text is the page's text, titled with the file's name.
+    // A file whose line 1 is an integer is a page file: its title, flag and
+    // text are read as they stand and only line 1 becomes the number. Any
+    // other text is the page's text, titled with the file's name.
     QTest::addColumn<QByteArray>("bytes");  // of "my.notes.TXT"
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("readOnly");
@@ -197,15 +199,35 @@ void TestDataManager::foreignTextKeepsEveryCharacter_data()
                                                 << QString(1 << 20, '7') << wrapped;
     QTest::newRow("utf-8 with mark, chinese") << QByteArray("\xEF\xBB\xBF") + QString("笔记\r\n第二行").toUtf8()
                                               << "my.notes" << false << "笔记\r\n第二行" << wrapped;
-    QTest::newRow("a year, then no header") << QByteArray("2024\r\nmeeting\r\nagenda\r\n") << "my.notes" << false
-                                            << "2024\r\nmeeting\r\nagenda\r\n" << wrapped;
     QTest::newRow("gb18030 text") << QByteArray("\xB9\xBA\xCE\xEF\r\nabc") << "my.notes" << false << "购物\r\nabc"
                                   << wrapped;
+    QTest::newRow("blank after the number is no integer") << QByteArray("3 \r\nt\r\n1\r\n\r\nx") << "my.notes" << false
+                                                          << "3 \r\nt\r\n1\r\n\r\nx" << wrapped;
+    QTest::newRow("number beyond 32 bits") << QByteArray("2147483648\r\nt\r\n0\r\n\r\nx") << "my.notes" << false
+                                           << "2147483648\r\nt\r\n0\r\n\r\nx" << wrapped;
+    QTest::newRow("empty line 1") << QByteArray("\r\nt\r\n0\r\n\r\nx") << "my.notes" << false
+                                  << "\r\nt\r\n0\r\n\r\nx" << wrapped;
     QTest::newRow("page file") << PageBytes(9, "t", "body") << "t" << false << "body" << "0\r\nt\r\n0\r\n\r\n";
     QTest::newRow("older three-line header") << Utf16LE("7\r\nold\r\n\r\nabc") << "old" << false << "abc"
                                              << "0\r\nold\r\n\r\n";
     QTest::newRow("utf-8 page file") << QString("4\r\n标题\r\n1\r\n\r\n正文").toUtf8() << "标题" << true << "正文"
                                      << "0\r\n标题\r\n1\r\n\r\n";
+    QTest::newRow("a year on line 1 is an order number") << QByteArray("2024\r\nmeeting\r\nagenda\r\n") << "meeting"
+                                                         << false << "agenda\r\n" << "0\r\nmeeting\r\n";
+    QTest::newRow("plus sign") << Utf16LE("+2\r\n标题\r\n1\r\n\r\n正文") << "标题" << true << "正文"
+                               << "0\r\n标题\r\n1\r\n\r\n";
+    QTest::newRow("leading blank") << QByteArray(" 3\r\nt\r\n1\r\n\r\nx") << "t" << true << "x"
+                                   << "0\r\nt\r\n1\r\n\r\n";
+    QTest::newRow("hexadecimal with $") << QByteArray("$3\r\nt\r\n1\r\n\r\nx") << "t" << true << "x"
+                                        << "0\r\nt\r\n1\r\n\r\n";
+    QTest::newRow("hexadecimal with 0x") << QByteArray("0x1F\r\nt\r\n0\r\n\r\nx") << "t" << false << "x"
+                                         << "0\r\nt\r\n0\r\n\r\n";
+    QTest::newRow("negative") << QByteArray("-1\r\nt\r\n1\r\n\r\nx") << "t" << true << "x"
+                              << "0\r\nt\r\n1\r\n\r\n";
+    QTest::newRow("line 3 no flag: kept as text") << QByteArray("2\r\nt\r\nagenda\r\nrest") << "t" << false
+                                                  << "agenda\r\nrest" << "0\r\nt\r\n";
+    QTest::newRow("line 3 no flag after a plus sign") << QByteArray("+1\r\nt\r\n\t-\r\nrest") << "t" << false
+                                                      << "\t-\r\nrest" << "0\r\nt\r\n";
 }
 
 void TestDataManager::foreignTextKeepsEveryCharacter()
@@ -406,6 +428,8 @@ void TestDataManager::parse_data()
     QTest::newRow("no separator line") << Utf16LE("0\r\nt\r\n1") << "t" << true << "";
     QTest::newRow("text on line 3 is no separator") << Utf16LE("2\r\nt\r\nagenda\r\nrest") << "t" << false
                                                      << "agenda\r\nrest";
+    QTest::newRow("no integer on line 1: all of it is text") << QByteArray("hello\r\nworld\r\n1\r\n\r\nx") << "p"
+                                                            << false << "hello\r\nworld\r\n1\r\n\r\nx";
     QTest::newRow("text on line 4 is kept") << Utf16LE("0\r\nt\r\n1\r\nX\r\nbody") << "t" << true << "X\r\nbody";
 }
 
