@@ -16,6 +16,7 @@
 #include <limits>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,23 @@ struct FdGuard {
     int fd;
     ~FdGuard() { if (fd >= 0) ::close(fd); }
 };
+
+// The file a write of fileName replaces: fileName itself, or the file its
+// symbolic link (or chain of links) leads to. Raises EOSError when a link
+// leads nowhere.
+QString ReplacedFileOf(const QString &fileName)
+{
+    const QByteArray path = nativePath(fileName);
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return fileName;
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        throw EOSError::FromErrno(errno, fileName);
+    const QString target = QFile::decodeName(resolved);
+    ::free(resolved);
+    return target;
+}
 
 } // namespace
 
@@ -102,8 +120,11 @@ void ForceDirectories(const QString &dir)
 
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
 {
-    const QString tmpName = fileName + QStringLiteral(".tmp");
-    const QString dir = QFileInfo(fileName).absolutePath();
+    // Replacing a link would cut it off from its file, which then keeps the
+    // old text: the new text goes to the file the link leads to.
+    const QString target = ReplacedFileOf(fileName);
+    const QString tmpName = target + QStringLiteral(".tmp");
+    const QString dir = QFileInfo(target).absolutePath();
     const TFileCalls &calls = FileCalls();
     bool created = false;
     try {
@@ -122,8 +143,8 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
             if (calls.Close(fd) != 0)
                 throw EOSError::FromErrno(errno, tmpName);
         }
-        if (calls.Rename(nativePath(tmpName).constData(), nativePath(fileName).constData()) != 0)
-            throw EOSError::FromErrno(errno, fileName);
+        if (calls.Rename(nativePath(tmpName).constData(), nativePath(target).constData()) != 0)
+            throw EOSError::FromErrno(errno, target);
         created = false;
         SyncDirectory(dir);
     } catch (...) {

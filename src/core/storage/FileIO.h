@@ -10,7 +10,8 @@
 // The one way the program writes a file it owns: the bytes go to
 // "<name>.tmp", which is flushed to disk and renamed over the target, and the
 // directory entry is flushed too. On any failure the ".tmp" file is removed,
-// the target keeps its old content and EOSError is raised.
+// the target keeps its old content and EOSError is raised. A symbolic link
+// is never replaced: the file it leads to is, in that file's own directory.
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes);
 
 // The system calls the write path makes (WriteFileReplacing, WriteAllBytes,

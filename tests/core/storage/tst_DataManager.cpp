@@ -74,6 +74,7 @@ private slots:
     void undecodableFileIsLeftAlone_data();
     void undecodableFileIsLeftAlone();
     void unreadableFileIsKept();
+    void linkedPageFiles();
     void outsideChangeIsNoticed();
     void keepOutsideVersion_data();
     void keepOutsideVersion();
@@ -329,6 +330,67 @@ void TestDataManager::unreadableFileIsKept()
     QCOMPARE(ReadBytes(restored.FileName), secret);
 }
 
+void TestDataManager::linkedPageFiles()
+{
+    // A page file may be a symbolic link to a file elsewhere. The link stays:
+    // a page is written into the file it leads to, and a file that holds no
+    // page is never written at all.
+    TStore s;
+    const QString outside = s.Dir.filePath("outside/");
+    const QByteArray notes = "my own notes\nsecond line\n";
+    WriteBytes(outside + "page.txt", PageBytes(5, "linked", "through"));
+    WriteBytes(outside + "notes.txt", notes);
+    s.Put("a.txt", PageBytes(0, "A", "a"));
+    QDir().mkpath(s.DataDir());
+    QVERIFY(QFile::link(outside + "page.txt", s.Page("b.txt")));
+    QVERIFY(QFile::link("../outside/notes.txt", s.Page("c.txt")));
+    const auto linksKept = [&] {
+        QCOMPARE(QFileInfo(s.Page("b.txt")).symLinkTarget(), outside + "page.txt");
+        QCOMPARE(QFileInfo(s.Page("c.txt")).symLinkTarget(), outside + "notes.txt");
+        QCOMPARE(ReadBytes(outside + "notes.txt"), notes);
+        QCOMPARE(Entries(outside), (QStringList{"notes.txt", "page.txt"}));
+        QCOMPARE(Entries(s.DataDir()), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    };
+
+    // Order numbers 0, 5 and none: the linked page is renumbered through
+    // its link.
+    TDataManager &d = s.Open();
+    QCOMPARE(d.GetPageCount(), 3);
+    QCOMPARE(d.GetPageId(1), QString("c"));
+    QCOMPARE(d.GetPageId(2), QString("b"));
+    linksKept();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ReadBytes(outside + "page.txt"), PageBytes(2, "linked", "through"));
+    TPageItems items;
+    d.GetPageList(items);
+    QCOMPARE(items[2].PageTitle, QString("linked"));
+    QCOMPARE(items[2].PageText, QString("through"));
+    QVERIFY(items[2].ReadError.isEmpty());
+    // The other one is shown read-only, with the reason.
+    QCOMPARE(items[1].ReadError,
+             QStringLiteral("文件是指向其他文件的链接，其内容不是页面格式，已保持原样 (%1)").arg(s.Page("c.txt")));
+    QCOMPARE(items[1].PageText, QString());
+
+    d.UpdatePage(2, "linked", "edited", true);
+    QCOMPARE(ReadBytes(outside + "page.txt"), PageBytes(2, "linked", "edited", true));
+    QVERIFY(d.RenamePage(2, "renamed"));
+    QVERIFY(!d.RenamePage(1, "x"));
+    d.SetPageReadOnly(1, true);
+    d.MovePage(0, 2);
+    QCOMPARE(ReadBytes(outside + "page.txt"), PageBytes(1, "renamed", "edited", true));
+    linksKept();
+    if (QTest::currentTestFailed())
+        return;
+    s.Open();
+    linksKept();
+    if (QTest::currentTestFailed())
+        return;
+    // With no order number of its own, the other one goes last.
+    QCOMPARE(s.Titles(), (QStringList{"renamed", "A", ""}));
+    QCOMPARE(ReadBytes(outside + "page.txt"), PageBytes(0, "renamed", "edited", true));
+}
+
 void TestDataManager::outsideChangeIsNoticed()
 {
     TStore s;
@@ -367,10 +429,16 @@ void TestDataManager::keepOutsideVersion_data()
     QTest::addColumn<QByteArray>("outside");
     QTest::addColumn<QString>("title");   // of the page that keeps it; empty: shown unreadable
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("linked");  // the page file is a symbolic link: the link moves to the new page
     QTest::newRow("a page file") << PageBytes(0, "他们的标题", "their text\r\n", true) << "他们的标题 (外部修改)"
-                                 << "their text\r\n";
-    QTest::newRow("plain text without header") << QByteArray("plain\nnotes") << "我的页 (外部修改)" << "plain\nnotes";
-    QTest::newRow("bytes that are no text") << QByteArray("\xFF\xFE\x00\xD8", 4) << "" << "";
+                                 << "their text\r\n" << false;
+    QTest::newRow("plain text without header") << QByteArray("plain\nnotes") << "我的页 (外部修改)" << "plain\nnotes"
+                                               << false;
+    QTest::newRow("bytes that are no text") << QByteArray("\xFF\xFE\x00\xD8", 4) << "" << "" << false;
+    QTest::newRow("a page file, through a link") << PageBytes(0, "他们的标题", "their text") << "他们的标题 (外部修改)"
+                                                 << "their text" << true;
+    // A linked file without the page header is not retitled: it is not ours.
+    QTest::newRow("plain text, through a link") << QByteArray("plain\nnotes") << "" << "" << true;
 }
 
 void TestDataManager::keepOutsideVersion()
@@ -378,6 +446,7 @@ void TestDataManager::keepOutsideVersion()
     QFETCH(QByteArray, outside);
     QFETCH(QString, title);
     QFETCH(QString, text);
+    QFETCH(bool, linked);
     TStore s;
     TDataManager &d = s.Open();
     d.AddPage("first");
@@ -385,6 +454,12 @@ void TestDataManager::keepOutsideVersion()
     TPageItems items;
     d.GetPageList(items);
     const QString file = d.GetPageFileName(1);
+    const QString target = s.Dir.filePath("outside/page.txt");
+    if (linked) {
+        QVERIFY(WriteBytes(target, ReadBytes(file)));
+        QVERIFY(QFile::remove(file) && QFile::link(target, file));
+        d.ReloadPage(1, items[1]);
+    }
     QVERIFY(WriteBytes(file, outside));
     QVERIFY(d.PageChangedOutside(1));
     TPageItem kept;
@@ -394,6 +469,8 @@ void TestDataManager::keepOutsideVersion()
     QVERIFY(!d.PageChangedOutside(1));
     QCOMPARE(kept.PageIndex, 2);
     QCOMPARE(kept.FileName, d.GetPageFileName(2));
+    if (linked)
+        QCOMPARE(QFileInfo(kept.FileName).symLinkTarget(), target);
     if (title.isEmpty()) {
         QCOMPARE(ReadBytes(kept.FileName), outside);
         QVERIFY(!kept.ReadError.isEmpty());
@@ -405,6 +482,7 @@ void TestDataManager::keepOutsideVersion()
     // The page's own text goes back under its name.
     d.UpdatePage(1, "我的页", "mine", false);
     QCOMPARE(ReadBytes(file), PageBytes(1, "我的页", "mine"));
+    QVERIFY(!QFileInfo(file).isSymLink());
     QCOMPARE(d.KeepOutsideVersion(7, "x", kept), -1);
 }
 

@@ -183,6 +183,9 @@ void TestFileIO::writeCallOrder_data()
     QTest::addColumn<QString>("replaced"); // the file the write replaces, relative to the directory
     QTest::newRow("new file") << "" << false << "page.txt";
     QTest::newRow("replacing a file") << "" << true << "page.txt";
+    QTest::newRow("through a link") << "outside/real.txt" << true << "outside/real.txt";
+    QTest::newRow("through a relative link") << "./outside/real.txt" << true << "outside/real.txt";
+    QTest::newRow("through a link to a link") << "outside/middle.txt" << true << "outside/real.txt";
 }
 
 void TestFileIO::writeCallOrder()
@@ -221,10 +224,12 @@ void TestFileIO::failureMidWayKeepsTarget_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("linked");  // the target is reached through a symbolic link
     QTest::newRow("file size limit reached while writing") << "size" << int(EFBIG) << false;
+    QTest::newRow("file size limit, through a link") << "size" << int(EFBIG) << true;
     QTest::newRow("disk full while writing") << "disk full" << int(ENOSPC) << false;
     QTest::newRow("flush to disk fails") << "sync" << int(EIO) << false;
     QTest::newRow("close fails") << "close" << int(EIO) << false;
     QTest::newRow("rename fails") << "rename" << int(EXDEV) << false;
+    QTest::newRow("rename fails, through a link") << "rename" << int(EXDEV) << true;
 }
 
 void TestFileIO::failureMidWayKeepsTarget()
