@@ -114,6 +114,7 @@ private slots:
     void failedWriteKeepsTarget();
     void writeCallOrder_data();
     void writeCallOrder();
+    void linkLeadingNowhereIsKept();
     void failureMidWayKeepsTarget_data();
     void failureMidWayKeepsTarget();
     void decode_data();
@@ -216,6 +217,17 @@ void TestFileIO::writeCallOrder()
     // A link stays a link.
     QCOMPARE(QFileInfo(f).isSymLink(), !link.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath(replaced + ".tmp")));
+}
+
+void TestFileIO::linkLeadingNowhereIsKept()
+{
+    // A link is never replaced, also when its file has gone.
+    QTemporaryDir dir;
+    const QString f = dir.filePath("page.txt");
+    QVERIFY(QFile::link(dir.filePath("gone/real.txt"), f));
+    QVERIFY_THROWS_EXCEPTION(EOSError, WriteFileReplacing(f, "new"));
+    QCOMPARE(QFileInfo(f).symLinkTarget(), dir.filePath("gone/real.txt"));
+    QCOMPARE(Entries(dir.path()), QStringList{"page.txt"});
 }
 
 void TestFileIO::failureMidWayKeepsTarget_data()
