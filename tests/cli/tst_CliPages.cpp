@@ -17,12 +17,14 @@ void TestCliPages::listsMixedDirectoryInProgramOrderWithoutWriting()
     const QString d = dir.path() + "/";
     // Order numbers 3 (UTF-16, 4 lines), 1 (older 3-line header), 1 again
     // (UTF-8 with BOM: its number is not read, so its key is its position),
-    // 0 (GB18030 without BOM) and an unreadable entry.
+    // 0 (GB18030 without BOM), an empty file and a text without the page
+    // header, which is all page text under its file's name.
     WriteBytes(d + "a.txt", Utf16LE("3\r\n四行\r\n1\r\n\r\ntext"));
     WriteBytes(d + "b.txt", Utf16LE("1\r\n三行\r\n\r\ntext"));
     WriteBytes(d + "c.txt", QByteArray("\xEF\xBB\xBF") + QString("1\r\nutf8\r\n0\r\n\r\n").toUtf8());
     WriteBytes(d + "d.txt", QByteArray("0\r\n\xB9\xBA\xCE\xEF\r\n0\r\n\r\n"));
     WriteBytes(d + "e.txt", QByteArray());
+    WriteBytes(d + "my notes.txt", QByteArray("notes\r\nsecond line\r\n1\r\n"));
     const QStringList before = Entries(d);
     QMap<QString, QByteArray> bytes;
     for (const QString &name : before)
@@ -31,12 +33,13 @@ void TestCliPages::listsMixedDirectoryInProgramOrderWithoutWriting()
     const TCliRun run = RunCli({"pages", d});
     QCOMPARE(run.Status, 0);
     const QString out = QString::fromUtf8(run.Out);
-    // Keys: a=3, b=1, c=2 (position), d=0, e=4 (position).
+    // Keys: a=3, b=1, c=2 (position), d=0, e=4 (position), "my notes"=5 (position).
     QCOMPARE(out, QString("0\td\t0\t购物\n"
                           "1\tb\t0\t三行\n"
                           "2\tc\t0\tutf8\n"
                           "3\ta\t1\t四行\n"
-                          "4\te\t0\t\n"));
+                          "4\te\t0\t\n"
+                          "5\tmy notes\t0\tmy notes\n"));
     QCOMPARE(Entries(d), before);
     for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
         QCOMPARE(ReadBytes(d + it.key()), it.value());

@@ -14,8 +14,15 @@
 
 namespace {
 
-// Reads a page file's text; false when it cannot be read or does not decode
-// without loss (error then says why).
+// A page file that is a symbolic link to a file without the page header: the
+// file belongs to someone else, and any write would change it.
+bool IsLinkToForeignText(const QString &fileName, const QString &text)
+{
+    return QFileInfo(fileName).isSymLink() && !IsPageFormat(text);
+}
+
+// Reads a page file's text; false when it cannot be read, does not decode
+// without loss, or must not be written (error then says why).
 bool ReadTextFile(const QString &fileName, QString &text, QString *error = nullptr)
 {
     text.clear();
@@ -25,6 +32,12 @@ bool ReadTextFile(const QString &fileName, QString &text, QString *error = nullp
     if (!DecodeTextExact(bytes, text)) {
         if (error)
             *error = QStringLiteral("文件内容不是能无损读取的文本，已保持原样 (%1)").arg(fileName);
+        return false;
+    }
+    if (IsLinkToForeignText(fileName, text)) {
+        text.clear();
+        if (error)
+            *error = QStringLiteral("文件是指向其他文件的链接，其内容不是页面格式，已保持原样 (%1)").arg(fileName);
         return false;
     }
     return true;
@@ -141,6 +154,9 @@ void TDataManager::RenumberPages()
         // and every other byte.
         if (!ReadFileBytes(fileName, bytes) || !DecodeTextExact(bytes, text))
             continue;
+        // A link keeps its file untouched unless that file is a page.
+        if (IsLinkToForeignText(fileName, text))
+            continue;
         const QByteArray newBytes = EncodeUtf16LEWithBom(RenumberedPageText(text, i, PageIdOf(fileName)));
         // A file that already holds its number in the page encoding would be
         // written back byte for byte: leave it alone.
@@ -191,7 +207,7 @@ bool TDataManager::ReadPageFromFile(const QString &fileName, int pageIndex, TPag
     QString text;
     if (!ReadTextFile(fileName, text, &pageItem.ReadError))
         return false;
-    ParsePageText(text, pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
+    ReadPageText(text, PageIdOf(fileName), pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
     return true;
 }
 
@@ -385,7 +401,8 @@ int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, T
         return -1;
     const QString fileName = FFileNames.at(pageIndex);
     FStamps.remove(fileName);
-    if (!IsRegularFile(fileName))
+    // A link moves as a link, and its file with it.
+    if (!QFileInfo(fileName).isFile())
         return -1;
     // The file moves as it is, so that even a version that cannot be read
     // keeps every byte; the page's own text is written to its name again by
@@ -397,7 +414,7 @@ int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, T
     const int index = FFileNames.size() - 1;
     QByteArray bytes;
     QString text;
-    if (ReadFileBytes(kept, bytes) && DecodeTextExact(bytes, text)) {
+    if (ReadFileBytes(kept, bytes) && DecodeTextExact(bytes, text) && !IsLinkToForeignText(kept, text)) {
         QString title = shownTitle;
         QString pageText = text;
         bool readOnly = false;

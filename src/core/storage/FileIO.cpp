@@ -16,6 +16,7 @@
 #include <limits>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,14 +34,48 @@ struct FdGuard {
     ~FdGuard() { if (fd >= 0) ::close(fd); }
 };
 
+// The file a write of fileName replaces: fileName itself, or the file its
+// symbolic link (or chain of links) leads to. Raises EOSError when a link
+// leads nowhere.
+QString ReplacedFileOf(const QString &fileName)
+{
+    const QByteArray path = nativePath(fileName);
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return fileName;
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        throw EOSError::FromErrno(errno, fileName);
+    const QString target = QFile::decodeName(resolved);
+    ::free(resolved);
+    return target;
+}
+
 } // namespace
+
+TFileCalls SystemFileCalls()
+{
+    TFileCalls calls;
+    calls.Open = [](const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); };
+    calls.Write = [](int fd, const char *data, size_t size) { return ::write(fd, data, size); };
+    calls.Sync = [](int fd) { return ::fsync(fd); };
+    calls.Close = [](int fd) { return ::close(fd); };
+    calls.Rename = [](const char *from, const char *to) { return ::rename(from, to); };
+    return calls;
+}
+
+TFileCalls &FileCalls()
+{
+    static TFileCalls calls = SystemFileCalls();
+    return calls;
+}
 
 void WriteAllBytes(int fd, const QByteArray &bytes, const QString &fileName)
 {
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        const ssize_t n = FileCalls().Write(fd, p, static_cast<size_t>(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -53,10 +88,11 @@ void WriteAllBytes(int fd, const QByteArray &bytes, const QString &fileName)
 
 void SyncDirectory(const QString &dir)
 {
-    const int fd = ::open(nativePath(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const TFileCalls &calls = FileCalls();
+    const int fd = calls.Open(nativePath(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+        calls.Sync(fd);
+        calls.Close(fd);
     }
 }
 
@@ -84,30 +120,37 @@ void ForceDirectories(const QString &dir)
 
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
 {
-    const QString tmpName = fileName + QStringLiteral(".tmp");
-    const QString dir = QFileInfo(fileName).absolutePath();
+    // Replacing a link would cut it off from its file, which then keeps the
+    // old text: the new text goes to the file the link leads to.
+    const QString target = ReplacedFileOf(fileName);
+    const QString tmpName = target + QStringLiteral(".tmp");
+    const QString dir = QFileInfo(target).absolutePath();
+    const TFileCalls &calls = FileCalls();
+    bool created = false;
     try {
         ForceDirectories(dir);
         {
-            FdGuard file{::open(nativePath(tmpName).constData(),
-                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)};
+            FdGuard file{calls.Open(nativePath(tmpName).constData(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)};
             if (file.fd < 0)
                 throw EOSError::FromErrno(errno, tmpName);
+            created = true;
             WriteAllBytes(file.fd, bytes, tmpName);
-            if (::fsync(file.fd) != 0)
+            if (calls.Sync(file.fd) != 0)
                 throw EOSError::FromErrno(errno, tmpName);
             const int fd = file.fd;
             file.fd = -1;
-            if (::close(fd) != 0)
+            if (calls.Close(fd) != 0)
                 throw EOSError::FromErrno(errno, tmpName);
         }
-        if (::rename(nativePath(tmpName).constData(), nativePath(fileName).constData()) != 0)
-            throw EOSError::FromErrno(errno, fileName);
+        if (calls.Rename(nativePath(tmpName).constData(), nativePath(target).constData()) != 0)
+            throw EOSError::FromErrno(errno, target);
+        created = false;
         SyncDirectory(dir);
     } catch (...) {
-        // Only ever remove our own temporary file, never whatever else may
-        // stand under that name.
-        if (IsRegularFile(tmpName))
+        // Only ever remove the temporary file this write made, never whatever
+        // else may stand under that name.
+        if (created && IsRegularFile(tmpName))
             ::unlink(nativePath(tmpName).constData());
         throw;
     }

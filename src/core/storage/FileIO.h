@@ -4,11 +4,30 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <sys/types.h>
+
 // The one way the program writes a file it owns: the bytes go to
 // "<name>.tmp", which is flushed to disk and renamed over the target, and the
 // directory entry is flushed too. On any failure the ".tmp" file is removed,
-// the target keeps its old content and EOSError is raised.
+// the target keeps its old content and EOSError is raised. A symbolic link
+// is never replaced: the file it leads to is, in that file's own directory.
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes);
+
+// The system calls the write path makes (WriteFileReplacing, WriteAllBytes,
+// SyncDirectory). Only a test replaces them, to see which calls are made in
+// which order, or to make one of them fail.
+struct TFileCalls {
+    std::function<int(const char *path, int flags, mode_t mode)> Open;
+    std::function<ssize_t(int fd, const char *data, size_t size)> Write;
+    std::function<int(int fd)> Sync;
+    std::function<int(int fd)> Close;
+    std::function<int(const char *from, const char *to)> Rename;
+};
+// The operating system's own calls.
+TFileCalls SystemFileCalls();
+// The calls in use; the system's own unless a test put others in.
+TFileCalls &FileCalls();
 
 // Writes all of bytes to an open descriptor, going on after interruptions;
 // raises EOSError naming fileName on failure.

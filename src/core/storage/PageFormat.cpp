@@ -113,14 +113,20 @@ bool IsPageFormat(const QString &fileText)
 {
     qsizetype pos = 0;
     QString line;
-    if (!NextLine(fileText, pos, &line) || line.isEmpty() || line.size() > 10)
-        return false;
-    for (const QChar c : line)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    if (!NextLine(fileText, pos) || !NextLine(fileText, pos, &line))
-        return true;
-    return line.isEmpty() || IsFlag(TrimmedControls(line));
+    int number;
+    return NextLine(fileText, pos, &line) && TryStrToInt(line, number);
+}
+
+void ReadPageText(const QString &fileText, const QString &foreignTitle, QString &title, QString &text,
+                  bool &readOnly)
+{
+    if (fileText.isEmpty() || IsPageFormat(fileText)) {
+        ParsePageText(fileText, title, text, readOnly);
+        return;
+    }
+    title = foreignTitle;
+    text = fileText;
+    readOnly = false;
 }
 
 QString RenumberedPageText(const QString &fileText, int order, const QString &foreignTitle)

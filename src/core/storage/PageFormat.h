@@ -24,13 +24,20 @@ void ParsePageText(const QString &fileText, QString &title, QString &text, bool 
 // The whole text of a page file, header and page text.
 QString PageFileText(int order, const QString &title, bool readOnly, const QString &text);
 
-// The text has the page format: line 1 is a decimal order number (1 to 10
-// ASCII digits) and line 3, when there is one, is a flag or empty. Every file
-// this program writes has it.
+// The text has the page format: its line 1 is an integer by the rule order
+// numbers are read with ("+2", " 3" and "$3" are). Every file this program
+// writes has it; its title, flag and text are what ParsePageText reads.
 bool IsPageFormat(const QString &fileText);
+// Title, text and flag of any page file's text: those ParsePageText reads
+// for the page format; any other text (its line 1 no integer at all) is all
+// the page's text, editable, titled foreignTitle. An empty text is an empty
+// page.
+void ReadPageText(const QString &fileText, const QString &foreignTitle, QString &title, QString &text,
+                  bool &readOnly);
 // The text of a page file once it holds the order number: a page-format text
 // gets the number as line 1; an empty text becomes an empty page; any other
-// text keeps every character behind a new header that names it by title.
+// text (its line 1 no integer at all) keeps every character behind a new
+// header that names it by title.
 QString RenumberedPageText(const QString &fileText, int order, const QString &foreignTitle);
 
 // The order number from the first bytes of a page file (at most 16 are

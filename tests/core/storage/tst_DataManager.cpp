@@ -3,7 +3,6 @@
 #include "common/TestFiles.h"
 #include "storage/DataManager.h"
 #include "storage/FileIO.h"
-#include "storage/PageFormat.h"
 #include "storage/RecycleManager.h"
 
 #include <QRandomGenerator>
@@ -75,6 +74,7 @@ private slots:
     void undecodableFileIsLeftAlone_data();
     void undecodableFileIsLeftAlone();
     void unreadableFileIsKept();
+    void linkedPageFiles();
     void outsideChangeIsNoticed();
     void keepOutsideVersion_data();
     void keepOutsideVersion();
@@ -137,7 +137,8 @@ void TestDataManager::scanOrder_data()
     QTest::newRow("gaps 5 7 9 are renumbered") << QStringList{"9", "5", "7"} << "bca" << true << "";
     QTest::newRow("a word takes its position as key") << QStringList{"5", "hello", "0"} << "cba" << true << "b";
     QTest::newRow("ties resolved by the exchange sort") << QStringList{"1", "1", "0"} << "cba" << true << "";
-    QTest::newRow("negative and hexadecimal numbers") << QStringList{"$10", "-3", "0"} << "bca" << true << "ab";
+    QTest::newRow("negative and hexadecimal numbers") << QStringList{"$10", "-3", "0"} << "bca" << true << "";
+    QTest::newRow("no integer: text of its own") << QStringList{"1", "0", "3 "} << "bac" << true << "c";
 }
 
 void TestDataManager::scanOrder()
@@ -182,53 +183,76 @@ void TestDataManager::scanOrder()
 
 void TestDataManager::foreignTextKeepsEveryCharacter_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("pageFormat");  // handled as a page file: line 1 becomes the number
-    QTest::newRow("notes copied in") << QByteArray("hello\nworld\n") << false;
-    QTest::newRow("4 million characters on line 1") << QByteArray(4000000, 'x') << false;
-    QTest::newRow("a million digits on line 1") << QByteArray(1 << 20, '7') << false;
-    QTest::newRow("a year, then no header") << QByteArray("2024\r\nmeeting\r\nagenda\r\n") << false;
-    QTest::newRow("utf-8 with mark, chinese") << QByteArray("\xEF\xBB\xBF") + QString("笔记\r\n第二行").toUtf8() << false;
-    QTest::newRow("gb18030 text") << QByteArray("\xB9\xBA\xCE\xEF\r\nabc") << false;
-    QTest::newRow("page file, handled as before") << PageBytes(9, "t", "body") << true;
-    QTest::newRow("older three-line header") << Utf16LE("7\r\nold\r\n\r\nabc") << true;
-    QTest::newRow("utf-8 page file") << QString("4\r\n标题\r\n1\r\n\r\n正文").toUtf8() << true;
+    // A file whose line 1 is an integer is a page file: its title, flag and
+    // text are read as they stand and only line 1 becomes the number. Any
+    // other text is the page's text, titled with the file's name.
+    QTest::addColumn<QByteArray>("bytes");  // of "my.notes.TXT"
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("header");  // what the file holds after the start: header, then text
+    const QString wrapped = "0\r\nmy.notes\r\n0\r\n\r\n";
+    QTest::newRow("notes copied in") << QByteArray("hello\nworld\n") << "my.notes" << false << "hello\nworld\n"
+                                     << wrapped;
+    QTest::newRow("4 million characters on line 1") << QByteArray(4000000, 'x') << "my.notes" << false
+                                                    << QString(4000000, 'x') << wrapped;
+    QTest::newRow("a million digits on line 1") << QByteArray(1 << 20, '7') << "my.notes" << false
+                                                << QString(1 << 20, '7') << wrapped;
+    QTest::newRow("utf-8 with mark, chinese") << QByteArray("\xEF\xBB\xBF") + QString("笔记\r\n第二行").toUtf8()
+                                              << "my.notes" << false << "笔记\r\n第二行" << wrapped;
+    QTest::newRow("gb18030 text") << QByteArray("\xB9\xBA\xCE\xEF\r\nabc") << "my.notes" << false << "购物\r\nabc"
+                                  << wrapped;
+    QTest::newRow("blank after the number is no integer") << QByteArray("3 \r\nt\r\n1\r\n\r\nx") << "my.notes" << false
+                                                          << "3 \r\nt\r\n1\r\n\r\nx" << wrapped;
+    QTest::newRow("number beyond 32 bits") << QByteArray("2147483648\r\nt\r\n0\r\n\r\nx") << "my.notes" << false
+                                           << "2147483648\r\nt\r\n0\r\n\r\nx" << wrapped;
+    QTest::newRow("empty line 1") << QByteArray("\r\nt\r\n0\r\n\r\nx") << "my.notes" << false
+                                  << "\r\nt\r\n0\r\n\r\nx" << wrapped;
+    QTest::newRow("page file") << PageBytes(9, "t", "body") << "t" << false << "body" << "0\r\nt\r\n0\r\n\r\n";
+    QTest::newRow("older three-line header") << Utf16LE("7\r\nold\r\n\r\nabc") << "old" << false << "abc"
+                                             << "0\r\nold\r\n\r\n";
+    QTest::newRow("utf-8 page file") << QString("4\r\n标题\r\n1\r\n\r\n正文").toUtf8() << "标题" << true << "正文"
+                                     << "0\r\n标题\r\n1\r\n\r\n";
+    QTest::newRow("a year on line 1 is an order number") << QByteArray("2024\r\nmeeting\r\nagenda\r\n") << "meeting"
+                                                         << false << "agenda\r\n" << "0\r\nmeeting\r\n";
+    QTest::newRow("plus sign") << Utf16LE("+2\r\n标题\r\n1\r\n\r\n正文") << "标题" << true << "正文"
+                               << "0\r\n标题\r\n1\r\n\r\n";
+    QTest::newRow("leading blank") << QByteArray(" 3\r\nt\r\n1\r\n\r\nx") << "t" << true << "x"
+                                   << "0\r\nt\r\n1\r\n\r\n";
+    QTest::newRow("hexadecimal with $") << QByteArray("$3\r\nt\r\n1\r\n\r\nx") << "t" << true << "x"
+                                        << "0\r\nt\r\n1\r\n\r\n";
+    QTest::newRow("hexadecimal with 0x") << QByteArray("0x1F\r\nt\r\n0\r\n\r\nx") << "t" << false << "x"
+                                         << "0\r\nt\r\n0\r\n\r\n";
+    QTest::newRow("negative") << QByteArray("-1\r\nt\r\n1\r\n\r\nx") << "t" << true << "x"
+                              << "0\r\nt\r\n1\r\n\r\n";
+    QTest::newRow("line 3 no flag: kept as text") << QByteArray("2\r\nt\r\nagenda\r\nrest") << "t" << false
+                                                  << "agenda\r\nrest" << "0\r\nt\r\n";
+    QTest::newRow("line 3 no flag after a plus sign") << QByteArray("+1\r\nt\r\n\t-\r\nrest") << "t" << false
+                                                      << "\t-\r\nrest" << "0\r\nt\r\n";
 }
 
 void TestDataManager::foreignTextKeepsEveryCharacter()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, pageFormat);
+    QFETCH(QString, title);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, text);
+    QFETCH(QString, header);
     TStore s;
-    s.Put("notes.txt", bytes);
-    QString original;
-    QVERIFY(DecodeTextExact(bytes, original));
+    const QString file = s.Page("my.notes.TXT");
+    s.Put("my.notes.TXT", bytes);
     TDataManager &d = s.Open();
     QCOMPARE(d.GetPageCount(), 1);
-    QString onDisk;
-    QVERIFY(DecodeTextExact(ReadBytes(s.Page("notes.txt")), onDisk));
-    QVERIFY(ReadBytes(s.Page("notes.txt")).startsWith("\xFF\xFE"));
+    QCOMPARE(ReadBytes(file), Utf16LE(header + text));
     TPageItem item;
-    QVERIFY(TDataManager::ReadPageFromFile(s.Page("notes.txt"), 0, item));
+    QVERIFY(TDataManager::ReadPageFromFile(file, 0, item));
     QVERIFY(item.ReadError.isEmpty());
-    if (pageFormat) {
-        QString title, text;
-        bool readOnly;
-        ParsePageText(original, title, text, readOnly);
-        QCOMPARE(onDisk, ReplaceLine(original, 0, "0"));
-        QCOMPARE(item.PageTitle, title);
-        QCOMPARE(item.PageText, text);
-    } else {
-        // A whole header in front: the file's text follows it unchanged.
-        QCOMPARE(onDisk, "0\r\nnotes\r\n0\r\n\r\n" + original);
-        QCOMPARE(item.PageTitle, QString("notes"));
-        QCOMPARE(item.PageText, original);
-        QVERIFY(!item.ReadOnly);
-    }
+    QCOMPARE(item.PageTitle, title);
+    QCOMPARE(item.ReadOnly, readOnly);
+    QCOMPARE(item.PageText, text);
     // A second start finds a page file and writes nothing.
-    const QByteArray after = ReadBytes(s.Page("notes.txt"));
     s.Open();
-    QCOMPARE(ReadBytes(s.Page("notes.txt")), after);
+    QCOMPARE(ReadBytes(file), Utf16LE(header + text));
 }
 
 void TestDataManager::undecodableFileIsLeftAlone_data()
@@ -306,6 +330,67 @@ void TestDataManager::unreadableFileIsKept()
     QCOMPARE(ReadBytes(restored.FileName), secret);
 }
 
+void TestDataManager::linkedPageFiles()
+{
+    // A page file may be a symbolic link to a file elsewhere. The link stays:
+    // a page is written into the file it leads to, and a file that holds no
+    // page is never written at all.
+    TStore s;
+    const QString outside = s.Dir.filePath("outside/");
+    const QByteArray notes = "my own notes\nsecond line\n";
+    WriteBytes(outside + "page.txt", PageBytes(5, "linked", "through"));
+    WriteBytes(outside + "notes.txt", notes);
+    s.Put("a.txt", PageBytes(0, "A", "a"));
+    QDir().mkpath(s.DataDir());
+    QVERIFY(QFile::link(outside + "page.txt", s.Page("b.txt")));
+    QVERIFY(QFile::link("../outside/notes.txt", s.Page("c.txt")));
+    const auto linksKept = [&] {
+        QCOMPARE(QFileInfo(s.Page("b.txt")).symLinkTarget(), outside + "page.txt");
+        QCOMPARE(QFileInfo(s.Page("c.txt")).symLinkTarget(), outside + "notes.txt");
+        QCOMPARE(ReadBytes(outside + "notes.txt"), notes);
+        QCOMPARE(Entries(outside), (QStringList{"notes.txt", "page.txt"}));
+        QCOMPARE(Entries(s.DataDir()), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    };
+
+    // Order numbers 0, 5 and none: the linked page is renumbered through
+    // its link.
+    TDataManager &d = s.Open();
+    QCOMPARE(d.GetPageCount(), 3);
+    QCOMPARE(d.GetPageId(1), QString("c"));
+    QCOMPARE(d.GetPageId(2), QString("b"));
+    linksKept();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ReadBytes(outside + "page.txt"), PageBytes(2, "linked", "through"));
+    TPageItems items;
+    d.GetPageList(items);
+    QCOMPARE(items[2].PageTitle, QString("linked"));
+    QCOMPARE(items[2].PageText, QString("through"));
+    QVERIFY(items[2].ReadError.isEmpty());
+    // The other one is shown read-only, with the reason.
+    QCOMPARE(items[1].ReadError,
+             QStringLiteral("文件是指向其他文件的链接，其内容不是页面格式，已保持原样 (%1)").arg(s.Page("c.txt")));
+    QCOMPARE(items[1].PageText, QString());
+
+    d.UpdatePage(2, "linked", "edited", true);
+    QCOMPARE(ReadBytes(outside + "page.txt"), PageBytes(2, "linked", "edited", true));
+    QVERIFY(d.RenamePage(2, "renamed"));
+    QVERIFY(!d.RenamePage(1, "x"));
+    d.SetPageReadOnly(1, true);
+    d.MovePage(0, 2);
+    QCOMPARE(ReadBytes(outside + "page.txt"), PageBytes(1, "renamed", "edited", true));
+    linksKept();
+    if (QTest::currentTestFailed())
+        return;
+    s.Open();
+    linksKept();
+    if (QTest::currentTestFailed())
+        return;
+    // With no order number of its own, the other one goes last.
+    QCOMPARE(s.Titles(), (QStringList{"renamed", "A", ""}));
+    QCOMPARE(ReadBytes(outside + "page.txt"), PageBytes(0, "renamed", "edited", true));
+}
+
 void TestDataManager::outsideChangeIsNoticed()
 {
     TStore s;
@@ -344,10 +429,16 @@ void TestDataManager::keepOutsideVersion_data()
     QTest::addColumn<QByteArray>("outside");
     QTest::addColumn<QString>("title");   // of the page that keeps it; empty: shown unreadable
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("linked");  // the page file is a symbolic link: the link moves to the new page
     QTest::newRow("a page file") << PageBytes(0, "他们的标题", "their text\r\n", true) << "他们的标题 (外部修改)"
-                                 << "their text\r\n";
-    QTest::newRow("plain text without header") << QByteArray("plain\nnotes") << "我的页 (外部修改)" << "plain\nnotes";
-    QTest::newRow("bytes that are no text") << QByteArray("\xFF\xFE\x00\xD8", 4) << "" << "";
+                                 << "their text\r\n" << false;
+    QTest::newRow("plain text without header") << QByteArray("plain\nnotes") << "我的页 (外部修改)" << "plain\nnotes"
+                                               << false;
+    QTest::newRow("bytes that are no text") << QByteArray("\xFF\xFE\x00\xD8", 4) << "" << "" << false;
+    QTest::newRow("a page file, through a link") << PageBytes(0, "他们的标题", "their text") << "他们的标题 (外部修改)"
+                                                 << "their text" << true;
+    // A linked file without the page header is not retitled: it is not ours.
+    QTest::newRow("plain text, through a link") << QByteArray("plain\nnotes") << "" << "" << true;
 }
 
 void TestDataManager::keepOutsideVersion()
@@ -355,6 +446,7 @@ void TestDataManager::keepOutsideVersion()
     QFETCH(QByteArray, outside);
     QFETCH(QString, title);
     QFETCH(QString, text);
+    QFETCH(bool, linked);
     TStore s;
     TDataManager &d = s.Open();
     d.AddPage("first");
@@ -362,6 +454,12 @@ void TestDataManager::keepOutsideVersion()
     TPageItems items;
     d.GetPageList(items);
     const QString file = d.GetPageFileName(1);
+    const QString target = s.Dir.filePath("outside/page.txt");
+    if (linked) {
+        QVERIFY(WriteBytes(target, ReadBytes(file)));
+        QVERIFY(QFile::remove(file) && QFile::link(target, file));
+        d.ReloadPage(1, items[1]);
+    }
     QVERIFY(WriteBytes(file, outside));
     QVERIFY(d.PageChangedOutside(1));
     TPageItem kept;
@@ -371,6 +469,8 @@ void TestDataManager::keepOutsideVersion()
     QVERIFY(!d.PageChangedOutside(1));
     QCOMPARE(kept.PageIndex, 2);
     QCOMPARE(kept.FileName, d.GetPageFileName(2));
+    if (linked)
+        QCOMPARE(QFileInfo(kept.FileName).symLinkTarget(), target);
     if (title.isEmpty()) {
         QCOMPARE(ReadBytes(kept.FileName), outside);
         QVERIFY(!kept.ReadError.isEmpty());
@@ -382,6 +482,7 @@ void TestDataManager::keepOutsideVersion()
     // The page's own text goes back under its name.
     d.UpdatePage(1, "我的页", "mine", false);
     QCOMPARE(ReadBytes(file), PageBytes(1, "我的页", "mine"));
+    QVERIFY(!QFileInfo(file).isSymLink());
     QCOMPARE(d.KeepOutsideVersion(7, "x", kept), -1);
 }
 
@@ -405,6 +506,8 @@ void TestDataManager::parse_data()
     QTest::newRow("no separator line") << Utf16LE("0\r\nt\r\n1") << "t" << true << "";
     QTest::newRow("text on line 3 is no separator") << Utf16LE("2\r\nt\r\nagenda\r\nrest") << "t" << false
                                                      << "agenda\r\nrest";
+    QTest::newRow("no integer on line 1: all of it is text") << QByteArray("hello\r\nworld\r\n1\r\n\r\nx") << "p"
+                                                            << false << "hello\r\nworld\r\n1\r\n\r\nx";
     QTest::newRow("text on line 4 is kept") << Utf16LE("0\r\nt\r\n1\r\nX\r\nbody") << "t" << true << "X\r\nbody";
 }
 

@@ -5,8 +5,105 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+namespace {
+
+// Watches the write path's system calls while it lives, as "open <path>",
+// "write <path>" (a run of writes once), "sync <path>", "close <path>" and
+// "rename <from> <to>", the paths relative to root ("." for root itself). A
+// fault can be put into one call. The system's own calls come back at the end.
+struct TCallLog {
+    TFileCalls Saved = FileCalls();
+    QDir Root;
+    QStringList Calls;
+    QHash<int, QString> Names;
+    qint64 Written = 0;  // bytes the writes took before any fault
+
+    // Faults: the call fails with this errno (after doing its work, for
+    // close, so that no descriptor is left open).
+    int SyncError = 0, CloseError = 0, RenameError = 0;
+    qint64 DiskFullAfter = -1;  // writes fail with ENOSPC once this many bytes are written
+
+    explicit TCallLog(const QString &root) : Root(root)
+    {
+        const TFileCalls system = SystemFileCalls();
+        FileCalls().Open = [this, system](const char *path, int flags, mode_t mode) {
+            const int fd = system.Open(path, flags, mode);
+            const QString name = Name(path);
+            Calls << "open " + name;
+            if (fd >= 0)
+                Names.insert(fd, name);
+            return fd;
+        };
+        FileCalls().Write = [this, system](int fd, const char *data, size_t size) -> ssize_t {
+            const QString entry = "write " + Names.value(fd);
+            if (Calls.isEmpty() || Calls.last() != entry)
+                Calls << entry;
+            if (DiskFullAfter >= 0) {
+                if (Written >= DiskFullAfter) {
+                    errno = ENOSPC;
+                    return -1;
+                }
+                size = std::min<size_t>(size, size_t(DiskFullAfter - Written));
+            }
+            const ssize_t n = system.Write(fd, data, size);
+            if (n > 0)
+                Written += n;
+            return n;
+        };
+        FileCalls().Sync = [this, system](int fd) {
+            Calls << "sync " + Names.value(fd);
+            return Fail(SyncError, system.Sync(fd));
+        };
+        FileCalls().Close = [this, system](int fd) {
+            Calls << "close " + Names.take(fd);
+            return Fail(CloseError, system.Close(fd));
+        };
+        FileCalls().Rename = [this, system](const char *from, const char *to) {
+            Calls << "rename " + Name(from) + " " + Name(to);
+            return RenameError ? Fail(RenameError, -1) : system.Rename(from, to);
+        };
+    }
+    ~TCallLog() { FileCalls() = Saved; }
+
+    QString Name(const char *path) const { return QDir::cleanPath(Root.relativeFilePath(QFile::decodeName(path))); }
+    static int Fail(int error, int result)
+    {
+        if (!error)
+            return result;
+        errno = error;
+        return -1;
+    }
+};
+
+// Lowers the largest file size this process may write, with SIGXFSZ
+// ignored so that a write past it fails with EFBIG instead of ending the
+// process; both come back at the end.
+struct TFileSizeLimit {
+    rlimit Saved{};
+    void (*SavedHandler)(int) = SIG_DFL;
+
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &Saved);
+        SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = Saved;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &Saved);
+        std::signal(SIGXFSZ, SavedHandler);
+    }
+};
+
+} // namespace
 
 class TestFileIO : public QObject {
     Q_OBJECT
@@ -15,6 +112,11 @@ private slots:
     void writeCreatesMissingDirectories();
     void failedWriteKeepsTarget_data();
     void failedWriteKeepsTarget();
+    void writeCallOrder_data();
+    void writeCallOrder();
+    void linkLeadingNowhereIsKept();
+    void failureMidWayKeepsTarget_data();
+    void failureMidWayKeepsTarget();
     void decode_data();
     void decode();
     void decodeExactRefusesLoss_data();
@@ -71,6 +173,121 @@ void TestFileIO::failedWriteKeepsTarget()
     if (!blocker.isEmpty())
         QCOMPARE(ReadBytes(f), QByteArray("old"));
     QVERIFY(QFileInfo::exists(f + blocker + "/keep"));
+}
+
+void TestFileIO::writeCallOrder_data()
+{
+    // What page.txt is a symbolic link to, in the directory ("./": the link
+    // holds the relative path); empty: no link.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("existing");    // the file to replace is there already
+    QTest::addColumn<QString>("replaced"); // the file the write replaces, relative to the directory
+    QTest::newRow("new file") << "" << false << "page.txt";
+    QTest::newRow("replacing a file") << "" << true << "page.txt";
+    QTest::newRow("through a link") << "outside/real.txt" << true << "outside/real.txt";
+    QTest::newRow("through a relative link") << "./outside/real.txt" << true << "outside/real.txt";
+    QTest::newRow("through a link to a link") << "outside/middle.txt" << true << "outside/real.txt";
+}
+
+void TestFileIO::writeCallOrder()
+{
+    // The text is on disk before the rename makes it the file's, and the
+    // rename is on disk before the write returns.
+    QFETCH(QString, link);
+    QFETCH(bool, existing);
+    QFETCH(QString, replaced);
+    QTemporaryDir dir;
+    const QString f = dir.filePath("page.txt");
+    if (existing)
+        WriteBytes(dir.filePath(replaced), "old");
+    if (link.contains("middle"))
+        QVERIFY(QFile::link(dir.filePath(replaced), dir.filePath(link)));
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(link.startsWith("./") ? link : dir.filePath(link), f));
+    {
+        TCallLog log(dir.path());
+        WriteFileReplacing(f, QByteArray(300000, 'n'));
+        const QString tmp = replaced + ".tmp";
+        const QString replacedDir = QFileInfo(replaced).path();
+        QCOMPARE(log.Calls, (QStringList{"open " + tmp, "write " + tmp, "sync " + tmp, "close " + tmp,
+                                         "rename " + tmp + " " + replaced, "open " + replacedDir,
+                                         "sync " + replacedDir, "close " + replacedDir}));
+    }
+    QCOMPARE(ReadBytes(f), QByteArray(300000, 'n'));
+    // A link stays a link.
+    QCOMPARE(QFileInfo(f).isSymLink(), !link.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath(replaced + ".tmp")));
+}
+
+void TestFileIO::linkLeadingNowhereIsKept()
+{
+    // A link is never replaced, also when its file has gone.
+    QTemporaryDir dir;
+    const QString f = dir.filePath("page.txt");
+    QVERIFY(QFile::link(dir.filePath("gone/real.txt"), f));
+    QVERIFY_THROWS_EXCEPTION(EOSError, WriteFileReplacing(f, "new"));
+    QCOMPARE(QFileInfo(f).symLinkTarget(), dir.filePath("gone/real.txt"));
+    QCOMPARE(Entries(dir.path()), QStringList{"page.txt"});
+}
+
+void TestFileIO::failureMidWayKeepsTarget_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("linked");  // the target is reached through a symbolic link
+    QTest::newRow("file size limit reached while writing") << "size" << int(EFBIG) << false;
+    QTest::newRow("file size limit, through a link") << "size" << int(EFBIG) << true;
+    QTest::newRow("disk full while writing") << "disk full" << int(ENOSPC) << false;
+    QTest::newRow("flush to disk fails") << "sync" << int(EIO) << false;
+    QTest::newRow("close fails") << "close" << int(EIO) << false;
+    QTest::newRow("rename fails") << "rename" << int(EXDEV) << false;
+    QTest::newRow("rename fails, through a link") << "rename" << int(EXDEV) << true;
+}
+
+void TestFileIO::failureMidWayKeepsTarget()
+{
+    // Part of the text is written, or all of it, and then the write fails:
+    // the old text stays, nothing is left behind, and the error says why.
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    QFETCH(bool, linked);
+    QTemporaryDir dir;
+    const QString f = dir.filePath("page.txt");
+    const QString target = linked ? dir.filePath("outside/real.txt") : f;
+    WriteBytes(target, "old");
+    if (linked)
+        QVERIFY(QFile::link(target, f));
+    const QStringList before = Entries(dir.path());
+    QString message;
+    qint64 written = 0;
+    {
+        TCallLog log(dir.path());
+        log.SyncError = fault == "sync" ? error : 0;
+        log.CloseError = fault == "close" ? error : 0;
+        log.RenameError = fault == "rename" ? error : 0;
+        log.DiskFullAfter = fault == "disk full" ? 10000 : -1;
+        std::optional<TFileSizeLimit> limit;
+        if (fault == "size")
+            limit.emplace(10000);
+        try {
+            WriteFileReplacing(f, QByteArray(300000, 'n'));
+        } catch (const EOSError &e) {
+            message = e.Message();
+        }
+        limit.reset();
+        written = log.Written;
+        // It failed before the rename made the new text the file's.
+        QVERIFY2(!log.Calls.contains(QRegularExpression("^rename")) || fault == "rename",
+                 qPrintable(log.Calls.join(", ")));
+    }
+    QVERIFY2(message.startsWith(QString::fromLocal8Bit(strerror(error)) + " ("), qPrintable(message));
+    QVERIFY(written >= (fault == "size" || fault == "disk full" ? 10000 : 300000));
+    QCOMPARE(ReadBytes(target), QByteArray("old"));
+    QCOMPARE(Entries(dir.path()), before);
+    if (linked) {
+        QVERIFY(QFileInfo(f).isSymLink());
+        QCOMPARE(Entries(dir.filePath("outside")), QStringList{"real.txt"});
+    }
 }
 
 void TestFileIO::decode_data()

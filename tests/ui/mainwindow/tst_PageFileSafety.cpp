@@ -53,6 +53,8 @@ private slots:
     void undecodablePageIsShownNeverWritten();
     void pageReadableAgainIsReloaded();
     void foreignTextBecomesEditablePage();
+    void linkedPageIsWrittenThroughItsLink();
+    void linkedForeignTextIsShownNeverWritten();
     void featuresPassUnreadablePageBy();
     void outsideChange_data();
     void outsideChange();
@@ -195,6 +197,42 @@ void TestPageFileSafety::foreignTextBecomesEditablePage()
     QCOMPARE(p.Memo()->Text(), QStringLiteral("hello\nworld\n").replace("\n", "\r\n"));
     QVERIFY(!p.Memo()->ReadOnly());
     QCOMPARE(ReadBytes(p.DataFile("notes.txt")), PageBytes(0, "notes", "hello\nworld\n"));
+}
+
+void TestPageFileSafety::linkedPageIsWrittenThroughItsLink()
+{
+    TProgram p(TProgram::NotStarted);
+    const QString target = p.Dir.filePath("elsewhere/page.txt");
+    QVERIFY(WriteBytes(target, PageBytes(3, "链接的页", "内容")));
+    Put(p, "a.txt", PageBytes(0, "A", "a"));
+    QVERIFY(QFile::link(target, p.DataFile("b.txt")));
+    p.Start();
+    QCOMPARE(p.Tabs(), (QStringList{"A", "链接的页"}));
+    QCOMPARE(ReadBytes(target), PageBytes(1, "链接的页", "内容"));
+    p.W().SelectPage(1);
+    p.Memo()->SetSelStart(2);
+    p.Type("!");
+    p.W().SaveTimerTimer();
+    QCOMPARE(ReadBytes(target), PageBytes(1, "链接的页", "内容!"));
+    p.Stop();
+    QCOMPARE(QFileInfo(p.DataFile("b.txt")).symLinkTarget(), target);
+    QCOMPARE(Entries(p.Dir.filePath("elsewhere")), QStringList{"page.txt"});
+}
+
+void TestPageFileSafety::linkedForeignTextIsShownNeverWritten()
+{
+    TProgram p(TProgram::NotStarted);
+    const QString target = p.Dir.filePath("elsewhere/notes.txt");
+    const QByteArray bytes = "someone's notes\nkept as they are\n";
+    QVERIFY(WriteBytes(target, bytes));
+    Put(p, "b.txt", PageBytes(1, "B", "b"));
+    QVERIFY(QFile::link(target, p.DataFile("a.txt")));
+    CheckUnreadablePage(p, QStringLiteral("文件是指向其他文件的链接，其内容不是页面格式，已保持原样"),
+                        [&target] { return ReadBytes(target); }, bytes);
+    // Into the bin it went as a link.
+    QCOMPARE(QFileInfo(p.Dir.filePath("Data.recycle/a.txt")).symLinkTarget(), target);
+    p.Stop();
+    QCOMPARE(ReadBytes(target), bytes);
 }
 
 // A page without an editor is no place for the clipboard's text or a search
