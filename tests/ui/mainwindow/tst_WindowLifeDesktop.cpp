@@ -213,10 +213,13 @@ void TestWindowLifeDesktop::trayHintClosesWhenShownAgain()
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     XdoTool({"key", "Escape"});
     QTRY_VERIFY_WITH_TIMEOUT(VisibleBalloonTexts().contains(QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。")), DesktopTimeout);
-    // Back from the tray, the hint has nothing more to say.
-    ClickTrayIcon(p.Form->TrayIcon());
+    // Back by the hotkey (a click on the tray icon closes a balloon
+    // anyway), the hint has nothing more to say: it goes with the window's
+    // return, not seconds later on its own.
+    XdoTool({"key", "alt+z"});
+    QTRY_VERIFY_WITH_TIMEOUT(p.Form->isVisible(), DesktopTimeout);
+    QVERIFY(VisibleBalloonTexts().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
-    QTRY_VERIFY_WITH_TIMEOUT(VisibleBalloonTexts().isEmpty(), DesktopTimeout);
 }
 
 void TestWindowLifeDesktop::minimisingHidesToTheTray()
