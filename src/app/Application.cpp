@@ -119,10 +119,11 @@ int TApplication::Run(const QStringList &arguments)
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SaveAtSessionEnd(); });
 
-    // Never tray-only: without a tray the window is the only way in.
-    if (startMinimized && QSystemTrayIcon::isSystemTrayAvailable())
-        FMainForm->HideMainForm();
-    else
+    // Never tray-only: without a tray the window is the only way in. Started
+    // in the tray, the window is just not shown: there is nothing to hide
+    // or save yet, and the one-time tray hint is kept for the user's own
+    // first hide.
+    if (!startMinimized || !QSystemTrayIcon::isSystemTrayAvailable())
         FMainForm->ShowMainForm();
 
     const QString movedNotice = MovedDataNotice(ProgramDir(), AppDir());

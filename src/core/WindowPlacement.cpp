@@ -126,17 +126,13 @@ TRect DefaultWindowBounds(const TMonitorInfo &monitor)
 
 TRect FitRectOnWorkArea(const TRect &r, const TRect &workArea)
 {
-    int dx = 0;
-    int dy = 0;
-    if (r.Right > workArea.Right)
-        dx = workArea.Right - r.Right;
-    if (r.Left + dx < workArea.Left)
-        dx = workArea.Left - r.Left;
-    if (r.Bottom > workArea.Bottom)
-        dy = workArea.Bottom - r.Bottom;
-    if (r.Top + dy < workArea.Top)
-        dy = workArea.Top - r.Top;
-    return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+    if (IsRectEmpty(workArea))
+        return r;
+    const int width = qMin(r.Width(), workArea.Width());
+    const int height = qMin(r.Height(), workArea.Height());
+    const int left = qBound(workArea.Left, r.Left, workArea.Right - width);
+    const int top = qBound(workArea.Top, r.Top, workArea.Bottom - height);
+    return TRect{left, top, left + width, top + height};
 }
 
 TRect BottomRightOnWorkArea(const TRect &r, const TRect &workArea)

@@ -49,8 +49,9 @@ int MonitorOfPoint(const TMonitorList &monitors, int x, int y);
 // monitor's full height H, width 1.5 times that, in the bottom-right corner
 // of the work area.
 TRect DefaultWindowBounds(const TMonitorInfo &monitor);
-// Moved (not resized) so that it lies inside the work area; the left and top
-// edges win when it is larger.
+// Shrunk to the work area where it is larger, then moved inside it: a
+// window that is too large lands in the work area's top-left corner. An
+// empty work area leaves it unchanged.
 TRect FitRectOnWorkArea(const TRect &r, const TRect &workArea);
 // Same size, right and bottom edges on the work area's.
 TRect BottomRightOnWorkArea(const TRect &r, const TRect &workArea);

@@ -9,6 +9,7 @@
 #include "config/SysUtils.h"
 #include "controls/BorderPanel.h"
 #include "controls/BusyWork.h"
+#include "controls/CommandKeyGuard.h"
 #include "controls/Layer.h"
 #include "controls/LayerList.h"
 #include "controls/PadMemo.h"
@@ -88,6 +89,9 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &c
                                                  memo->setFocus();
                                          },
                                          [this] { SavePages(); }});
+    // Keys held with Alt or Super are commands in every window of the
+    // program, never text.
+    KeepCommandKeysFromTyping();
 
     // The creation order matters: the features beside the window bring
     // their commands to the menus, menus and tab views exist before the
@@ -496,6 +500,7 @@ void TMainForm::CreateTabViews()
     connect(FHorzTabSet, &TCustomPadTabSet::Click, this, &TMainForm::TabSetClick);
     connect(FHorzTabSet, &TCustomPadTabSet::DblClick, this, &TMainForm::TabSetDblClick);
     FHorzTabSet->SetOnTabMoved([this](TCustomPadTabSet *, int from, int to) { return MovePageTo(from, to, false); });
+    connect(FHorzTabSet, &TCustomPadTabSet::DraggedTabMoved, this, &TMainForm::TabSetDraggedTabMoved);
 
     FVertTabSetListBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FVertTabSetListBox, &QWidget::customContextMenuRequested, this,
@@ -982,7 +987,12 @@ bool TMainForm::MovePageTo(int fromIndex, int toIndex, bool moveTab)
     FPageTitles.move(fromIndex, toIndex);
     FPageReadOnlyList.move(fromIndex, toIndex);
     FReminders->MarkRemindersDirty();
-    if (moveTab && !SearchFilterActive())
+    // Dragged on the tab bar, the bar moves the tab and its selection itself
+    // once this returns (TabSetDraggedTabMoved follows); selecting through
+    // it now would end the drag.
+    if (!moveTab)
+        return true;
+    if (!SearchFilterActive())
         FHorzTabSet->MoveTab(fromIndex, toIndex);
     if (SearchFilterActive()) {
         RefreshTabs(toIndex);
@@ -1339,6 +1349,12 @@ void TMainForm::TabSetClick()
     UpdateActions();
 }
 
+void TMainForm::TabSetDraggedTabMoved()
+{
+    SyncVertTabItems();
+    TabSetClick();
+}
+
 void TMainForm::TabSetDblClick()
 {
     const QPoint pos = FHorzTabSet->mapFromGlobal(QCursor::pos());
@@ -1464,9 +1480,20 @@ bool TMainForm::VertTabMouseEvent(QEvent *event)
         }
         return true;  // no rubber-band selection while dragging
     }
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
         FVertTabDragIndex = -1;
-        return false;
+        // Released off the rows (a row dragged below the last one), the list
+        // would end the press on no row and take the mark off the current
+        // page's row: it ends it on that row instead.
+        const QListWidgetItem *current = FVertTabSetListBox->currentItem();
+        if (mouse->button() != Qt::LeftButton || FVertTabSetListBox->indexAt(pos).isValid() || !current)
+            return false;
+        QMouseEvent onRow(mouse->type(), QPointF(FVertTabSetListBox->visualItemRect(current).center()),
+                          mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                          mouse->pointingDevice());
+        QCoreApplication::sendEvent(FVertTabSetListBox->viewport(), &onRow);
+        return true;
+    }
     case QEvent::MouseButtonDblClick:
         VertTabDoubleClick(pos);
         return true;

@@ -156,6 +156,8 @@ private:
     void AddPageView(const QString &title, const QString &text, bool readOnly);
     void RemovePageView(int pageIndex);
     void DeletePage(int pageIndex, bool toRecycle);
+    // Moves a page and selects it; without MoveTab the tab bar is dragging
+    // the tab and moves it and the selection itself.
     bool MovePageTo(int fromIndex, int toIndex, bool moveTab);
     void CreateDefaultPage();
     // A page's view as its file holds it now: the text in its editor, or the
@@ -191,6 +193,8 @@ private:
 
     // Tab views.
     void TabSetClick();
+    // A tab dragged on the bar moved: the other view and the page follow.
+    void TabSetDraggedTabMoved();
     void TabSetDblClick();
     void SyncVertTabItems();
     void SyncVertTabSelection();

@@ -15,6 +15,7 @@ private slots:
     void init();
     void startShowsWindowUnlessMin_data();
     void startShowsWindowUnlessMin();
+    void minStartKeepsTheTrayHint();
     void secondStartHandsOver_data();
     void secondStartHandsOver();
     void staleSocketDoesNotBlockStart();
@@ -63,6 +64,32 @@ void TestStartup::startShowsWindowUnlessMin()
     QCOMPARE(first->state(), QProcess::Running);
     // A first start gives the user one empty page to write in.
     QTRY_COMPARE_WITH_TIMEOUT(QDir(run.FilePath("Data")).entryList({"*.txt"}, QDir::Files).size(), 1, 10000);
+}
+
+// The log-on start only leaves the window hidden: the one-time hint of how
+// to get the window back belongs to the user's first hide.
+void TestStartup::minStartKeepsTheTrayHint()
+{
+    TProgramRunner run;
+    QProcess *p = run.Start({"/min"});
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+    QVERIFY(ReadBytes(run.FilePath("Config.ini")).contains("PromptMinToTray=True"));
+
+    p = run.Start({"/min"});
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    for (int shown : {1, 0}) {
+        QProcess *toggle = run.Start({"/toggle"});
+        QVERIFY(toggle->waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId()), shown, 10000);
+        if (shown)
+            QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::ActiveWindow(), TProgramRunner::WindowId(p->processId()),
+                                      10000);
+    }
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+    QVERIFY(ReadBytes(run.FilePath("Config.ini")).contains("PromptMinToTray=False"));
 }
 
 void TestStartup::secondStartHandsOver_data()

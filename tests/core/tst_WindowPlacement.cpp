@@ -174,19 +174,35 @@ void TestWindowPlacement::defaultBounds()
 void TestWindowPlacement::fitOnWorkArea_data()
 {
     QTest::addColumn<TRect>("bounds");
+    QTest::addColumn<TRect>("workArea");
     QTest::addColumn<TRect>("expected");
-    QTest::newRow("inside stays") << R(100, 100, 500, 400) << R(100, 100, 500, 400);
-    QTest::newRow("over the right and bottom edges") << R(1800, 900, 2200, 1200) << R(1520, 740, 1920, 1040);
-    QTest::newRow("over the left and top edges") << R(-50, -30, 350, 270) << R(0, 0, 400, 300);
-    QTest::newRow("larger than the work area: top-left wins")
-        << R(100, 100, 2100, 1300) << R(0, 0, 2000, 1200);
+    const TRect work = Left1080.WorkArea;
+    // 1280 x 800 under a 26-pixel panel at the top.
+    const TRect panelled = R(0, 26, 1280, 800);
+    QTest::newRow("inside stays") << R(100, 100, 500, 400) << work << R(100, 100, 500, 400);
+    QTest::newRow("over the right and bottom edges") << R(1800, 900, 2200, 1200) << work << R(1520, 740, 1920, 1040);
+    QTest::newRow("over the left and top edges") << R(-50, -30, 350, 270) << work << R(0, 0, 400, 300);
+    QTest::newRow("as large as the work area stays") << work << work << work;
+    QTest::newRow("larger than the work area: shrunk into its corner")
+        << R(100, 100, 2100, 1300) << work << work;
+    QTest::newRow("3000 x 2000 on 1280 x 800 under a panel") << R(0, 0, 3000, 2000) << panelled << panelled;
+    QTest::newRow("larger and off to the left and above")
+        << R(-500, -400, 2500, 1600) << panelled << panelled;
+    QTest::newRow("too wide only: narrowed, keeps its height")
+        << R(300, 200, 2300, 600) << work << R(0, 200, 1920, 600);
+    QTest::newRow("too tall only, near the right: shortened, moved in")
+        << R(1700, 100, 2000, 1400) << work << R(1620, 0, 1920, 1040);
+    QTest::newRow("work area elsewhere on the desktop")
+        << R(1000, 50, 4000, 2000) << Right1024.WorkArea << Right1024.WorkArea;
+    QTest::newRow("no work area: unchanged") << R(100, 100, 2100, 1300) << TRect() << R(100, 100, 2100, 1300);
 }
 
 void TestWindowPlacement::fitOnWorkArea()
 {
     QFETCH(TRect, bounds);
+    QFETCH(TRect, workArea);
     QFETCH(TRect, expected);
-    QCOMPARE(FitRectOnWorkArea(bounds, Left1080.WorkArea), expected);
+    QCOMPARE(FitRectOnWorkArea(bounds, workArea), expected);
 }
 
 void TestWindowPlacement::snap_data()

@@ -69,6 +69,10 @@ private slots:
     void tabDoubleClick();
     void verticalDrag_data();
     void verticalDrag();
+    void tabDrag_data();
+    void tabDrag();
+    void commandKeysNeverType_data();
+    void commandKeysNeverType();
     void verticalModeSurvivesRestart();
     void consistencyGuardStopsSaving();
     void failedCreateRollsBack();
@@ -879,10 +883,14 @@ void TestMainForm::verticalDrag_data()
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");  // 3: below the last row
     QTest::addColumn<QString>("order");
-    QTest::newRow("down to the last row") << 0 << 2 << "BCA";
-    QTest::newRow("below the last row: last") << 0 << 3 << "BCA";
-    QTest::newRow("up to the first row") << 2 << 0 << "CAB";
-    QTest::newRow("one row down") << 1 << 2 << "ACB";
+    QTest::addColumn<bool>("fromCurrent");  // the dragged row is the current page's
+    QTest::newRow("down to the last row") << 0 << 2 << "BCA" << false;
+    QTest::newRow("below the last row: last") << 0 << 3 << "BCA" << false;
+    QTest::newRow("up to the first row") << 2 << 0 << "CAB" << false;
+    QTest::newRow("one row down") << 1 << 2 << "ACB" << false;
+    QTest::newRow("current row down to the last row") << 0 << 2 << "BCA" << true;
+    QTest::newRow("current row below the last row") << 0 << 3 << "BCA" << true;
+    QTest::newRow("current row up to the first row") << 2 << 0 << "CAB" << true;
 }
 
 void TestMainForm::verticalDrag()
@@ -890,6 +898,7 @@ void TestMainForm::verticalDrag()
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(QString, order);
+    QFETCH(bool, fromCurrent);
     TMainWindowProgram p;
     p.Rename(QStringLiteral("A"));
     p.AddPages({"B", "C"});
@@ -897,6 +906,7 @@ void TestMainForm::verticalDrag()
         p.W().SelectPage(i);
         p.Type(QString(QChar(u'a' + i)));
     }
+    p.W().SelectPage(fromCurrent ? from : (from + 1) % 3);
     p.Key(Qt::Key_F10);
     QApplication::processEvents();
     TVertTabSetListBox *list = p.W().VertTabSetListBox();
@@ -925,9 +935,110 @@ void TestMainForm::verticalDrag()
     QCOMPARE(list->Items(), titles);
     QCOMPARE(p.Current(), landed);
     QCOMPARE(list->ItemIndex(), landed);
+    // The row stays marked as the current page.
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(landed)});
     QCOMPARE(TitlesOf(p.DiskPages()), titles);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(p.W().GetPageMemo(i)->Text(), titles.at(i).toLower());
+}
+
+void TestMainForm::tabDrag_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("order");
+    QTest::newRow("fifth tab left past four") << 4 << 0 << "戊甲乙丙丁己";
+    QTest::newRow("first tab right to the end") << 0 << 5 << "乙丙丁戊己甲";
+    QTest::newRow("second tab right past three") << 1 << 4 << "甲丙丁戊乙己";
+}
+
+// A tab dragged along the bar follows the pointer across every tab it
+// passes, as the pages behind it do.
+void TestMainForm::tabDrag()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, order);
+    const QString titles = QStringLiteral("甲乙丙丁戊己");
+    QList<TTestPage> pages;
+    for (const QChar c : titles)
+        pages << TTestPage{QString(c), QString(c)};
+    TMainWindowProgram p(pages);
+    TPadTabSet *bar = p.W().HorzTabSet();
+    QCOMPARE(bar->VisibleTabCount(), 6);
+
+    const QPoint start = bar->ItemRect(from).center();
+    const QPoint end = bar->ItemRect(to).center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
+    QCOMPARE(p.Current(), from);
+    // A few pixels at a time, as a hand moves the mouse.
+    const int step = end.x() > start.x() ? 3 : -3;
+    for (int x = start.x() + step; step > 0 ? x <= end.x() : x >= end.x(); x += step)
+        QTest::mouseMove(bar, QPoint(x, start.y()));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, end);
+
+    QStringList expected;
+    for (const QChar c : order)
+        expected << QString(c);
+    QCOMPARE(p.Tabs(), expected);
+    QCOMPARE(bar->TabIndex(), to);
+    QCOMPARE(p.Current(), to);
+    QCOMPARE(p.Memo()->Text(), QString(titles.at(from)));
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(p.W().GetPageMemo(i)->Text(), expected.at(i));
+    QCOMPARE(TitlesOf(p.DiskPages()), expected);
+    QCOMPARE(p.W().VertTabSetListBox()->Items(), expected);
+    QCOMPARE(p.W().VertTabSetListBox()->ItemIndex(), to);
+    // The commands know where the page is now.
+    QCOMPARE(p.Action("MoveToFirstPageAction")->isEnabled(), to > 0);
+    QCOMPARE(p.Action("MoveToLastPageAction")->isEnabled(), to < expected.size() - 1);
+}
+
+void TestMainForm::commandKeysNeverType_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");  // as the keyboard reports it
+    QTest::addColumn<QString>("typed");
+    const int alt = Qt::AltModifier;
+    QTest::newRow("a letter alone types") << int(Qt::Key_Q) << int(Qt::NoModifier) << "q" << "q";
+    QTest::newRow("Shift types the capital") << int(Qt::Key_Q) << int(Qt::ShiftModifier) << "Q" << "Q";
+    QTest::newRow("Alt+Q, no menu behind it") << int(Qt::Key_Q) << alt << "q" << "";
+    QTest::newRow("Alt+Z, the hotkey changed away") << int(Qt::Key_Z) << alt << "z" << "";
+    QTest::newRow("Alt+Shift+Q") << int(Qt::Key_Q) << int(alt | Qt::ShiftModifier) << "Q" << "";
+    QTest::newRow("Alt+a digit with no tab behind it") << int(Qt::Key_8) << alt << "8" << "";
+    QTest::newRow("Alt+a sign") << int(Qt::Key_Semicolon) << alt << ";" << "";
+    QTest::newRow("Super+Q") << int(Qt::Key_Q) << int(Qt::MetaModifier) << "q" << "";
+    QTest::newRow("Super+Shift+Q") << int(Qt::Key_Q) << int(Qt::MetaModifier | Qt::ShiftModifier) << "Q" << "";
+    QTest::newRow("AltGr types its character")
+        << int(Qt::Key_At) << int(Qt::GroupSwitchModifier) << "@" << "@";
+    QTest::newRow("AltGr sent as Ctrl+Alt types its character")
+        << int(Qt::Key_E) << int(Qt::ControlModifier | Qt::AltModifier) << "€" << "€";
+}
+
+// Keys with Alt or Super held are commands: where none is bound, the key
+// types nothing, in the page and in the program's text fields alike.
+void TestMainForm::commandKeysNeverType()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    TMainWindowProgram p;
+    const auto press = [&] {
+        p.Activate();
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(key), text,
+                            Qt::KeyboardModifiers(modifiers));
+    };
+    QVERIFY(p.Memo()->hasFocus());
+    press();
+    QCOMPARE(p.Memo()->Text(), typed);
+
+    p.Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(field);
+    press();
+    QCOMPARE(field->text(), typed);
 }
 
 void TestMainForm::verticalModeSurvivesRestart()

@@ -374,6 +374,7 @@ void TCustomPadTabSet::DragOver(const QPoint &pos)
     FTabIndex = target;
     FDragTabIndex = target;
     Invalidate();
+    emit DraggedTabMoved();
 }
 
 void TCustomPadTabSet::mouseReleaseEvent(QMouseEvent *event)

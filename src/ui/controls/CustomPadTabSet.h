@@ -80,6 +80,9 @@ signals:
     void Click();
     // Double-click on the bar outside its buttons.
     void DblClick();
+    // A dragged tab moved, and the selection with it (OnTabMoved allowed
+    // it); the drag goes on.
+    void DraggedTabMoved();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

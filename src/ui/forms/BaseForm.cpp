@@ -1,5 +1,7 @@
 #include "BaseForm.h"
 
+#include "WindowPlacement.h"
+
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -45,19 +47,13 @@ void TBaseForm::FitIntoWorkArea(QWidget *window)
     QScreen *screen = window->screen();
     if (!screen)
         return;
-    const QRect work = screen->availableGeometry();
-    if (work.isEmpty())
-        return;
     const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    const int width = qMin(frame.width(), work.width());
-    const int height = qMin(frame.height(), work.height());
-    const int left = qBound(work.left(), frame.left(), work.left() + work.width() - width);
-    const int top = qBound(work.top(), frame.top(), work.top() + work.height() - height);
-    if (width != frame.width() || height != frame.height())
-        window->resize(client.width() - (frame.width() - width), client.height() - (frame.height() - height));
-    if (left != frame.left() || top != frame.top())
-        window->move(left, top);
+    const QRect fitted =
+        FitRectOnWorkArea(TRect::FromQRect(frame), TRect::FromQRect(screen->availableGeometry())).ToQRect();
+    if (fitted.size() != frame.size())
+        window->resize(window->size() - (frame.size() - fitted.size()));
+    if (fitted.topLeft() != frame.topLeft())
+        window->move(fitted.topLeft());
 }
 
 bool TBaseForm::event(QEvent *event)

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
@@ -70,6 +71,20 @@ public:
 private:
     const QWidget *FWindow;
 };
+
+// Qt draws the balloon itself when the desktop has no notification
+// service, and closes it when asked to show an empty one. A desktop
+// notification is its server's to close (an empty message there would be a
+// blank notification), so only Qt's own balloon is closed.
+bool QtBalloonShows(const QString &text)
+{
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QBalloonTip") && w->isVisible())
+            for (const QLabel *label : w->findChildren<QLabel *>())
+                if (label->text() == text)
+                    return true;
+    return false;
+}
 
 } // namespace
 
@@ -190,7 +205,21 @@ void TWindowLife::ShowBalloonWhenDocked(const QString &title, const QString &tex
                            [this, title, text, icon, triesLeft] { ShowBalloonWhenDocked(title, text, icon, triesLeft - 1); });
         return;
     }
+    // The tray hint asked for before the window came back is no longer
+    // worth showing.
+    if (text == TrayHintText) {
+        if (!FTrayHintPending)
+            return;
+        FTrayHintPending = false;
+    }
     FTrayIcon->showMessage(title, text, icon, BalloonMs);
+}
+
+void TWindowLife::CloseTrayHint()
+{
+    FTrayHintPending = false;
+    if (FTrayIcon && QtBalloonShows(TrayHintText))
+        FTrayIcon->showMessage(QString(), QString());
 }
 
 // ---- Showing and hiding ---------------------------------------------------------
@@ -226,6 +255,8 @@ void TWindowLife::ShowMainForm()
         FHost.FocusActiveEditor();
     SaveWindowBounds();
     UpdateTrayMenuCaption();
+    // The hint says how to get the window back: it is back.
+    CloseTrayHint();
 }
 
 void TWindowLife::HideMainForm()
@@ -242,6 +273,7 @@ void TWindowLife::HideMainForm()
         ShowMsgBox(nullptr, QStringLiteral("自动保存失败：") + e.Message(), mtError, {mbOK});
     }
     if (AppConfig && AppConfig->PromptMinToTray()) {
+        FTrayHintPending = true;
         ShowBalloon(HintTitle, TrayHintText, QSystemTrayIcon::Information);
         AppConfig->SetPromptMinToTray(false);
     }

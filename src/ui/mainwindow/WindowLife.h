@@ -106,6 +106,9 @@ private:
     void ShowBalloon(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon);
     void ShowBalloonWhenDocked(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon,
                                int triesLeft);
+    // Closes the tray hint, or keeps it from showing when it still waits
+    // for the tray.
+    void CloseTrayHint();
     void ReportHotKeyState();
     bool ModalDialogOpen() const;
     TRect FrameBounds() const;
@@ -135,6 +138,8 @@ private:
     // The hotkey a balloon was shown for; it is not shown twice.
     std::optional<std::pair<int, int>> FReportedHotKey;
     bool FUnsupportedReported = false;
+    // The tray hint is asked for and not yet shown.
+    bool FTrayHintPending = false;
 
     QAction *FStayOnTopAction = nullptr;
     QAction *FMoveToBottomRightAction = nullptr;

@@ -139,6 +139,12 @@ void TestWindowLife::placement_data()
         << TMonitorList{Left1080} << R(1800, 900, 2200, 1200) << Left1080.WorkArea << R(1520, 740, 1920, 1040);
     QTest::newRow("hand-edited bounds without a work area")
         << TMonitorList{Left1080} << R(-300, 50, 100, 350) << none << R(0, 50, 400, 350);
+    QTest::newRow("larger than the work area: shrunk into its corner")
+        << TMonitorList{Small720} << R(0, 0, 3000, 2000) << Small720.WorkArea << Small720.WorkArea;
+    QTest::newRow("hand-edited oversize without a work area: shrunk")
+        << TMonitorList{Small720} << R(200, 100, 3200, 2100) << none << Small720.WorkArea;
+    QTest::newRow("too wide after carrying over: narrowed")
+        << TMonitorList{Small720} << R(-400, 300, 2300, 700) << Left1080.WorkArea << R(0, 196, 1280, 458);
 }
 
 void TestWindowLife::placement()

@@ -82,11 +82,14 @@ private slots:
     void trayIconClickToggles();
     void modalDialogBlocksHotKey();
     void firstHideShowsTheTrayHint();
+    void trayHintClosesWhenShownAgain();
     void minimisingHidesToTheTray();
     void stayOnTopFollowsF6();
     void transparencyReachesTheWindowSystem();
     void defaultPlaceIsTheWorkAreaCorner();
+    void oversizedWindowFitsTheWorkArea();
     void snapsToTheWorkAreaEdge();
+    void commandKeysNeverType();
 };
 
 void TestWindowLifeDesktop::initTestCase()
@@ -203,6 +206,22 @@ void TestWindowLifeDesktop::firstHideShowsTheTrayHint()
     QVERIFY(!AppConfig->PromptMinToTray());
 }
 
+void TestWindowLifeDesktop::trayHintClosesWhenShownAgain()
+{
+    TDesktopProgram p;
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    XdoTool({"key", "Escape"});
+    QTRY_VERIFY_WITH_TIMEOUT(VisibleBalloonTexts().contains(QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。")), DesktopTimeout);
+    // Back by the hotkey (a click on the tray icon closes a balloon
+    // anyway), the hint has nothing more to say: it goes with the window's
+    // return, not seconds later on its own.
+    XdoTool({"key", "alt+z"});
+    QTRY_VERIFY_WITH_TIMEOUT(p.Form->isVisible(), DesktopTimeout);
+    QVERIFY(VisibleBalloonTexts().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+}
+
 void TestWindowLifeDesktop::minimisingHidesToTheTray()
 {
     TDesktopProgram p([](TAppConfigMgr &c) { c.SetPromptMinToTray(false); });
@@ -263,6 +282,30 @@ void TestWindowLifeDesktop::defaultPlaceIsTheWorkAreaCorner()
     QCOMPARE(AppConfig->MonitorBounds(), TRect::FromQRect(work));
 }
 
+void TestWindowLifeDesktop::oversizedWindowFitsTheWorkArea()
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    // Left at 3000 x 2000 last time (or so written into the settings by hand).
+    const TRect oversize{work.left(), work.top(), work.left() + 3000, work.top() + 2000};
+    TDesktopProgram p([&](TAppConfigMgr &c) {
+        c.SetWinBounds(oversize);
+        c.SetMonitorBounds(TRect::FromQRect(work));
+        c.SetPromptMinToTray(false);
+    });
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    // The frame with its title bar and its edges is on the screen.
+    QTRY_COMPARE_WITH_TIMEOUT(p.Form->frameGeometry(), work, DesktopTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(AppConfig->WinBounds(), TRect::FromQRect(work), DesktopTimeout);
+
+    // Every show fits it again.
+    p.Form->HideMainForm();
+    AppConfig->SetWinBounds(oversize);
+    XdoTool({"key", "alt+z"});
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(p.Form->frameGeometry(), work, DesktopTimeout);
+}
+
 void TestWindowLifeDesktop::snapsToTheWorkAreaEdge()
 {
     TDesktopProgram p([](TAppConfigMgr &c) { c.SetScreenSnap(true); });
@@ -286,6 +329,21 @@ void TestWindowLifeDesktop::snapsToTheWorkAreaEdge()
     XdoTool({"mouseup", "1"});
     QTRY_COMPARE(p.Form->frameGeometry().left(), work.left() + 300);
     QTRY_COMPARE(p.Form->frameGeometry().bottom(), work.bottom());
+}
+
+// Keys pressed on the keyboard with Alt or Super held that no menu or
+// command takes type nothing; the same letters alone do.
+void TestWindowLifeDesktop::commandKeysNeverType()
+{
+    // The hotkey elsewhere, so Alt+Z reaches the window as any other key.
+    TDesktopProgram p([](TAppConfigMgr &c) { c.SetHotKeyBase(vkF12); });
+    p.Form->ShowMainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
+    XdoTool({"key", "alt+z", "alt+q", "super+q", "alt+shift+q", "a", "b"});
+    QTRY_COMPARE_WITH_TIMEOUT(p.Form->GetActiveMemo()->Text(), QStringLiteral("ab"), DesktopTimeout);
+    // Nothing else came in late.
+    QTest::qWait(200);
+    QCOMPARE(p.Form->GetActiveMemo()->Text(), QStringLiteral("ab"));
 }
 
 QTEST_MAIN(TestWindowLifeDesktop)
