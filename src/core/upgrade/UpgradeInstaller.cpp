@@ -182,10 +182,12 @@ void TUpgradeInstaller::Install()
 void TUpgradeInstaller::Download()
 {
     QFile package(FPackage);
-    if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Each block goes to the file as it arrives.
+    if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EOSError(QStringLiteral("%1 (%2)").arg(package.errorString(), FPackage));
     THttpOptions http = FJob.Http;
     http.MaxBytes = MaxPackageBytes;
+    http.TotalTimeoutMs = FJob.DownloadTimeLimitMs;
     const THttpResult result = UpgradeHttpGet(QUrl(FJob.Info.DownloadUrl), package, http, FCancel, FProgress);
     const bool written = package.flush();
     package.close();

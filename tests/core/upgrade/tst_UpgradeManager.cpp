@@ -15,6 +15,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -71,6 +72,28 @@ struct TInstallOutcome {
     QList<QPair<qint64, qint64>> Progress;
 };
 
+// A disk that stalls on its first write, long enough for the network to run
+// far ahead of it; it keeps a digest of what it was given and the largest
+// block.
+class TSlowDisk : public QIODevice {
+public:
+    QCryptographicHash Digest{QCryptographicHash::Sha1};
+    qint64 Total = 0;
+    qint64 LargestBlock = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (Total == 0)
+            QThread::msleep(500);
+        Digest.addData(QByteArrayView(data, len));
+        Total += len;
+        LargestBlock = qMax(LargestBlock, len);
+        return len;
+    }
+};
+
 } // namespace
 
 // The upgrade manager against a local server and a temporary program
@@ -112,6 +135,8 @@ private slots:
     void refusedPackages();
     void cancelDuringDownload();
     void downloadWithoutLength();
+    void slowDiskGetsBoundedBlocks();
+    void downloadTimeLimit();
     void failedCopyKeepsExecutable();
     void failedReplacementRestoresExecutable();
     void extractLimits();
@@ -803,7 +828,8 @@ void TestUpgradeManager::cancelDuringDownload()
             outcome.Message = message;
         });
     QTRY_VERIFY_WITH_TIMEOUT(!outcome.Progress.isEmpty(), 10000);
-    QVERIFY(QFileInfo::exists(ProgramDir() + "Upgrade/temp.zip"));
+    // The package grows on disk as it arrives.
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(ProgramDir() + "Upgrade/temp.zip").size(), qint64(reply.StallAfter), 10000);
     QCOMPARE(outcome.Progress.last().second, qint64(big.size()));
     const auto before = Snapshot(ProgramDir() + "Data");
 
@@ -831,6 +857,50 @@ void TestUpgradeManager::downloadWithoutLength()
         QVERIFY(report.second <= 0);
     QCOMPARE(outcome->Progress.last().first, qint64(package.size()));
     QCOMPARE(ReadBytes(ProgramDir() + "big.bin").size(), 3 * 1024 * 1024);
+}
+
+void TestUpgradeManager::slowDiskGetsBoundedBlocks()
+{
+    QByteArray body(16 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7 + i / 4093);
+    FServer->Route("/big", TLocalHttpReply::Ok(body));
+    const QUrl url(QString::fromLatin1(FServer->Url("/big")));
+    TSlowDisk disk;
+    QVERIFY(disk.open(QIODevice::WriteOnly));
+    std::atomic<bool> cancel{false};
+    THttpResult result;
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = UpgradeHttpGet(url, disk, THttpOptions(), cancel); }));
+    worker->start();
+    const auto stop = qScopeGuard([&] {
+        cancel = true;
+        worker->wait();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, 60000));
+    QVERIFY(result.Ok);
+    QCOMPARE(disk.Total, body.size());
+    QCOMPARE(disk.Digest.result(), QCryptographicHash::hash(body, QCryptographicHash::Sha1));
+    // What arrived while the disk was stalled waited in the network, not in
+    // one big block in memory.
+    QVERIFY2(disk.LargestBlock <= 1024 * 1024, qPrintable(QString::number(disk.LargestBlock)));
+}
+
+void TestUpgradeManager::downloadTimeLimit()
+{
+    // A byte at a time, each well within the response time-out: the
+    // download would go on for hours.
+    TLocalHttpReply reply;
+    reply.Body = QByteArray(64 * 1024, 'z');
+    reply.DripMs = 20;
+    const TUpgradeInfo info = Offer(reply.Body, reply);
+    FManager->SetDownloadTimeLimit(1000);
+    const auto before = Snapshot(ProgramDir());
+    const auto outcome = RunInstall(info);
+    QVERIFY(!outcome->Success);
+    QCOMPARE(outcome->Message, QStringLiteral("下载升级包失败。"));
+    QVERIFY(!outcome->Progress.isEmpty());
+    QVERIFY(!QFileInfo::exists(ProgramDir() + "Upgrade"));
+    QCOMPARE(Snapshot(ProgramDir()), before);
 }
 
 void TestUpgradeManager::failedCopyKeepsExecutable()
