@@ -4,6 +4,7 @@
 // the installer writes it, once to a disk that stalls for two seconds at
 // the start, so that the network runs far ahead of it. The server runs in a
 // child process, so the figures are the client's alone.
+#include "ProcessMemory.h"
 #include "upgrade/UpgradeHttp.h"
 
 #include <QCoreApplication>
@@ -23,18 +24,6 @@
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-
-qint64 StatusKB(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // Starts the peak memory figure again from the present use.
 void ResetPeak()
