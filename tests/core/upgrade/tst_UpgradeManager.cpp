@@ -961,7 +961,7 @@ void TestUpgradeManager::downloadTimeLimit()
     reply.Body = QByteArray(64 * 1024, 'z');
     reply.DripMs = 20;
     const TUpgradeInfo info = Offer(reply.Body, reply);
-    FManager->SetDownloadTimeLimit(1000);
+    FManager->SetDownloadTimeLimit(2000);
     const auto before = Snapshot(ProgramDir());
     const auto outcome = RunInstall(info);
     QVERIFY(!outcome->Success);
