@@ -2,6 +2,7 @@
 
 #include "config/CommaText.h"
 #include "config/IniDocument.h"
+#include "config/SysUtils.h"
 #include "expr/Calculator.h"
 #include "expr/ExprException.h"
 #include "expr/ExprParser.h"
@@ -9,6 +10,10 @@
 #include "storage/FileIO.h"
 #include "storage/PageFormat.h"
 #include "storage/ReminderManager.h"
+#include "upgrade/PackageExtractor.h"
+#include "upgrade/UpgradeAnswer.h"
+
+#include <QDir>
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -47,6 +52,37 @@ QByteArray EncodeLike(const QByteArray &original, const QString &text)
     const QString decoded = utf8.decode(original);  // decoding happens on conversion
     Q_UNUSED(decoded);
     return utf8.hasError() ? EncodeAnsi(text) : text.toUtf8();
+}
+
+// A JSON string that reads back exactly, lone surrogates included: every
+// character outside printable ASCII is written as \uXXXX.
+QByteArray JsonString(const QString &text)
+{
+    QByteArray out = "\"";
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += char(u);
+        } else if (u < 0x20 || u >= 0x7F) {
+            out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
+        } else {
+            out += char(u);
+        }
+    }
+    return out + '"';
+}
+
+bool SameInfo(const TUpgradeInfo &a, const TUpgradeInfo &b)
+{
+    return a.VersionNumber == b.VersionNumber && a.VersionString == b.VersionString && a.DownloadUrl == b.DownloadUrl
+           && a.CheckSum == b.CheckSum && a.ReleaseNotes == b.ReleaseNotes && a.Signature == b.Signature;
+}
+
+// A text as the answer's reader leaves it: trimmed, and never "null".
+bool IsReadText(const QString &text)
+{
+    return TrimControls(text) == text && text.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0;
 }
 
 bool HasBreak(const QString &s)
@@ -295,5 +331,101 @@ QString FuzzReminderLines(const uint8_t *data, size_t size)
     // The editor holds the same lines with paragraph breaks.
     if (!text.contains(QChar::ParagraphSeparator))
         return compare(TReminderManager::ScanParagraphs(lines.join(QChar::ParagraphSeparator)), "ScanParagraphs");
+    return QString();
+}
+
+QString FuzzUpgradeAnswer(const uint8_t *data, size_t size)
+{
+    constexpr int Current = 1;
+    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
+    TUpgradeInfo info;
+    info.VersionString = QStringLiteral("left over");
+    const TUpgradeCheckResult result = ParseUpgradeAnswer(body, Current, info);
+    if (result != ugrFailed && result != ugrNoUpgrade && result != ugrUpgradeAvailable)
+        return QStringLiteral("result %1").arg(int(result));
+
+    if (!body.startsWith("\xEF\xBB\xBF")) {
+        TUpgradeInfo marked;
+        if (ParseUpgradeAnswer("\xEF\xBB\xBF" + body, Current, marked) != result || !SameInfo(marked, info))
+            return QStringLiteral("a byte-order mark changes the answer");
+    }
+    if (result == ugrFailed) {
+        if (!SameInfo(info, TUpgradeInfo()))
+            return QStringLiteral("a failed answer fills in the offer");
+        return QString();
+    }
+
+    if (info.VersionNumber <= 0 || info.VersionString.isEmpty() || info.DownloadUrl.isEmpty())
+        return QStringLiteral("an incomplete offer is accepted");
+    if ((result == ugrUpgradeAvailable) != (info.VersionNumber > Current))
+        return QStringLiteral("release %1 judged wrongly").arg(info.VersionNumber);
+    for (const QString *text : {&info.VersionString, &info.DownloadUrl, &info.CheckSum, &info.ReleaseNotes,
+                                &info.Signature})
+        if (!IsReadText(*text))
+            return QStringLiteral("a text not trimmed or \"null\": %1").arg(text->left(40));
+
+    // The offer written out plainly reads back the same.
+    const QByteArray plain = "{\"AvailableVersion\": {\"VersionNumber\": " + QByteArray::number(info.VersionNumber)
+                             + ", \"VersionString\": " + JsonString(info.VersionString)
+                             + ", \"ReleaseNotes\": " + JsonString(info.ReleaseNotes)
+                             + "}, \"ZipFile\": {\"Url\": " + JsonString(info.DownloadUrl)
+                             + ", \"CheckSum\": " + JsonString(info.CheckSum)
+                             + ", \"Signature\": " + JsonString(info.Signature) + "}}";
+    TUpgradeInfo again;
+    if (ParseUpgradeAnswer(plain, Current, again) != result || !SameInfo(again, info))
+        return QStringLiteral("the offer written out reads back otherwise");
+    return QString();
+}
+
+QString FuzzPackageEntryName(const uint8_t *data, size_t size)
+{
+    const QString name = Utf8(data, size);
+    QString relative;
+    const bool accepted = PackageEntryPath(name, relative);
+
+    // Whatever the name, below the pages or the recycle bin it is refused.
+    QString ignored;
+    for (const char *place : {"Data/", "data.RECYCLE\\", "./DATA/"})
+        if (PackageEntryPath(QLatin1String(place) + name, ignored))
+            return QStringLiteral("accepted below %1").arg(QLatin1String(place));
+
+    // The same name in its other spellings is judged the same.
+    QString other;
+    if (!name.startsWith(QLatin1Char('/')) && !name.startsWith(QLatin1Char('\\'))
+        && (PackageEntryPath(QStringLiteral("./") + name, other) != accepted || other != relative))
+        return QStringLiteral("\"./\" before the name changes the verdict");
+    QString backslashed = name;
+    backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (PackageEntryPath(backslashed, other) != accepted || other != relative)
+        return QStringLiteral("backslashes for slashes change the verdict");
+
+    if (!accepted) {
+        if (!relative.isEmpty())
+            return QStringLiteral("a refused name gives a path");
+        return QString();
+    }
+    if (relative.isEmpty())
+        return QString();  // the extraction directory itself
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return QStringLiteral("path %1 is not clean").arg(relative.left(60));
+        if (part.contains(QLatin1Char('\\')))
+            return QStringLiteral("path %1 keeps a backslash").arg(relative.left(60));
+        for (const QChar c : part)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                return QStringLiteral("path %1 keeps a control character").arg(relative.left(60));
+    }
+    const QString first = parts.first();
+    if (first.size() >= 2 && first.at(1) == QLatin1Char(':'))
+        return QStringLiteral("path %1 starts with a drive").arg(relative.left(60));
+    if (first.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0
+        || first.compare(QLatin1String("Data.recycle"), Qt::CaseInsensitive) == 0
+        || (parts.size() == 1 && first.compare(QLatin1String("Config.ini"), Qt::CaseInsensitive) == 0))
+        return QStringLiteral("path %1 reaches the user's files").arg(relative.left(60));
+    if (!QDir::cleanPath(QStringLiteral("/root/") + relative).startsWith(QLatin1String("/root/")))
+        return QStringLiteral("path %1 leaves the extraction directory").arg(relative.left(60));
+    if (!PackageEntryPath(relative, other) || other != relative)
+        return QStringLiteral("path %1 reads otherwise the second time").arg(relative.left(60));
     return QString();
 }

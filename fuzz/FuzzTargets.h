@@ -30,6 +30,17 @@ QString FuzzCommaText(const uint8_t *data, size_t size);
 // CR LF, CR, LF or the editor's paragraph breaks.
 QString FuzzReminderLines(const uint8_t *data, size_t size);
 
+// The update server's answer: whatever arrives, the reader either fails
+// with nothing filled in or gives a complete offer with trimmed texts and
+// the right verdict; an offer written out as a plain answer reads back the
+// same, and a byte-order mark before the answer changes nothing.
+QString FuzzUpgradeAnswer(const uint8_t *data, size_t size);
+// Names of entries in an upgrade package: an accepted name becomes a clean
+// relative path that stays inside the extraction directory, never reaches
+// the user's pages, recycle bin or settings, and reads the same again; the
+// "./" and backslash forms of a name are judged as the name itself.
+QString FuzzPackageEntryName(const uint8_t *data, size_t size);
+
 struct TFuzzTarget {
     const char *Name;  // also the corpus directory's name
     QString (*Run)(const uint8_t *data, size_t size);
@@ -40,4 +51,6 @@ inline constexpr TFuzzTarget FuzzTargets[] = {
     {"ini_document", FuzzIniDocument},
     {"comma_text", FuzzCommaText},
     {"reminder_lines", FuzzReminderLines},
+    {"upgrade_answer", FuzzUpgradeAnswer},
+    {"package_entry_name", FuzzPackageEntryName},
 };

@@ -6,6 +6,7 @@
 // process of its own.
 
 #include "MainForm.h"
+#include "ProcessMemory.h"
 #include "config/AppConfigMgr.h"
 #include "controls/PadMemo.h"
 #include "storage/DataManager.h"
@@ -53,19 +54,6 @@ inline void WritePages(const QString &dataDir, int count, const QString &text)
 {
     for (int i = 0; i < count; ++i)
         WritePage(dataDir, i, QStringLiteral("第%1页").arg(i + 1), text);
-}
-
-// Resident and peak resident memory of this process in KB.
-inline qint64 StatusKB(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 inline double Ms(qint64 ns)

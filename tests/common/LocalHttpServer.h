@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 struct TLocalHttpReply {
     int Status = 200;
     QByteArray Body;
@@ -23,6 +25,7 @@ struct TLocalHttpReply {
     qint64 StallAfter = -1;       // send this many body bytes, then stay silent with the connection open
     bool Silent = false;          // read the request and never answer
     int DelayMs = 0;              // answer this much later
+    int DripMs = 0;               // send the body one byte every this many ms
 
     static TLocalHttpReply Ok(const QByteArray &body)
     {
@@ -143,6 +146,20 @@ private:
                     + QByteArray::number(reply.AnnouncedLength >= 0 ? reply.AnnouncedLength : reply.Body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         socket->write(head);
+        if (reply.DripMs > 0) {
+            auto *timer = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = reply.Body] {
+                if (*sent >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.mid((*sent)++, 1));
+            });
+            timer->start(reply.DripMs);
+            return;
+        }
         if (reply.StallAfter >= 0) {
             socket->write(reply.Body.left(reply.StallAfter));
             return;

@@ -10,6 +10,11 @@
 #include <quazip/quazipfileinfo.h>
 #include <quazip/unzip.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // File type bits of a Unix mode as zip archives carry it in the high half
@@ -25,24 +30,68 @@ struct TEntry {
     bool Executable = false;
 };
 
-// The entry's path made relative and clean, or empty when it must be
-// refused: absolute, with a drive, or climbing out with "..".
-QString safeRelativePath(QString name)
+// Top-level places of the user's own files beside the program: a package
+// carries program files only and may never write over pages or settings.
+bool isUserDataPath(const QStringList &parts)
 {
+    const QString &first = parts.first();
+    if (first.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0
+        || first.compare(QLatin1String("Data.recycle"), Qt::CaseInsensitive) == 0)
+        return true;
+    return parts.size() == 1 && first.compare(QLatin1String("Config.ini"), Qt::CaseInsensitive) == 0;
+}
+
+// Creates the directories of relativeDir below root one by one, refusing
+// to go through anything that is not a real directory (a symbolic link put
+// there meanwhile is never followed).
+bool makeDirectoriesBelow(const QString &root, const QString &relativeDir)
+{
+    QString path = root;
+    for (const QString &part : relativeDir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(path);
+        if (::mkdir(native.constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+        struct stat st;
+        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PackageEntryPath(const QString &entryName, QString &relativePath)
+{
+    relativePath.clear();
+    QString name = entryName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (name.startsWith(QLatin1Char('/')))
-        return QString();
-    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
-        return QString();
+        return false;
+    // A control character (a NUL above all) would cut or bend the name the
+    // file system sees.
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
     QStringList parts;
     for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".."))
-            return QString();
+            return false;
         if (part != QLatin1String("."))
             parts << part;
     }
-    return parts.join(QLatin1Char('/'));
+    if (parts.isEmpty())
+        return true;  // the extraction directory itself
+    // A drive ("C:"), also behind "./".
+    if (parts.first().size() >= 2 && parts.first().at(1) == QLatin1Char(':'))
+        return false;
+    if (isUserDataPath(parts))
+        return false;
+    relativePath = parts.join(QLatin1Char('/'));
+    return true;
 }
+
+namespace {
 
 // Reads the list of entries and refuses the package when any entry is
 // unsafe or the declared sizes exceed the limit.
@@ -60,10 +109,11 @@ bool readEntries(QuaZip &zip, qint64 maxTotalBytes, QVector<TEntry> &entries)
         TEntry entry;
         entry.IsDirectory = info.name.endsWith(QLatin1Char('/')) || info.name.endsWith(QLatin1Char('\\'))
                             || type == TypeDirectory;
-        entry.RelativePath = safeRelativePath(info.name);
+        if (!PackageEntryPath(info.name, entry.RelativePath))
+            return false;
         if (entry.RelativePath.isEmpty()) {
-            // "./" names the directory itself; anything else empty is unsafe.
-            if (entry.IsDirectory && !info.name.contains(QLatin1String("..")))
+            // "./" names the directory itself; a file cannot have that name.
+            if (entry.IsDirectory)
                 continue;
             return false;
         }
@@ -81,9 +131,16 @@ bool extractFile(QuaZip &zip, const TEntry &entry, const QString &target, qint64
     QuaZipFile source(&zip);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A link where the file goes is refused, not written through.
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+    if (fd < 0)
         return false;
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = source.read(buffer.data(), buffer.size());
@@ -102,8 +159,9 @@ bool extractFile(QuaZip &zip, const TEntry &entry, const QString &target, qint64
         return false;
     if (!out.flush())
         return false;
-    if (entry.Executable)
-        out.setPermissions(out.permissions() | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther);
+    struct stat st;
+    if (entry.Executable && (::fstat(out.handle(), &st) != 0 || ::fchmod(out.handle(), (st.st_mode & 0777) | 0111) != 0))
+        return false;
     out.close();
     return out.error() == QFileDevice::NoError;
 }
@@ -120,7 +178,8 @@ bool ExtractPackage(const QString &zipFile, const QString &destDir, qint64 maxTo
         return false;
 
     const QString root = QDir::cleanPath(QFileInfo(destDir).absoluteFilePath());
-    if (!QDir().mkpath(root))
+    struct stat st;
+    if (!QDir().mkpath(root) || ::lstat(QFile::encodeName(root).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     qint64 written = 0;
     int index = 0;
@@ -128,19 +187,18 @@ bool ExtractPackage(const QString &zipFile, const QString &destDir, qint64 maxTo
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
             return false;
-        if (safeRelativePath(info.name).isEmpty())
+        QString relative;
+        if (!PackageEntryPath(info.name, relative) || relative.isEmpty())
             continue;  // the directory itself, checked above
         if (index >= entries.size())
             return false;
         const TEntry &entry = entries.at(index++);
         const QString target = root + QLatin1Char('/') + entry.RelativePath;
-        if (entry.IsDirectory) {
-            if (!QDir().mkpath(target))
-                return false;
-            continue;
-        }
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        const qsizetype slash = entry.RelativePath.lastIndexOf(QLatin1Char('/'));
+        if (!makeDirectoriesBelow(root, entry.IsDirectory ? entry.RelativePath : entry.RelativePath.left(qMax(slash, 0))))
             return false;
+        if (entry.IsDirectory)
+            continue;
         if (!extractFile(zip, entry, target, written, maxTotalBytes))
             return false;
     }

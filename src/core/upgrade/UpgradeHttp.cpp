@@ -16,6 +16,11 @@ const QString UpgradeUserAgent = QStringLiteral("Mozilla/5.0 (compatible; Jotter
 namespace {
 
 constexpr int CancelPollMs = 100;
+// The reply holds at most this much that has not been read yet: the network
+// waits while the disk is slower, whatever the size of the answer.
+constexpr qint64 ReadBufferBytes = 1024 * 1024;
+// Bytes taken from the reply and handed to the sink at a time.
+constexpr qint64 ReadChunkBytes = 64 * 1024;
 
 bool isLoopbackHost(const QString &host)
 {
@@ -83,16 +88,21 @@ THttpResult UpgradeHttpGet(const QUrl &url, QIODevice &sink, const THttpOptions 
     // connection phase of the time-outs.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    reply->setReadBufferSize(ReadBufferBytes);
 
     QEventLoop loop;
     QTimer connectTimer;
     QTimer responseTimer;
     QTimer cancelPoll;
+    QTimer totalTimer;
     connectTimer.setSingleShot(true);
     connectTimer.setInterval(options.ConnectTimeoutMs);
     responseTimer.setSingleShot(true);
     responseTimer.setInterval(options.ResponseTimeoutMs);
     cancelPoll.setInterval(CancelPollMs);
+    totalTimer.setSingleShot(true);
+    if (options.TotalTimeoutMs >= 0)
+        totalTimer.setInterval(options.TotalTimeoutMs);
 
     QUrl current = url;
     bool failed = false;
@@ -112,25 +122,29 @@ THttpResult UpgradeHttpGet(const QUrl &url, QIODevice &sink, const THttpOptions 
         connectTimer.stop();
         responseTimer.start();
     };
+    QByteArray chunk(ReadChunkBytes, Qt::Uninitialized);
     auto takeBody = [&] {
-        if (!reply->isOpen())
-            return;
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty() || failed || status() != 200)
-            return;
-        received += chunk.size();
-        if (options.MaxBytes >= 0 && received > options.MaxBytes)
-            return stop(false);
-        if (sink.write(chunk) != chunk.size())
-            return stop(false);
-        if (progress)
-            progress(received, total);
-        // Every block received asks whether to go on.
-        if (cancel)
-            stop(true);
+        while (reply->isOpen() && reply->bytesAvailable() > 0) {
+            const qint64 n = reply->read(chunk.data(), chunk.size());
+            if (n <= 0)
+                return;
+            if (failed || status() != 200)
+                continue;  // not the body: read only to make room
+            received += n;
+            if (options.MaxBytes >= 0 && received > options.MaxBytes)
+                return stop(false);
+            if (sink.write(chunk.constData(), n) != n)
+                return stop(false);
+            if (progress)
+                progress(received, total);
+            // Every block received asks whether to go on.
+            if (cancel)
+                return stop(true);
+        }
     };
 
     QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] { stop(false); });
+    QObject::connect(&totalTimer, &QTimer::timeout, &loop, [&] { stop(false); });
     QObject::connect(&responseTimer, &QTimer::timeout, &loop, [&] { stop(false); });
     QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
         if (cancel)
@@ -166,6 +180,8 @@ THttpResult UpgradeHttpGet(const QUrl &url, QIODevice &sink, const THttpOptions 
 
     connectTimer.start();
     cancelPoll.start();
+    if (options.TotalTimeoutMs >= 0)
+        totalTimer.start();
     if (!reply->isFinished())
         loop.exec();
     takeBody();

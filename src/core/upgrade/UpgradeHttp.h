@@ -18,6 +18,7 @@ bool IsAllowedUpgradeRedirect(const QUrl &from, const QUrl &to);
 struct THttpOptions {
     int ConnectTimeoutMs = 5000;    // until the request has been sent
     int ResponseTimeoutMs = 20000;  // longest wait for the next part of the answer
+    int TotalTimeoutMs = -1;        // the whole exchange, redirects included; -1 for no limit
     qint64 MaxBytes = -1;           // body limit; -1 for none
     int MaxRedirects = 10;
 };
@@ -30,9 +31,10 @@ struct THttpResult {
 
 // One HTTP GET of the upgrade's own client (user agent, time-outs,
 // redirects), for a worker thread: it runs its own event loop until the
-// answer is complete. The body of a 200 answer goes to sink; progress is
-// told the bytes so far and the announced length (-1 when none). The
-// request stops soon after cancel is set.
+// answer is complete. The body of a 200 answer goes to sink in blocks as it
+// arrives (little of it is ever held in memory); progress is told the bytes
+// so far and the announced length (-1 when none). The request stops soon
+// after cancel is set.
 THttpResult UpgradeHttpGet(const QUrl &url, QIODevice &sink, const THttpOptions &options,
                            const std::atomic<bool> &cancel,
                            const std::function<void(qint64 received, qint64 total)> &progress = {});

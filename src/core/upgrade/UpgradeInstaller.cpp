@@ -11,6 +11,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +115,52 @@ public:
     ECancelled() : EJotterlyException(TUpgradeInstaller::CancelledMessage) {}
 };
 
+// Removes everything inside the open directory dirFd (closed here). Each
+// entry is looked at and opened relative to its directory without following
+// a symbolic link, so a link is removed as a link, and a directory swapped
+// for a link meanwhile is not entered either.
+void removeDirectoryContents(int dirFd, const QString &path)
+{
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        const int error = errno;
+        ::close(dirFd);
+        throw EOSError::FromErrno(error, path);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR *)> guard(dir, ::closedir);
+    // The names first: removing entries while reading may make the listing
+    // skip others.
+    std::vector<QByteArray> names;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                throw EOSError::FromErrno(errno, path);
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    for (const QByteArray &name : names) {
+        const QString childPath = path + QLatin1Char('/') + QFile::decodeName(name);
+        struct stat st;
+        if (::fstatat(dirfd(dir), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            throw EOSError::FromErrno(errno, childPath);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int childFd = ::openat(dirfd(dir), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (childFd < 0)
+                throw EOSError::FromErrno(errno, childPath);
+            removeDirectoryContents(childFd, childPath);
+        }
+        if (::unlinkat(dirfd(dir), name.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+            throw EOSError::FromErrno(errno, childPath);
+    }
+}
+
 } // namespace
 
 TUpgradeInstaller::TUpgradeInstaller(TInstallJob job, const std::atomic<bool> &cancel,
@@ -123,22 +174,29 @@ TUpgradeInstaller::TUpgradeInstaller(TInstallJob job, const std::atomic<bool> &c
 
 void TUpgradeInstaller::RemoveTree(const QString &path)
 {
+    // A trailing separator would make the system look through a link at
+    // the end of the path; the link itself is what goes.
+    QString target = path;
+    while (target.size() > 1 && target.endsWith(QLatin1Char('/')))
+        target.chop(1);
+    const QByteArray native = nativePath(target);
     struct stat st;
-    if (::lstat(nativePath(path).constData(), &st) != 0) {
+    if (::lstat(native.constData(), &st) != 0) {
         if (errno == ENOENT)
             return;
-        throw EOSError::FromErrno(errno, path);
+        throw EOSError::FromErrno(errno, target);
     }
-    if (S_ISDIR(st.st_mode)) {
-        const QStringList names =
-            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &name : names)
-            RemoveTree(QDir(path).filePath(name));
-        if (::rmdir(nativePath(path).constData()) != 0)
-            throw EOSError::FromErrno(errno, path);
-    } else if (::unlink(nativePath(path).constData()) != 0) {
-        throw EOSError::FromErrno(errno, path);
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlink(native.constData()) != 0 && errno != ENOENT)
+            throw EOSError::FromErrno(errno, target);
+        return;
     }
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw EOSError::FromErrno(errno, target);
+    removeDirectoryContents(fd, target);
+    if (::rmdir(native.constData()) != 0 && errno != ENOENT)
+        throw EOSError::FromErrno(errno, target);
 }
 
 bool TUpgradeInstaller::Run(QString &message)
@@ -182,10 +240,12 @@ void TUpgradeInstaller::Install()
 void TUpgradeInstaller::Download()
 {
     QFile package(FPackage);
-    if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Each block goes to the file as it arrives.
+    if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EOSError(QStringLiteral("%1 (%2)").arg(package.errorString(), FPackage));
     THttpOptions http = FJob.Http;
     http.MaxBytes = MaxPackageBytes;
+    http.TotalTimeoutMs = FJob.DownloadTimeLimitMs;
     const THttpResult result = UpgradeHttpGet(QUrl(FJob.Info.DownloadUrl), package, http, FCancel, FProgress);
     const bool written = package.flush();
     package.close();

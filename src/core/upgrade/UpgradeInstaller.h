@@ -8,6 +8,10 @@
 #include <atomic>
 #include <functional>
 
+// A package download not finished by then fails, however steadily bytes
+// trickle in.
+inline constexpr int UpgradeDownloadTimeLimitMs = 30 * 60 * 1000;
+
 // What an installation needs, taken from the settings before it starts so
 // that the worker thread reads nothing shared.
 struct TInstallJob {
@@ -17,6 +21,7 @@ struct TInstallJob {
     QString CheckSumSalt;
     QString PublicKey;         // Base64; empty: no signature required
     THttpOptions Http;
+    int DownloadTimeLimitMs = UpgradeDownloadTimeLimitMs;
 };
 
 // Downloads, verifies, unpacks and installs one package over the program

@@ -43,7 +43,8 @@ TUpgradeManager::TUpgradeManager(TAppConfigMgr &config, QString programDir, QStr
       FConfig(config),
       FProgramDir(IncludeTrailingSeparator(std::move(programDir))),
       FMainProgramFile(std::move(mainProgramFile)),
-      FClock(clock)
+      FClock(clock),
+      FDownloadTimeLimitMs(UpgradeDownloadTimeLimitMs)
 {
 }
 
@@ -181,6 +182,7 @@ void TUpgradeManager::DownloadAndInstall(const TUpgradeInfo &info, TUpgradeProgr
     job.CheckSumSalt = FConfig.UpgradeCheckSumSalt();
     job.PublicKey = FConfig.UpgradePublicKey();
     job.Http = FHttp;
+    job.DownloadTimeLimitMs = FDownloadTimeLimitMs;
     StartWorker([this, job = std::move(job), callback = std::move(callback)] {
         // Reports are thinned out to at most one per 50 ms; the last one always
         // goes, so the window ends on the full count.

@@ -56,6 +56,8 @@ public:
     QUrl CheckAddress() const;
     // Shorter time-outs let tests meet a silent server without waiting.
     void SetTimeouts(int connectMs, int responseMs);
+    // How long a package download may take in all; a test sets a short one.
+    void SetDownloadTimeLimit(int ms) { FDownloadTimeLimitMs = ms; }
 
     // Days since 30 December 1899 (1 January 2024 is 45292).
     static int DayNumber(const QDate &date);
@@ -76,6 +78,7 @@ private:
     QString FMainProgramFile;
     const TClock &FClock;
     THttpOptions FHttp;
+    int FDownloadTimeLimitMs;
 
     bool FBusy = false;
     // Set by the user-interface thread, read by the worker.

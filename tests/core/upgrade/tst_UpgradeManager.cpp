@@ -15,6 +15,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -71,6 +72,28 @@ struct TInstallOutcome {
     QList<QPair<qint64, qint64>> Progress;
 };
 
+// A disk that stalls on its first write, long enough for the network to run
+// far ahead of it; it keeps a digest of what it was given and the largest
+// block.
+class TSlowDisk : public QIODevice {
+public:
+    QCryptographicHash Digest{QCryptographicHash::Sha1};
+    qint64 Total = 0;
+    qint64 LargestBlock = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (Total == 0)
+            QThread::msleep(500);
+        Digest.addData(QByteArrayView(data, len));
+        Total += len;
+        LargestBlock = qMax(LargestBlock, len);
+        return len;
+    }
+};
+
 } // namespace
 
 // The upgrade manager against a local server and a temporary program
@@ -108,10 +131,14 @@ private slots:
     void installs_data();
     void installs();
     void cleanUpAtNextStart();
+    void linksInWorkingDirectory_data();
+    void linksInWorkingDirectory();
     void refusedPackages_data();
     void refusedPackages();
     void cancelDuringDownload();
     void downloadWithoutLength();
+    void slowDiskGetsBoundedBlocks();
+    void downloadTimeLimit();
     void failedCopyKeepsExecutable();
     void failedReplacementRestoresExecutable();
     void extractLimits();
@@ -691,6 +718,53 @@ void TestUpgradeManager::cleanUpAtNextStart()
     FManager->CleanUpAfterUpgrade();
 }
 
+void TestUpgradeManager::linksInWorkingDirectory_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("install");  // else the clean-up at the next start
+    for (const bool install : {false, true}) {
+        const char *when = install ? "before an installation" : "at the next start";
+        QTest::addRow("Upgrade links to a directory, %s", when) << "link" << install;
+        QTest::addRow("links inside a real Upgrade, %s", when) << "inside" << install;
+        QTest::addRow("Upgrade links nowhere, %s", when) << "dangling" << install;
+    }
+}
+
+void TestUpgradeManager::linksInWorkingDirectory()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, install);
+    // Someone else's files, which the working directory points at.
+    const QString outside = FDir->filePath(QStringLiteral("outside"));
+    QVERIFY(WriteBytes(outside + "/a.txt", "a"));
+    QVERIFY(WriteBytes(outside + "/sub/b.txt", "b"));
+    const auto before = Snapshot(outside);
+    const QString work = ProgramDir() + "Upgrade";
+    if (layout == QLatin1String("link")) {
+        QVERIFY(QFile::link(outside, work));
+    } else if (layout == QLatin1String("inside")) {
+        QVERIFY(WriteBytes(work + "/files/left.txt", "x"));
+        QVERIFY(QFile::link(outside, work + "/files/lib"));
+        QVERIFY(QFile::link(outside + "/a.txt", work + "/temp.zip"));
+    } else {
+        QVERIFY(QFile::link(FDir->filePath(QStringLiteral("gone")), work));
+    }
+
+    if (install) {
+        const auto outcome = RunInstall(Offer(FDefaultPackage));
+        QVERIFY2(outcome->Success, qPrintable(outcome->Message));
+        QCOMPARE(ReadBytes(ProgramDir() + MainFile), QByteArray("new program"));
+    } else {
+        QVERIFY(WriteBytes(ProgramDir() + MainFile + ".old", "old program"));
+        FManager->CleanUpAfterUpgrade();
+        QVERIFY(!FManager->HasPendingUpgrade());
+    }
+    // The links went as links; what they led to is untouched.
+    QVERIFY(!QFileInfo(work).isSymLink());
+    QVERIFY(!QFileInfo::exists(work));
+    QCOMPARE(Snapshot(outside), before);
+}
+
 void TestUpgradeManager::refusedPackages_data()
 {
     QTest::addColumn<QByteArray>("package");
@@ -716,6 +790,25 @@ void TestUpgradeManager::refusedPackages_data()
     QTest::newRow("absolute entry") << MakeZip({ZipFile(MainFile, "p"), ZipFile("<abs>", "out")}) << "" << extract;
     QTest::newRow("entry with a drive") << MakeZip({ZipFile(MainFile, "p"), ZipFile("C:/x.txt", "out")}) << "" << extract;
     QTest::newRow("symbolic link") << MakeZip({ZipFile(MainFile, "p"), ZipSymlink("lib", "/etc")}) << "" << extract;
+    QTest::newRow("control character in a name")
+        << MakeZip({ZipFile(MainFile, "p"), ZipFile("lib/a\nb.so", "x")}) << "" << extract;
+    // The user's pages, recycle bin and settings beside the program.
+    QTest::newRow("a page") << MakeZip({ZipFile(MainFile, "p"), ZipFile("Data/page.txt", "bad")}) << "" << extract;
+    QTest::newRow("the pages directory alone") << MakeZip({ZipFile(MainFile, "p"), ZipDir("Data/")}) << "" << extract;
+    QTest::newRow("a file named Data") << MakeZip({ZipFile(MainFile, "p"), ZipFile("Data", "bad")}) << "" << extract;
+    QTest::newRow("the recycle bin")
+        << MakeZip({ZipFile(MainFile, "p"), ZipFile("Data.recycle/index.ini", "bad")}) << "" << extract;
+    QTest::newRow("the settings") << MakeZip({ZipFile(MainFile, "p"), ZipFile("Config.ini", "bad")}) << "" << extract;
+    QTest::newRow("pages in another letter case")
+        << MakeZip({ZipFile(MainFile, "p"), ZipFile("DATA/page.txt", "bad")}) << "" << extract;
+    QTest::newRow("settings in another letter case")
+        << MakeZip({ZipFile(MainFile, "p"), ZipFile("config.INI", "bad")}) << "" << extract;
+    QTest::newRow("pages through ./") << MakeZip({ZipFile(MainFile, "p"), ZipFile("./Data/page.txt", "bad")}) << ""
+                                      << extract;
+    QTest::newRow("settings through ./ and a double slash")
+        << MakeZip({ZipFile(MainFile, "p"), ZipFile(".//Config.ini", "bad")}) << "" << extract;
+    QTest::newRow("pages with backslashes")
+        << MakeZip({ZipFile(MainFile, "p"), ZipFile(".\\Data\\page.txt", "bad")}) << "" << extract;
     QTest::newRow("not a zip") << QByteArray("PK but not really a zip archive") << "" << extract;
     QTest::newRow("damaged entry") << good << "damaged" << extract;
     QTest::newRow("no main program") << MakeZip({ZipFile("Readme.txt", "new")}) << ""
@@ -803,7 +896,8 @@ void TestUpgradeManager::cancelDuringDownload()
             outcome.Message = message;
         });
     QTRY_VERIFY_WITH_TIMEOUT(!outcome.Progress.isEmpty(), 10000);
-    QVERIFY(QFileInfo::exists(ProgramDir() + "Upgrade/temp.zip"));
+    // The package grows on disk as it arrives.
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(ProgramDir() + "Upgrade/temp.zip").size(), qint64(reply.StallAfter), 10000);
     QCOMPARE(outcome.Progress.last().second, qint64(big.size()));
     const auto before = Snapshot(ProgramDir() + "Data");
 
@@ -831,6 +925,50 @@ void TestUpgradeManager::downloadWithoutLength()
         QVERIFY(report.second <= 0);
     QCOMPARE(outcome->Progress.last().first, qint64(package.size()));
     QCOMPARE(ReadBytes(ProgramDir() + "big.bin").size(), 3 * 1024 * 1024);
+}
+
+void TestUpgradeManager::slowDiskGetsBoundedBlocks()
+{
+    QByteArray body(16 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7 + i / 4093);
+    FServer->Route("/big", TLocalHttpReply::Ok(body));
+    const QUrl url(QString::fromLatin1(FServer->Url("/big")));
+    TSlowDisk disk;
+    QVERIFY(disk.open(QIODevice::WriteOnly));
+    std::atomic<bool> cancel{false};
+    THttpResult result;
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = UpgradeHttpGet(url, disk, THttpOptions(), cancel); }));
+    worker->start();
+    const auto stop = qScopeGuard([&] {
+        cancel = true;
+        worker->wait();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, 60000));
+    QVERIFY(result.Ok);
+    QCOMPARE(disk.Total, body.size());
+    QCOMPARE(disk.Digest.result(), QCryptographicHash::hash(body, QCryptographicHash::Sha1));
+    // What arrived while the disk was stalled waited in the network, not in
+    // one big block in memory.
+    QVERIFY2(disk.LargestBlock <= 1024 * 1024, qPrintable(QString::number(disk.LargestBlock)));
+}
+
+void TestUpgradeManager::downloadTimeLimit()
+{
+    // A byte at a time, each well within the response time-out: the
+    // download would go on for hours.
+    TLocalHttpReply reply;
+    reply.Body = QByteArray(64 * 1024, 'z');
+    reply.DripMs = 20;
+    const TUpgradeInfo info = Offer(reply.Body, reply);
+    FManager->SetDownloadTimeLimit(2000);
+    const auto before = Snapshot(ProgramDir());
+    const auto outcome = RunInstall(info);
+    QVERIFY(!outcome->Success);
+    QCOMPARE(outcome->Message, QStringLiteral("下载升级包失败。"));
+    QVERIFY(!outcome->Progress.isEmpty());
+    QVERIFY(!QFileInfo::exists(ProgramDir() + "Upgrade"));
+    QCOMPARE(Snapshot(ProgramDir()), before);
 }
 
 void TestUpgradeManager::failedCopyKeepsExecutable()
@@ -871,13 +1009,21 @@ void TestUpgradeManager::extractLimits()
     QCOMPARE(ReadBytes(out + "/b.bin"), QByteArray(600, 'b'));
 
     // Subdirectories are kept, and executable entries stay executable.
-    QVERIFY(WriteBytes(zipPath, MakeZip({ZipFile("bin/tool", "#!", 0100755), ZipFile("./doc/a.txt", "a"), ZipDir("empty/")})));
+    // The user's places are refused at the top only: the same names deeper
+    // down, or longer ones, are program files like any other.
+    QVERIFY(WriteBytes(zipPath, MakeZip({ZipFile("bin/tool", "#!", 0100755), ZipFile("./doc/a.txt", "a"), ZipDir("empty/"),
+                                         ZipFile("doc/Config.ini", "c"), ZipFile("lib/Data/d.txt", "d"),
+                                         ZipFile("Database/e.txt", "e"), ZipFile("Config.ini.sample", "f")})));
     const QString tree = FDir->filePath(QStringLiteral("tree"));
     QVERIFY(ExtractPackage(zipPath, tree, 1000));
     QVERIFY(QFileInfo(tree + "/bin/tool").isExecutable());
     QVERIFY(!QFileInfo(tree + "/doc/a.txt").isExecutable());
     QCOMPARE(ReadBytes(tree + "/doc/a.txt"), QByteArray("a"));
     QVERIFY(QFileInfo(tree + "/empty").isDir());
+    QCOMPARE(ReadBytes(tree + "/doc/Config.ini"), QByteArray("c"));
+    QCOMPARE(ReadBytes(tree + "/lib/Data/d.txt"), QByteArray("d"));
+    QCOMPARE(ReadBytes(tree + "/Database/e.txt"), QByteArray("e"));
+    QCOMPARE(ReadBytes(tree + "/Config.ini.sample"), QByteArray("f"));
 }
 
 QTEST_GUILESS_MAIN(TestUpgradeManager)
