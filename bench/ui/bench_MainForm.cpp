@@ -116,7 +116,8 @@ void RunLongLineCase(int length)
     std::fflush(stdout);
     TBenchProgram program;
     const qint64 startNs = program.Start(dir.path());
-    std::printf("start to window shown and painted (the long page first): %.1f ms\n", Ms(startNs));
+    std::printf("start to window first painted: %.1f ms; shown and painted with the long page first: %.1f ms\n",
+                Ms(program.FirstPaintNs), Ms(startNs));
     std::fflush(stdout);
     TMainForm &form = *program.Form;
     form.SelectPage(1);
@@ -158,7 +159,8 @@ void RunCase(const QString &name)
     TBenchProgram program;
     const qint64 startNs = program.Start(dir.path());
     const qint64 rssAfter = StatusKB("VmRSS");
-    std::printf("start to window shown and painted: %.1f ms\n", Ms(startNs));
+    std::printf("start to window first painted: %.1f ms; shown and painted with its page: %.1f ms\n",
+                Ms(program.FirstPaintNs), Ms(startNs));
     std::printf("memory after start: VmRSS %lld KB (%lld KB more than before the stores), VmHWM %lld KB\n",
                 rssAfter, rssAfter - rssBefore, StatusKB("VmHWM"));
 

@@ -55,6 +55,7 @@
 #include <QSplitter>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -131,6 +132,7 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &c
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateActions);
     UpdateActions();
+    FConstructing = false;
 }
 
 TMainForm::~TMainForm()
@@ -791,6 +793,21 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
         return memo;
     if (TUnreadablePageView::Of(layer) || TLongLinePageView::Of(layer))
         return nullptr;
+    // While the window is being made a large page is left for the event
+    // loop, so that the window appears and answers at once whatever the
+    // page holds; it is filled as soon as the window is up.
+    if (FConstructing && FPendingText.value(layer).size() >= TBusyWork::LargeText) {
+        QTimer::singleShot(0, this, [this] {
+            const int page = CurrentPageIndex();
+            if (page < 0)
+                return;
+            GetPageMemo(page);
+            if (TPadMemo *memo = GetActiveMemo(); memo && IsShownState())
+                memo->setFocus();
+            UpdateActions();
+        });
+        return nullptr;
+    }
     if (TLongLinePageView::Needed(FPendingText.value(layer))) {
         // The page keeps its loaded text as its text: nothing is written
         // from the view.
@@ -806,9 +823,12 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
     layer->layout()->addWidget(memo);
     // A large page loads while the window goes on; until its editor holds
     // the text, whatever reads or writes the page gets the text, never the
-    // editor's empty one.
-    memo->LoadText(FPendingText.value(layer));
-    FPendingText.remove(layer);
+    // editor's empty one. When the program quits meanwhile, that stays so:
+    // the editor is never written, and the quit is not held up.
+    if (std::unique_ptr<QTextDocument> doc = TPadMemo::LoadDocument(this, FPendingText.value(layer), memo->font())) {
+        memo->AdoptDocument(std::move(doc));
+        FPendingText.remove(layer);
+    }
     SetupMemo(memo, FPageReadOnlyList.at(pageIndex));
     FReminders->WatchPageMemo(layer, memo);
     if (layer == FLayerList->ActiveLayer())

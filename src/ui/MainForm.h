@@ -221,6 +221,8 @@ private:
     TWindowLife *FWindowLife = nullptr;
     TConfigDialog FConfigDialog;
     bool FLoadingPages = false;
+    // The constructor runs: nothing may wait for a large page yet.
+    bool FConstructing = true;
     bool FExiting = false;
 
     QStringList FPageTitles;
