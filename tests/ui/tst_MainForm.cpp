@@ -43,6 +43,7 @@ private slots:
     void rename_data();
     void rename();
     void largePageKeepsItsTextWhileItOpens();
+    void largeFirstPageFilledOnceWindowIsUp();
     void readOnlyToggle();
     void readOnlyToggleFollowsFailedWrite();
     void settingsReachFirstPage();
@@ -226,6 +227,24 @@ void TestMainForm::largePageKeepsItsTextWhileItOpens()
     QCOMPARE(p.Tabs(), (QStringList{"小", "大"}));
     p.Rename(QStringLiteral("改名"));
     QCOMPARE(p.DiskText(1), big);
+}
+
+// The window is made without waiting for a large first page, so that it
+// shows and answers at once; the page is filled as soon as events run.
+void TestMainForm::largeFirstPageFilledOnceWindowIsUp()
+{
+    QString big;
+    for (int i = 0; big.size() < TBusyWork::LargeText; ++i)
+        big += QStringLiteral("第%1行 the quick brown fox\r\n").arg(i);
+    TMainWindowProgram p({{QStringLiteral("大"), big}}, {}, false);
+    QVERIFY(!p.Memo());
+    QCOMPARE(p.W().PageText(0), big);
+    p.W().ShowMainForm();
+    QTRY_VERIFY(p.Memo());
+    QCOMPARE(p.Memo()->Text(), big);
+    QVERIFY(!p.Memo()->Modified());
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskText(0), big);
 }
 
 void TestMainForm::readOnlyToggle()
