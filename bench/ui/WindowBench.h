@@ -86,6 +86,22 @@ inline void TypeOneKey(TPadMemo *memo)
     QApplication::sendEvent(memo, &press);
 }
 
+// Notes when a widget is first painted.
+class TFirstPaint : public QObject {
+public:
+    TFirstPaint(const QElapsedTimer &since, qint64 &ns) : FSince(since), FNs(ns) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && FNs < 0)
+            FNs = FSince.nsecsElapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer &FSince;
+    qint64 &FNs;
+};
+
 // The program's objects over one directory.
 struct TBenchProgram {
     std::unique_ptr<TAppConfigMgr> Config;
@@ -96,7 +112,8 @@ struct TBenchProgram {
     ~TBenchProgram() { Stop(); }
 
     // Creates stores and window as the program does and waits for the first
-    // paint; returns the nanoseconds that took.
+    // paint; returns the nanoseconds that took. FirstPaintNs: until the
+    // window's first paint, however little it showed then.
     qint64 Start(const QString &dir)
     {
         Config = std::make_unique<TAppConfigMgr>(QDir(dir).filePath(QStringLiteral("Config.ini")));
@@ -106,13 +123,17 @@ struct TBenchProgram {
         Recycle = std::make_unique<TRecycleManager>(dir);
         Data = std::make_unique<TDataManager>(Recycle.get(), QDir(dir).filePath(QStringLiteral("Data")));
         Form = std::make_unique<TMainForm>(*Data);
+        TFirstPaint firstPaint(t, FirstPaintNs);
+        Form->installEventFilter(&firstPaint);
         Form->ShowMainForm();
         while (!Form->windowHandle() || !Form->windowHandle()->isExposed())
             QApplication::processEvents();
         Form->repaint();
         QApplication::processEvents();
+        Form->removeEventFilter(&firstPaint);
         return t.nsecsElapsed();
     }
+    qint64 FirstPaintNs = -1;
     void Stop()
     {
         Form.reset();

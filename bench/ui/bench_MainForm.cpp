@@ -5,13 +5,18 @@
 // painted, the resident memory after that, the time to switch pages and the
 // cost of one periodic-save tick with nothing changed and with one page
 // changed; and opening the 10 MB page when it is not the first one shown
-// (open). Each case runs in a process of its own so that its memory figure
-// is its own. Run by hand: build/bench/ui/bench_MainForm [many|large|open]
-// (offscreen unless DISPLAY is set).
+// (open); and pages holding one line of 64,000, 256,000 or 1,000,000
+// characters (line64k, line256k, line1m): the start, opening one, typing into
+// it. Each case runs in a process of its own so that its memory figure is its
+// own. Run by hand: build/bench/ui/bench_MainForm
+// [many|large|open|line64k|line256k|line1m] (offscreen unless DISPLAY is set).
 #include "PageText.h"
 #include "WindowBench.h"
+#include "controls/Layer.h"
 
 #include <QAction>
+#include <QMap>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,9 +32,46 @@ qint64 TimeSwitch(TMainForm &form, QAction *next)
     return t.nsecsElapsed();
 }
 
+// How long opening a page the window has not shown yet takes until it is
+// painted, and the longest the UI thread went without handling its events
+// meanwhile (a 5 ms timer measures the gaps).
+struct TOpenTimes {
+    qint64 TotalNs = 0;
+    qint64 LongestGapNs = 0;
+};
+
+TOpenTimes TimeOpen(TMainForm &form, int pageIndex)
+{
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    ticker.start();
+    QElapsedTimer t;
+    t.start();
+    // The page opens from a queued call, as a click on its tab would.
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        form.SelectPage(pageIndex);
+        form.repaint();
+        opened = true;
+    });
+    while (!opened)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 total = t.nsecsElapsed();
+    // The stretch since the last tick counts too.
+    longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+    ticker.stop();
+    return {total, longestGap};
+}
+
 // Opening a 10 MB page the window has not shown yet (a small page is shown
-// first): the time until it is painted, and the longest the UI thread went
-// without handling its events meanwhile (a 5 ms timer measures the gaps).
+// first).
 void RunOpenCase()
 {
     QTemporaryDir dir;
@@ -43,36 +85,61 @@ void RunOpenCase()
     TBenchProgram program;
     program.Start(dir.path());
     TMainForm &form = *program.Form;
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
     form.SelectPage(0);
     form.repaint();
     QApplication::processEvents();
-    sinceTick.start();
-    ticker.start();
-    QElapsedTimer t;
-    t.start();
-    // The page opens from a queued call, as a click on its tab would.
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        form.SelectPage(1);
-        form.repaint();
-        opened = true;
-    });
-    while (!opened)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const qint64 total = t.nsecsElapsed();
-    // The stretch since the last tick counts too.
-    longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
-    ticker.stop();
+    const TOpenTimes open = TimeOpen(form, 1);
     std::printf("open the 10 MB page: %.1f ms until painted; the UI thread was never busy for longer than %.1f ms\n",
-                Ms(total), Ms(longestGap));
+                Ms(open.TotalNs), Ms(open.LongestGapNs));
+    program.Stop();
+    std::fflush(stdout);
+}
+
+// Pages holding one line of length characters (no line break, no space):
+// the start with such a page first, opening one not shown yet, and keys
+// typed into it (into whatever shows the page: the editor, or the view of a
+// page with lines too long for it).
+void RunLongLineCase(int length)
+{
+    QTemporaryDir dir;
+    const QString dataDir = dir.filePath(QStringLiteral("Data"));
+    QString line;
+    line.reserve(length);
+    for (int i = 0; i < length; ++i)
+        line += QChar(u'a' + i % 26);
+    QDir().mkpath(dataDir);
+    // File names order the pages: long, small, long.
+    WritePageFile(QDir(dataDir).filePath(QStringLiteral("{A}.txt")), 0, QStringLiteral("长行"), line);
+    WritePageFile(QDir(dataDir).filePath(QStringLiteral("{B}.txt")), 1, QStringLiteral("小页"), QStringLiteral("small"));
+    WritePageFile(QDir(dataDir).filePath(QStringLiteral("{C}.txt")), 2, QStringLiteral("长行2"), line);
+    std::printf("== a line of %d characters, platform %s\n", length, qPrintable(QGuiApplication::platformName()));
+    std::fflush(stdout);
+    TBenchProgram program;
+    const qint64 startNs = program.Start(dir.path());
+    std::printf("start to window first painted: %.1f ms; shown and painted with the long page first: %.1f ms\n",
+                Ms(program.FirstPaintNs), Ms(startNs));
+    std::fflush(stdout);
+    TMainForm &form = *program.Form;
+    form.SelectPage(1);
+    form.repaint();
+    QApplication::processEvents();
+    const TOpenTimes open = TimeOpen(form, 2);
+    std::printf("open a long page not shown yet: %.1f ms until painted; the UI thread was never busy for longer "
+                "than %.1f ms\n",
+                Ms(open.TotalNs), Ms(open.LongestGapNs));
+    std::fflush(stdout);
+    auto *shown = form.PageLayer(2)->findChild<QPlainTextEdit *>();
+    std::vector<qint64> keys;
+    for (int i = 0; shown && i < 10; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(shown, &press);
+        form.repaint();
+        keys.push_back(t.nsecsElapsed());
+    }
+    Print("one key typed into the long page, painted", keys);
+    std::printf("the long page as shown is %s\n\n", shown && shown->isReadOnly() ? "read-only" : "editable");
     program.Stop();
     std::fflush(stdout);
 }
@@ -92,7 +159,8 @@ void RunCase(const QString &name)
     TBenchProgram program;
     const qint64 startNs = program.Start(dir.path());
     const qint64 rssAfter = StatusKB("VmRSS");
-    std::printf("start to window shown and painted: %.1f ms\n", Ms(startNs));
+    std::printf("start to window first painted: %.1f ms; shown and painted with its page: %.1f ms\n",
+                Ms(program.FirstPaintNs), Ms(startNs));
     std::printf("memory after start: VmRSS %lld KB (%lld KB more than before the stores), VmHWM %lld KB\n",
                 rssAfter, rssAfter - rssBefore, StatusKB("VmHWM"));
 
@@ -180,10 +248,16 @@ void RunCase(const QString &name)
 
 int main(int argc, char **argv)
 {
-    return RunBenchCases(argc, argv, {QStringLiteral("many"), QStringLiteral("large"), QStringLiteral("open")},
-                         [](const QString &name) {
+    const QMap<QString, int> lineLengths{
+        {QStringLiteral("line64k"), 64000}, {QStringLiteral("line256k"), 256000}, {QStringLiteral("line1m"), 1000000}};
+    return RunBenchCases(argc, argv,
+                         {QStringLiteral("many"), QStringLiteral("large"), QStringLiteral("open"),
+                          QStringLiteral("line64k"), QStringLiteral("line256k"), QStringLiteral("line1m")},
+                         [&lineLengths](const QString &name) {
                              if (name == QLatin1String("open"))
                                  RunOpenCase();
+                             else if (lineLengths.contains(name))
+                                 RunLongLineCase(lineLengths.value(name));
                              else
                                  RunCase(name);
                          });

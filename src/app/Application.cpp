@@ -14,6 +14,7 @@
 #include "forms/MessageForm.h"
 #include "storage/DataDirLock.h"
 #include "storage/DataManager.h"
+#include "storage/PageRescue.h"
 #include "storage/RecycleManager.h"
 #include "storage/StartupFiles.h"
 #include "upgrade/UpgradeManager.h"
@@ -29,13 +30,7 @@ TApplication::TApplication() = default;
 TApplication::~TApplication()
 {
     // The window goes first: its last save needs the stores.
-    if (FMainForm) {
-        try {
-            FMainForm->SaveData();
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Jotterly save data failed: ") + QString::fromUtf8(e.what());
-        }
-    }
+    SaveDataAtEnd();
     FMainForm.reset();
     // A check or installation still running stops at its next check point.
     UpgradeManager = nullptr;
@@ -99,6 +94,13 @@ int TApplication::Run(const QStringList &arguments)
 
     FRecycleManager = std::make_unique<TRecycleManager>();
     FDataManager = std::make_unique<TDataManager>(FRecycleManager.get());
+    // Pages the last run could not save as it ended come back first.
+    try {
+        TPageRescue(FDataManager->DataDir()).Restore(*FDataManager);
+    } catch (const EJotterlyException &e) {
+        qWarning().noquote() << QStringLiteral("Jotterly: rescued pages stay kept until they can be saved: ")
+                                    + e.Message();
+    }
     FUpgradeManager = std::make_unique<TUpgradeManager>(*FAppConfig);
     UpgradeManager = FUpgradeManager.get();
 
@@ -159,15 +161,23 @@ bool TApplication::LockDataDirectory()
     return true;
 }
 
+void TApplication::SaveDataAtEnd()
+{
+    if (!FMainForm)
+        return;
+    try {
+        FMainForm->SaveData();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Jotterly save data failed: ") + QString::fromUtf8(e.what());
+        // Nobody is left to show a box to: what cannot reach its page file
+        // goes where the next start finds it.
+        FMainForm->RescueUnsavedPages();
+    }
+}
+
 void TApplication::SaveAtSessionEnd()
 {
-    if (FMainForm) {
-        try {
-            FMainForm->SaveData();
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Jotterly save data failed: ") + QString::fromUtf8(e.what());
-        }
-    }
+    SaveDataAtEnd();
     // Written at once: nothing after this may run when the session ends.
     if (FAppConfig) {
         try {

@@ -31,6 +31,9 @@ private:
     // user so). Removes what killed writes left behind.
     bool LockDataDirectory();
     void SaveAtSessionEnd();
+    // The pages' last save; errors go to stderr, unsaved text to the rescue
+    // place.
+    void SaveDataAtEnd();
 
     // Declared first, so released last: after the final saves.
     std::unique_ptr<TDataDirLock> FDataDirLock;

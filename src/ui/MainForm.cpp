@@ -28,6 +28,7 @@
 #include "mainwindow/FindReplace.h"
 #include "mainwindow/GlobalSearch.h"
 #include "mainwindow/HelpMenu.h"
+#include "mainwindow/LongLinePageView.h"
 #include "mainwindow/Insertions.h"
 #include "mainwindow/OutsideChangeWatcher.h"
 #include "mainwindow/PageFiles.h"
@@ -41,6 +42,7 @@
 #include "platform/SystemHelpers.h"
 #include "platform/WindowServices.h"
 #include "storage/DataManager.h"
+#include "storage/PageRescue.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -54,8 +56,10 @@
 #include <QSplitter>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtDebug>
 
 #include <memory>
 
@@ -74,7 +78,7 @@ constexpr int InitialClientHeight = 501;
 } // namespace
 
 TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &clock)
-    : QMainWindow(parent), FDataManager(dataManager), FSearchHost(std::make_unique<TSearchHost>(*this))
+    : QMainWindow(parent), FDataManager(dataManager), FSaveErrorNotice(clock), FSearchHost(std::make_unique<TSearchHost>(*this))
 {
     setWindowTitle(QStringLiteral("Jotterly"));
     setWindowIcon(AppIcon());
@@ -132,6 +136,7 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &c
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateActions);
     UpdateActions();
+    FConstructing = false;
 }
 
 TMainForm::~TMainForm()
@@ -791,15 +796,44 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
     TLayer *layer = FLayerList->GetLayer(pageIndex);
     if (TPadMemo *memo = MemoOfLayer(layer))
         return memo;
-    if (TUnreadablePageView::Of(layer))
+    if (TUnreadablePageView::Of(layer) || TLongLinePageView::Of(layer))
         return nullptr;
+    // While the window is being made a large page is left for the event
+    // loop, so that the window appears and answers at once whatever the
+    // page holds; it is filled as soon as the window is up.
+    if (FConstructing && FPendingText.value(layer).size() >= TBusyWork::LargeText) {
+        QTimer::singleShot(0, this, [this] {
+            const int page = CurrentPageIndex();
+            if (page < 0)
+                return;
+            GetPageMemo(page);
+            if (TPadMemo *memo = GetActiveMemo(); memo && IsShownState())
+                memo->setFocus();
+            UpdateActions();
+        });
+        return nullptr;
+    }
+    if (TLongLinePageView::Needed(FPendingText.value(layer))) {
+        // The page keeps its loaded text as its text: nothing is written
+        // from the view.
+        auto *view = new TLongLinePageView(layer);
+        layer->layout()->addWidget(view);
+        ApplyViewLook(view);
+        if (layer == FLayerList->ActiveLayer())
+            view->show();
+        view->LoadText(FPendingText.value(layer));
+        return nullptr;
+    }
     auto *memo = new TPadMemo(layer);
     layer->layout()->addWidget(memo);
     // A large page loads while the window goes on; until its editor holds
     // the text, whatever reads or writes the page gets the text, never the
-    // editor's empty one.
-    memo->LoadText(FPendingText.value(layer));
-    FPendingText.remove(layer);
+    // editor's empty one. When the program quits meanwhile, that stays so:
+    // the editor is never written, and the quit is not held up.
+    if (std::unique_ptr<QTextDocument> doc = TPadMemo::LoadDocument(this, FPendingText.value(layer), memo->font())) {
+        memo->AdoptDocument(std::move(doc));
+        FPendingText.remove(layer);
+    }
     SetupMemo(memo, FPageReadOnlyList.at(pageIndex));
     FReminders->WatchPageMemo(layer, memo);
     if (layer == FLayerList->ActiveLayer())
@@ -825,6 +859,12 @@ void TMainForm::ApplyPageLook(TPadMemo *memo)
     memo->SetMemoWordWrap(FWordWrapAction->isChecked());
     memo->SetShowLineNumbers(FShowLineNumbersAction->isChecked());
     UpdateMemoColor(memo);
+}
+
+void TMainForm::ApplyViewLook(TLongLinePageView *view)
+{
+    view->SetPageLook(PageFont(), StyleColor(clBtnFace), StyleColor(AppConfig->TextFont().Color),
+                      FWordWrapAction->isChecked());
 }
 
 void TMainForm::SetupMemo(TPadMemo *memo, bool readOnly)
@@ -884,6 +924,12 @@ void TMainForm::ShowPageItem(int pageIndex, const TPageItem &item)
     FPageReadOnlyList[pageIndex] = readOnly;
     TPadMemo *memo = MemoOfLayer(layer);
     delete TUnreadablePageView::Of(layer);
+    delete TLongLinePageView::Of(layer);
+    // A text the editor cannot lay out quickly goes to the long-line view.
+    if (memo && !unreadable && TLongLinePageView::Needed(item.PageText)) {
+        delete memo;
+        memo = nullptr;
+    }
     if (unreadable) {
         delete memo;
         FPendingText.remove(layer);
@@ -1089,14 +1135,54 @@ void TMainForm::SavePages()
     }
 }
 
+void TMainForm::RescueUnsavedPages()
+{
+    // When the window and the store disagree about the pages, an index may
+    // name another page's file: nothing is written to the store then.
+    const bool storeInStep = PageCount() == FDataManager.GetPageCount();
+    const TPageRescue rescue(FDataManager.DataDir());
+    for (int i = 0; i < PageCount(); ++i) {
+        TPadMemo *memo = MemoOfLayer(FLayerList->GetLayer(i));
+        if (!memo || !memo->Modified())
+            continue;
+        const QString text = memo->Text();
+        if (storeInStep) {
+            try {
+                if (FOutsideChanges)
+                    FOutsideChanges->BeforeWrite(i);
+                FDataManager.UpdatePage(i, FPageTitles.at(i), text, FPageReadOnlyList.at(i));
+                memo->SetModified(false);
+                continue;
+            } catch (const EJotterlyException &) {
+            }
+        }
+        try {
+            const QString pageId = storeInStep ? FDataManager.GetPageId(i) : QStringLiteral("page-%1").arg(i);
+            const QString kept = rescue.Write(pageId, FPageTitles.at(i), text, FPageReadOnlyList.at(i));
+            // Kept: a later save at the end must not keep it a second time.
+            memo->SetModified(false);
+            qWarning().noquote() << QStringLiteral("Jotterly: the page \"%1\" could not be saved; its text is kept in %2 "
+                                                   "and comes back at the next start")
+                                        .arg(FPageTitles.at(i), kept);
+        } catch (const EJotterlyException &e) {
+            qWarning().noquote() << QStringLiteral("Jotterly page rescue failed: ") + e.Message();
+        }
+    }
+}
+
 void TMainForm::SaveTimerTimer()
 {
     // Stopped while saving so that an error box never stacks on another.
     FSaveTimer->stop();
     try {
         SavePages();
+        FSaveErrorNotice.Succeeded();
     } catch (const EJotterlyException &e) {
-        ShowError(QStringLiteral("自动保存失败：") + e.Message());
+        // The save is tried again every second all the same.
+        if (FSaveErrorNotice.ShouldShow()) {
+            ShowError(QStringLiteral("自动保存失败：") + e.Message());
+            FSaveErrorNotice.Dismissed();
+        }
     }
     FSaveTimer->start();
 }
@@ -1140,11 +1226,13 @@ void TMainForm::DeletePageActionExecute()
     const int current = CurrentPageIndex();
     TPadMemo *memo = GetActiveMemo();
     // A page whose file could not be read has no editor; it goes into the
-    // recycle bin as it is, never for good.
+    // recycle bin as it is, never for good. A page shown in the long-line
+    // view has none either, and text.
     const bool unreadable = current >= 0 && TUnreadablePageView::Of(FLayerList->GetLayer(current));
-    if (current < 0 || (!memo && !unreadable))
+    const bool longLines = current >= 0 && TLongLinePageView::Of(FLayerList->GetLayer(current));
+    if (current < 0 || (!memo && !unreadable && !longLines))
         return;
-    const bool hasText = unreadable || memo->GetTextLen() > 0;
+    const bool hasText = unreadable || longLines || memo->GetTextLen() > 0;
     const bool toRecycle = unreadable || (!(QApplication::keyboardModifiers() & Qt::ShiftModifier) && hasText);
     if (hasText) {
         const QString title = FPageTitles.at(current);
@@ -1265,9 +1353,13 @@ void TMainForm::WordWrapActionExecute()
 {
     const bool wrap = FWordWrapAction->isChecked();
     AppConfig->SetWordWrap(wrap);
-    for (int i = 0; i < PageCount(); ++i)
-        if (TPadMemo *memo = MemoOfLayer(FLayerList->GetLayer(i)))
+    for (int i = 0; i < PageCount(); ++i) {
+        TLayer *layer = FLayerList->GetLayer(i);
+        if (TPadMemo *memo = MemoOfLayer(layer))
             memo->SetMemoWordWrap(wrap);
+        else if (TLongLinePageView *view = TLongLinePageView::Of(layer))
+            ApplyViewLook(view);
+    }
 }
 
 void TMainForm::ShowLineNumbersActionExecute()

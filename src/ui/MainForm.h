@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "ErrorNotice.h"
 #include "storage/PageItem.h"
 
 #include <QHash>
@@ -30,6 +31,7 @@ class TReminderController;
 class TTextProcessing;
 class TLayer;
 class TLayerList;
+class TLongLinePageView;
 class TOutsideChangeWatcher;
 class TPadMemo;
 class TPadTabSet;
@@ -69,6 +71,11 @@ public:
     // Writes every modified page and puts the current page and the vertical
     // list's width into the settings; raises on a failed page write.
     void SaveData();
+    // For the end of the program after SaveData failed: writes each modified
+    // page again on its own, and puts one that still cannot be written (a
+    // full disk) into the rescue place, whence the next start brings it
+    // back. Raises nothing; says on stderr what it did.
+    void RescueUnsavedPages();
 
     // Pages as the window holds them.
     int PageCount() const;
@@ -174,6 +181,7 @@ private:
     void SetupMemo(TPadMemo *memo, bool readOnly);
     void UpdateMemoColor(TPadMemo *memo);
     void ApplyPageLook(TPadMemo *memo);
+    void ApplyViewLook(TLongLinePageView *view);
     QFont PageFont() const;
 
     // Commands.
@@ -206,6 +214,9 @@ private:
     bool VertTabMouseEvent(QEvent *event);
 
     TDataManager &FDataManager;
+    // The periodic save's error box: not again every second while the
+    // cause lasts.
+    TErrorNotice FSaveErrorNotice;
     // The global search reaches the page views through this.
     class TSearchHost;
     std::unique_ptr<TSearchHost> FSearchHost;
@@ -214,6 +225,8 @@ private:
     TWindowLife *FWindowLife = nullptr;
     TConfigDialog FConfigDialog;
     bool FLoadingPages = false;
+    // The constructor runs: nothing may wait for a large page yet.
+    bool FConstructing = true;
     bool FExiting = false;
 
     QStringList FPageTitles;

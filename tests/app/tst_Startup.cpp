@@ -20,6 +20,9 @@ private slots:
     void secondStartHandsOver();
     void staleSocketDoesNotBlockStart();
     void terminationSignalEndsCleanly();
+    void longLinePageNeverHoldsUpStart_data();
+    void longLinePageNeverHoldsUpStart();
+    void unsavedTextSurvivesFullDiskAtSignal();
     void failedStartEndsAfterItsBox_data();
     void failedStartEndsAfterItsBox();
     void leftOverFilesRemovedAtStart();
@@ -141,6 +144,91 @@ void TestStartup::terminationSignalEndsCleanly()
     QVERIFY(p->waitForFinished(10000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
+}
+
+void TestStartup::longLinePageNeverHoldsUpStart_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("waitForWindow");  // else the signal comes while the program starts
+    for (const char *platform : {"offscreen", "xcb"})
+        for (int length : {64000, 1000000})
+            QTest::addRow("%s, %d characters, signal during start", platform, length)
+                << QString::fromLatin1(platform) << length << false;
+    for (int length : {64000, 1000000})
+        QTest::addRow("xcb, %d characters, window shows, then the signal", length) << "xcb" << length << true;
+}
+
+// A page of one very long line: the window shows and a termination signal
+// is answered at once (the bounds here only guard against a hang; the
+// timings are in bench_MainForm), and the page file stays as it was.
+void TestStartup::longLinePageNeverHoldsUpStart()
+{
+    QFETCH(QString, platform);
+    QFETCH(int, length);
+    QFETCH(bool, waitForWindow);
+    TProgramRunner run;
+    QString line;
+    for (int i = 0; i < length; ++i)
+        line += QChar(u'a' + i % 26);
+    const QByteArray page = Utf16LE("0\r\n长行\r\n0\r\n\r\n" + line);
+    QVERIFY(WriteBytes(run.FilePath("Data/{LONG}.txt"), page));
+    QProcess *p = run.Start({}, {{"QT_QPA_PLATFORM", platform}});
+    // Listening comes before the window is made.
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    if (waitForWindow)
+        QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId()), 1, 5000);
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(5000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(QDir(run.FilePath("Data")).entryList({"*.txt"}, QDir::Files), QStringList{"{LONG}.txt"});
+    QCOMPARE(ReadBytes(run.FilePath("Data/{LONG}.txt")), page);
+    // The settings were saved on the way out.
+    QVERIFY(QFileInfo::exists(run.FilePath("Config.ini")));
+}
+
+void TestStartup::unsavedTextSurvivesFullDiskAtSignal()
+{
+    TProgramRunner run;
+    const QByteArray page = Utf16LE("0\r\n日记\r\n0\r\n\r\nold");
+    QVERIFY(WriteBytes(run.FilePath("Data/{P}.txt"), page));
+    QVERIFY(QDir().mkpath(run.FilePath("run")));
+    QVERIFY(QFile::setPermissions(run.FilePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QMap<QString, QString> env{{"XDG_RUNTIME_DIR", run.FilePath("run")}};
+    QProcess *p = run.Start({}, env);
+    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::WindowId(p->processId()) != 0, 10000);
+    // From now on the page cannot be written, as on a full disk.
+    const QString blocker = run.FilePath("Data/{P}.txt.tmp");
+    QVERIFY(QDir().mkpath(blocker));
+    QVERIFY(TProgramRunner::PressKey(p->processId(), "^Jotterly$", "x"));
+    // The periodic save fails and says so; the log-out comes meanwhile.
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), "^错误$"), 1, 10000);
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(ReadBytes(run.FilePath("Data/{P}.txt")), page);
+
+    // The next start, with room again, gives the text back as a page.
+    QVERIFY(QDir(blocker).removeRecursively());
+    QProcess *again = run.Start({"/min"}, env);
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    ::kill(static_cast<pid_t>(again->processId()), SIGTERM);
+    QVERIFY(again->waitForFinished(10000));
+    QStringList titles;
+    QString restored;
+    for (const QString &name : QDir(run.FilePath("Data")).entryList({"*.txt"}, QDir::Files)) {
+        const QByteArray bytes = ReadBytes(run.FilePath("Data/" + name));
+        const QString all = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                               (bytes.size() - 2) / 2);
+        titles << all.section("\r\n", 1, 1);
+        if (titles.last() == QStringLiteral("恢复的页面：日记"))
+            restored = all.section("\r\n", 4);
+    }
+    titles.sort();
+    QCOMPARE(titles, (QStringList{QStringLiteral("恢复的页面：日记"), QStringLiteral("日记")}));
+    QVERIFY2(restored.contains('x') && restored.contains("old"), qPrintable(restored));
+    QCOMPARE(ReadBytes(run.FilePath("Data/{P}.txt")), page);
 }
 
 void TestStartup::failedStartEndsAfterItsBox_data()

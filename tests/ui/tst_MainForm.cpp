@@ -1,8 +1,12 @@
 #include "AppTheme.h"
 #include "controls/BusyWork.h"
+#include "controls/Layer.h"
 #include "controls/SysHotKey.h"
 #include "controls/VertTabSetListBox.h"
 #include "ui/MainWindowProgram.h"
+#include "Exception.h"
+#include "mainwindow/LongLinePageView.h"
+#include "storage/PageRescue.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -10,6 +14,7 @@
 #include <QDesktopServices>
 #include <QInputMethodEvent>
 #include <QSplitter>
+#include <QTextBlock>
 
 namespace {
 
@@ -38,6 +43,7 @@ private slots:
     void rename_data();
     void rename();
     void largePageKeepsItsTextWhileItOpens();
+    void largeFirstPageFilledOnceWindowIsUp();
     void readOnlyToggle();
     void readOnlyToggleFollowsFailedWrite();
     void settingsReachFirstPage();
@@ -75,6 +81,9 @@ private slots:
     void commandKeysNeverType();
     void verticalModeSurvivesRestart();
     void consistencyGuardStopsSaving();
+    void lastingSaveErrorWaitsAfterDismissal();
+    void longLinePageShownReadOnlyAndKept();
+    void unsavedTextRescuedWhenDiskFullAtEnd();
     void failedCreateRollsBack();
     void failedMoveRollsBack();
     void failedDeleteKeepsPage();
@@ -222,6 +231,24 @@ void TestMainForm::largePageKeepsItsTextWhileItOpens()
     QCOMPARE(p.Tabs(), (QStringList{"小", "大"}));
     p.Rename(QStringLiteral("改名"));
     QCOMPARE(p.DiskText(1), big);
+}
+
+// The window is made without waiting for a large first page, so that it
+// shows and answers at once; the page is filled as soon as events run.
+void TestMainForm::largeFirstPageFilledOnceWindowIsUp()
+{
+    QString big;
+    for (int i = 0; big.size() < TBusyWork::LargeText; ++i)
+        big += QStringLiteral("第%1行 the quick brown fox\r\n").arg(i);
+    TMainWindowProgram p({{QStringLiteral("大"), big}}, {}, false);
+    QVERIFY(!p.Memo());
+    QCOMPARE(p.W().PageText(0), big);
+    p.W().ShowMainForm();
+    QTRY_VERIFY(p.Memo());
+    QCOMPARE(p.Memo()->Text(), big);
+    QVERIFY(!p.Memo()->Modified());
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskText(0), big);
 }
 
 void TestMainForm::readOnlyToggle()
@@ -1077,11 +1104,130 @@ void TestMainForm::consistencyGuardStopsSaving()
     QCOMPARE(record->Text, QStringLiteral("自动保存失败：页面数量与数据文件不一致，已停止保存。"));
     QCOMPARE(p.DiskPages()[0].Text, QString());
     QVERIFY(p.Memo()->Modified());
-    // Each tick tries again and shows the error again.
+    // Each tick tries again, without the box for a while.
     record = AnswerMsgBox(mbOK);
     p.W().SaveTimerTimer();
-    QVERIFY(record->Seen);
+    QApplication::processEvents();
+    QVERIFY(!record->Seen);
     QCOMPARE(p.DiskPages()[0].Text, QString());
+}
+
+void TestMainForm::longLinePageShownReadOnlyAndKept()
+{
+    // A line far longer than the editor can lay out at typing speed: the
+    // page shows in rows, read-only, and its text stays what it was.
+    QString longLine;
+    for (int i = 0; i < 25000; ++i)
+        longLine += QChar(u'a' + i % 26);
+    const QString text = QStringLiteral("前言\r\n") + longLine + QStringLiteral("\r\n后记");
+    TMainWindowProgram p({{QStringLiteral("长行"), text}});
+    const QByteArray file = ReadBytes(p.Data->GetPageFileName(0));
+    QVERIFY(!p.Memo());
+    TLongLinePageView *view = TLongLinePageView::Of(p.W().PageLayer(0));
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QPlainTextEdit *viewer = view->Viewer();
+    QVERIFY(viewer->isReadOnly());
+    QCOMPARE(viewer->document()->blockCount(), 1 + 25 + 1);
+    QCOMPARE(p.W().PageText(0), text);
+
+    // Copies give the page's text, without the cuts between the rows.
+    QTextCursor across(viewer->document());
+    const int rowStart = viewer->document()->findBlockByNumber(1).position();
+    across.setPosition(rowStart + 990);
+    across.setPosition(viewer->document()->findBlockByNumber(2).position() + 10, QTextCursor::KeepAnchor);
+    viewer->setTextCursor(across);
+    QCOMPARE(view->SelectedText(), longLine.mid(990, 20));
+    viewer->selectAll();
+    viewer->copy();
+    QCOMPARE(QApplication::clipboard()->text(), text);
+
+    // Keys change nothing; nothing is written, not even at the end.
+    viewer->setFocus();
+    p.Type(QStringLiteral("abc"));
+    p.Key(Qt::Key_Delete);
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.W().PageText(0), text);
+    p.Restart();
+    QCOMPARE(ReadBytes(p.Data->GetPageFileName(0)), file);
+    QVERIFY(TLongLinePageView::Of(p.W().PageLayer(0)));
+
+    // Such a page is deleted as any page with text is: into the recycle bin.
+    auto box = AnswerMsgBox(mbYes);
+    p.Action("DeletePageAction")->trigger();
+    QVERIFY(box->Seen);
+    QCOMPARE(p.RecycledPages().size(), 1);
+    QCOMPARE(p.RecycledPages()[0].Text, text);
+}
+
+void TestMainForm::lastingSaveErrorWaitsAfterDismissal()
+{
+    // While the disk stays full the save is tried every second, but the box
+    // comes back only a minute after it was dismissed, or at once when a
+    // save that worked fails again.
+    TMainWindowProgram p;
+    p.Type(QStringLiteral("满"));
+    // The page's ".tmp" name is taken: no write of it can succeed.
+    const QString blocker = p.Data->GetPageFileName(0) + QStringLiteral(".tmp");
+    QVERIFY(QDir().mkpath(blocker));
+    const auto tick = [&p] {
+        auto record = AnswerMsgBox(mbOK);
+        p.W().SaveTimerTimer();
+        QApplication::processEvents();
+        return record->Seen ? record->Text : QString();
+    };
+    QVERIFY(tick().startsWith(QStringLiteral("自动保存失败：")));
+    for (int second = 1; second < 60; ++second) {
+        p.Clock.Advance(1000);
+        QCOMPARE(tick(), QString());
+    }
+    p.Clock.Advance(1000);
+    QVERIFY(tick().startsWith(QStringLiteral("自动保存失败：")));
+    p.Clock.Advance(1000);
+    QCOMPARE(tick(), QString());
+    QVERIFY(p.Memo()->Modified());
+
+    QVERIFY(QDir(blocker).removeRecursively());
+    QCOMPARE(tick(), QString());
+    QCOMPARE(p.DiskPages()[0].Text, QStringLiteral("满"));
+    QVERIFY(QDir().mkpath(blocker));
+    p.Type(QStringLiteral("了"));
+    QVERIFY(tick().startsWith(QStringLiteral("自动保存失败：")));
+    QVERIFY(QDir(blocker).removeRecursively());
+}
+
+void TestMainForm::unsavedTextRescuedWhenDiskFullAtEnd()
+{
+    // The rescue goes to $XDG_RUNTIME_DIR first: a private one here.
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    TMainWindowProgram p;
+    p.Rename(QStringLiteral("日记"));
+    p.AddPages({QStringLiteral("草稿")});
+    p.W().SelectPage(0);
+    p.Type(QStringLiteral("存不下"));
+    p.W().SelectPage(1);
+    p.Type(QStringLiteral("存得下"));
+    const QString blocker = p.Data->GetPageFileName(0) + QStringLiteral(".tmp");
+    QVERIFY(QDir().mkpath(blocker));
+    QVERIFY_THROWS_EXCEPTION(EJotterlyException, p.W().SaveData());
+    p.W().RescueUnsavedPages();
+    // The page that could be written is written; the other one is kept
+    // elsewhere and nothing is left unsaved for a later save to repeat.
+    QCOMPARE(p.DiskPages()[0].Text, QString());
+    QCOMPARE(p.DiskPages()[1].Text, QStringLiteral("存得下"));
+    QVERIFY(!p.W().GetPageMemo(0)->Modified());
+    QVERIFY(!p.W().GetPageMemo(1)->Modified());
+    const TPageItems rescued = TPageRescue(p.DataDir(), {runtime.path()}).List();
+    QCOMPARE(rescued.size(), size_t(1));
+    QCOMPARE(rescued[0].PageTitle, QStringLiteral("日记"));
+    QCOMPARE(rescued[0].PageText, QStringLiteral("存不下"));
+    QVERIFY(QDir(blocker).removeRecursively());
+    if (oldRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 void TestMainForm::failedCreateRollsBack()

@@ -18,6 +18,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 
 namespace {
 constexpr QChar CR(u'\r');
@@ -278,10 +279,18 @@ void TPadMemo::SetText(const QString &text)
 
 void TPadMemo::LoadText(const QString &text)
 {
-    if (text.size() < TBusyWork::LargeText) {
-        SetText(text);
-        return;
-    }
+    std::unique_ptr<QTextDocument> doc = LoadDocument(window(), text, font());
+    // Only a program that quits stops waiting; the page still gets its
+    // text, so that nothing can take the empty editor for the page.
+    if (!doc)
+        doc = BuildDocument(text, font());
+    AdoptDocument(std::move(doc));
+}
+
+std::unique_ptr<QTextDocument> TPadMemo::LoadDocument(QWidget *window, const QString &text, const QFont &font)
+{
+    if (text.size() < TBusyWork::LargeText)
+        return BuildDocument(text, font);
     // The document belongs to this thread once built; should nobody take it
     // (the program quits meanwhile), it is deleted there.
     struct TBuilt {
@@ -293,18 +302,13 @@ void TPadMemo::LoadText(const QString &text)
         }
     };
     auto built = std::make_shared<TBuilt>();
-    QThread *target = thread();
-    const QFont pageFont = font();
-    if (!TBusyWork::Run(window(), QStringLiteral("正在打开页面…"), false,
-                        [built, text, pageFont, target] { built->Doc = BuildDocument(text, pageFont, target).release(); })) {
-        // Only a program that quits stops waiting; the page still gets its
-        // text, so that nothing can take the empty editor for the page.
-        SetText(text);
-        return;
-    }
+    QThread *target = QThread::currentThread();
+    if (!TBusyWork::Run(window, QStringLiteral("正在打开页面…"), false,
+                        [built, text, font, target] { built->Doc = BuildDocument(text, font, target).release(); }))
+        return nullptr;
     std::unique_ptr<QTextDocument> doc(built->Doc);
     built->Doc = nullptr;
-    AdoptDocument(std::move(doc));
+    return doc;
 }
 
 void TPadMemo::AdoptDocument(std::unique_ptr<QTextDocument> doc)

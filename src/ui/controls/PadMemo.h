@@ -46,6 +46,9 @@ public:
     // worker thread while the window keeps painting, showing a wait cursor
     // and then progress if it takes long (TBusyWork).
     void LoadText(const QString &text);
+    // The document LoadText builds, for any viewer of a page's text: null
+    // when the program quits before a large one is built.
+    static std::unique_ptr<QTextDocument> LoadDocument(QWidget *window, const QString &text, const QFont &font);
     // Length of Text() without building it.
     int GetTextLen() const;
     // Lines as a string list would hold them: none for an empty text, and a

@@ -1,0 +1,162 @@
+#include "LongLinePageView.h"
+
+#include "controls/PadMemo.h"
+
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+// Rows that go on the line before them carry this block state.
+constexpr int ContinuedRow = 1;
+
+class TLongLineViewer : public QPlainTextEdit {
+public:
+    explicit TLongLineViewer(TLongLinePageView *view) : QPlainTextEdit(view), FView(view) {}
+
+protected:
+    // Copies and drags give the page's own text.
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        auto *data = new QMimeData;
+        data->setText(FView->SelectedText());
+        return data;
+    }
+
+private:
+    TLongLinePageView *FView;
+};
+
+} // namespace
+
+TLongLinePageView::TLongLinePageView(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("LongLinePageView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *note = new QLabel(QStringLiteral("此页面有超过 %1 个字符的行，为避免卡顿，只读显示，长行分段显示。"
+                                           "页面文件保持原样，复制得到的是原文。")
+                                .arg(LineLimit),
+                            this);
+    note->setObjectName(QStringLiteral("LongLineNote"));
+    note->setWordWrap(true);
+    note->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(note);
+    FViewer = new TLongLineViewer(this);
+    FViewer->setFrameShape(QFrame::NoFrame);
+    FViewer->setReadOnly(true);
+    FViewer->setUndoRedoEnabled(false);
+    layout->addWidget(FViewer, 1);
+    setFocusProxy(FViewer);
+}
+
+bool TLongLinePageView::Needed(const QString &text)
+{
+    qsizetype lineStart = 0;
+    const qsizetype n = text.size();
+    const QChar *p = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            if (i - lineStart > LineLimit)
+                return true;
+            lineStart = i + 1;
+        }
+    }
+    return n - lineStart > LineLimit;
+}
+
+QString TLongLinePageView::DisplayText(const QString &text, QVector<int> *continuedRows)
+{
+    QString shown;
+    shown.reserve(text.size() + text.size() / RowLength + 1);
+    int row = 0;
+    qsizetype rowStart = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            shown += QLatin1Char('\n');
+            ++row;
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            rowStart = i + 1;
+            continue;
+        }
+        if (i - rowStart == RowLength) {
+            shown += QLatin1Char('\n');
+            ++row;
+            if (continuedRows)
+                continuedRows->append(row);
+            rowStart = i;
+        }
+        shown += c;
+    }
+    return shown;
+}
+
+TLongLinePageView *TLongLinePageView::Of(const QWidget *layer)
+{
+    return layer ? layer->findChild<TLongLinePageView *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void TLongLinePageView::SetPageLook(const QFont &font, const QColor &background, const QColor &text, bool wordWrap)
+{
+    FViewer->setFont(font);
+    FViewer->document()->setDefaultFont(font);
+    QPalette pal = FViewer->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, background);
+        pal.setColor(group, QPalette::Text, text);
+    }
+    FViewer->setPalette(pal);
+    FViewer->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TLongLinePageView::LoadText(const QString &text)
+{
+    QVector<int> continued;
+    const QString shown = DisplayText(text, &continued);
+    const QPointer<TLongLinePageView> self(this);
+    std::unique_ptr<QTextDocument> doc = TPadMemo::LoadDocument(window(), shown, FViewer->font());
+    // The program quits, or the page went, while the rows were prepared:
+    // the page's text is where it was, untouched.
+    if (!self || !doc)
+        return;
+    for (int row : continued)
+        doc->findBlockByNumber(row).setUserState(ContinuedRow);
+    QTextDocument *d = doc.release();
+    d->setParent(FViewer);
+    d->setDocumentMargin(4);
+    d->setDocumentLayout(new QPlainTextDocumentLayout(d));
+    const QPointer<QTextDocument> old = FViewer->document();
+    FViewer->setDocument(d);
+    if (old && old->parent() == FViewer)
+        delete old.data();
+    FViewer->setReadOnly(true);
+}
+
+QString TLongLinePageView::SelectedText() const
+{
+    const QTextCursor cursor = FViewer->textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    QString text;
+    for (QTextBlock block = FViewer->document()->findBlock(start); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        const int from = qMax(start, block.position()) - block.position();
+        const int to = qMin(end, block.position() + block.length() - 1) - block.position();
+        text += block.text().mid(from, to - from);
+        const QTextBlock next = block.next();
+        if (next.isValid() && next.position() <= end && next.userState() != ContinuedRow)
+            text += QStringLiteral("\r\n");
+    }
+    return text;
+}
