@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "common/TestSetup.h"
 #include "common/XDesktopTools.h"
 
 // The global hotkeys of an X desktop, pressed through the X server as a
@@ -20,10 +21,8 @@ private slots:
 
 void TestGlobalHotKeys::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X server (run through scripts/test.sh)");
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        QSKIP("xdotool is not installed");
+    JOTTERLY_REQUIRE_X_SETUP(QGuiApplication::platformName() == QLatin1String("xcb"), "an X server");
+    JOTTERLY_REQUIRE_X_SETUP(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
 }
 
 void TestGlobalHotKeys::pressReachesTheProgram()
