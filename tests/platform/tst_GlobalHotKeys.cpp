@@ -65,12 +65,18 @@ void TestGlobalHotKeys::heldKeyFiresOnce()
     auto keys = CreateGlobalHotKeys();
     QSignalSpy pressed(keys.get(), &TGlobalHotKeys::HotKeyPressed);
     QVERIFY(keys->RegisterHotKey(0, vkZ, moAlt));
+    QVERIFY(keys->RegisterHotKey(1, vkX, moAlt));
     // What a repeating key sends: presses without releases in between.
     XdoTool({"keydown", "alt", "keydown", "z", "keydown", "z", "keydown", "z", "keyup", "z", "keyup", "alt"});
     XdoTool({"key", "alt+z"});
-    QTRY_COMPARE(pressed.count(), 2);
-    QTest::qWait(100);
-    QCOMPARE(pressed.count(), 2);
+    // The X server sends key events in order: once the press of another
+    // hotkey sent after them has arrived, every press of the held key has.
+    XdoTool({"key", "alt+x"});
+    QTRY_VERIFY(!pressed.isEmpty() && pressed.last().at(0).toInt() == 1);
+    QList<int> ids;
+    for (const QList<QVariant> &press : pressed)
+        ids << press.at(0).toInt();
+    QCOMPARE(ids, (QList<int>{0, 0, 1}));
 }
 
 void TestGlobalHotKeys::keyHeldByAnotherClientIsRefused()

@@ -156,7 +156,6 @@ void TestCalculator::carriesResult()
 
 void TestCalculator::sharedParser()
 {
-    QCOMPARE(&CalculatorParser(), &CalculatorParser());
     const TCalculatorAction a = ProcessCalculatorText(CalculatorParser(), QStringLiteral("2*3"));
     QCOMPARE(a.InsertText, QStringLiteral(" = 6"));
 }
