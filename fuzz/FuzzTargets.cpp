@@ -189,8 +189,16 @@ QString FuzzPageFile(const uint8_t *data, size_t size)
         return QStringLiteral("a decimal order number below 0");
 
     QString text;
-    if (!DecodeTextExact(bytes, text))
-        return QString();  // such a file is shown unreadable and never written
+    if (!DecodeTextExact(bytes, text)) {
+        // Such a file is shown unreadable and never written; refusing it is
+        // right only when the text a tolerant decoding gives (made valid
+        // Unicode, as an editor holds it) does not encode back to the bytes.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        const QString shown = utf8.decode(tolerant.toUtf8());  // keeps a leading U+FEFF, which is text
+        if (EncodeLike(bytes, shown) == bytes)
+            return QStringLiteral("refused a loss-free input");
+        return QString();
+    }
     if (EncodeLike(bytes, text) != bytes)
         return QStringLiteral("decoded \"exactly\", but encodes back to other bytes");
     if (text != tolerant)

@@ -18,5 +18,8 @@ export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" 
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-session-bus"
 unset SESSION_MANAGER WAYLAND_DISPLAY
 start_private_x "$tmp"
+# Tests that need the X server, its tray host or xdotool fail instead of
+# skipping without them: here they are provided, so a gap is a broken set-up.
+export JOTTERLY_TEST_REQUIRE_X=1
 
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"

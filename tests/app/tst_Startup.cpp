@@ -1,5 +1,6 @@
 #include "common/NonRoot.h"
 #include "common/ProgramRunner.h"
+#include "common/TestSetup.h"
 #include "common/TestFiles.h"
 
 #include "Version.h"
@@ -38,8 +39,7 @@ private slots:
 
 void TestStartup::init()
 {
-    if (!TProgramRunner::HaveDisplay())
-        QSKIP("needs an X server (run through scripts/test.sh)");
+    JOTTERLY_REQUIRE_X_SETUP(TProgramRunner::HaveDisplay(), "an X server");
 }
 
 void TestStartup::startShowsWindowUnlessMin_data()

@@ -8,17 +8,24 @@
 // (typing, typing into a multi-megabyte page across its periodic saves,
 // creating, deleting to the bin or for good, renaming, moving, shutting down)
 // and kills the program in the middle of it. Then:
+// - the program ended by the kill (or with 0 after a SIGTERM), not otherwise;
 // - every page file parses (FF FE, the four header lines, the text);
 // - no page is lost or doubled (a page is in "Data" or in the bin, once);
 // - a page's text is its old text, or the old text plus a part of what was
-//   typed into it, and everything typed more than two seconds before the
-//   kill is on disk;
-// - titles are the old or the new one.
+//   typed into it, and its last completed save (the rename of its file into
+//   place) holds everything typed before the save ahead of that one;
+// - titles are the old or the new one; a page in the bin keeps the title and
+//   text it had.
+// A series must have killed at least once right after the file event the
+// kill waited for; kills whose event never came (killed on the clock
+// instead) and kills that cut a write short are counted.
 //
-// Usage: crash_trials [--trials N] [--minutes M] [--seed S] [--big-mb M] [--keep] [--verbose]
-// (--minutes stops early, after the trial that ends past that time).
+// Usage: crash_trials [--trials N] [--minutes M] [--seed S] [--big-mb M] [--cycle] [--keep] [--verbose]
+// (--minutes stops early, after the trial that ends past that time; --cycle
+// takes the scenarios and kill modes in turn instead of at random, so that a
+// short series has each of them).
 // Exit status: 0 all trials passed, 1 a trial failed, 77 nothing to run on
-// (no Xvfb or xdotool).
+// (no Xvfb or xdotool) unless the test command says it provides them.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -36,10 +44,13 @@
 #include <QThread>
 #include <QtEndian>
 
+#include "common/TestSetup.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <poll.h>
 #include <random>
@@ -141,20 +152,29 @@ struct TTyping {
         Text += part;
         Marks.append({NowMs(), int(Text.size())});
     }
-    // Length that must be on disk at a kill at killTime.
-    int Required(qint64 killTime, qint64 graceMs) const
+    // Length typed before a time (0: none).
+    int Before(qint64 time) const
     {
-        int required = 0;
+        int length = 0;
         for (const auto &mark : Marks)
-            if (mark.first <= killTime - graceMs)
-                required = mark.second;
-        return required;
+            if (mark.first < time)
+                length = mark.second;
+        return length;
     }
 };
 
 enum TScenario { scType, scTypeBig, scCreate, scDeleteToBin, scDeleteForGood, scRename, scMove, scShutdown, scCount };
 const char *const ScenarioNames[scCount] = {"type",         "type-big-page", "create",  "delete-to-bin",
                                             "delete-for-good", "rename",     "move",    "shutdown"};
+
+// The file events a kill can wait for: a name appears (the ".tmp" file of a
+// write), a written file is closed, a file is renamed into place, any change.
+const uint32_t KillMasks[] = {IN_CREATE, IN_CLOSE_WRITE, IN_MOVED_TO,
+                              IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM};
+// On the clock, or after one of those events.
+constexpr int KillModeCount = 1 + int(std::size(KillMasks));
+const char *const KillModeNames[KillModeCount] = {"timed", "create", "close-write", "rename-into-place",
+                                                  "any-change"};
 
 // The kill: after a delay, or right after the n-th file event of a kind.
 struct TKillPlan {
@@ -169,14 +189,9 @@ struct TKillPlan {
         if (Mode == kmDelay)
             return QStringLiteral("after %1 ms").arg(DelayMs);
         QString kind;
-        if (Mask & IN_CREATE)
-            kind = QStringLiteral("create");
-        else if (Mask & IN_CLOSE_WRITE)
-            kind = QStringLiteral("close-write");
-        else if (Mask & IN_MOVED_TO)
-            kind = QStringLiteral("rename-into-place");
-        else
-            kind = QStringLiteral("any-change");
+        for (int i = 0; i < int(std::size(KillMasks)); ++i)
+            if (Mask == KillMasks[i])
+                kind = QString::fromLatin1(KillModeNames[i + 1]);
         return QStringLiteral("after %1 %2%3 event(s) +%4 ms")
             .arg(Count)
             .arg(TmpOnly ? QStringLiteral(".tmp ") : QString(), kind)
@@ -185,15 +200,18 @@ struct TKillPlan {
 };
 
 // Kills the process by its id from a thread of its own, so that the kill can
-// land while the main thread is busy sending keys.
+// land while the main thread is busy sending keys. Meanwhile it notes when
+// each page file was renamed into place: a completed save.
 class TKiller {
 public:
-    void Arm(pid_t pid, const TKillPlan &plan, const QStringList &watchDirs)
+    void Arm(pid_t pid, const TKillPlan &plan, const QStringList &watchDirs, const QString &pageDir)
     {
         FKilled = false;
-        FKillTime = 0;
+        FOnEvent = false;
+        FFellBack = false;
         FEventName.clear();
-        FThread = std::thread([this, pid, plan, watchDirs] { Run(pid, plan, watchDirs); });
+        FSaves.clear();
+        FThread = std::thread([this, pid, plan, watchDirs, pageDir] { Run(pid, plan, watchDirs, pageDir); });
     }
     void Disarm()
     {
@@ -204,8 +222,19 @@ public:
     }
     void Reset() { FKilled = false; }
     bool Killed() const { return FKilled; }
-    qint64 KillTime() const { return FKillTime; }
+    // The kill followed the planned file event, not the fallback clock.
+    bool OnEvent() const { return FOnEvent; }
+    // The planned file event never came: the kill fell back to the clock.
+    bool FellBack() const { return FFellBack; }
+    // Read only after Disarm.
     QString EventName() const { return FEventName; }
+    // When the page file of that name was last renamed into place, and when
+    // the time before; 0 for none.
+    QPair<qint64, qint64> LastSaves(const QString &fileName) const
+    {
+        const QVector<qint64> times = FSaves.value(fileName);
+        return {times.value(times.size() - 1), times.value(times.size() - 2)};
+    }
     ~TKiller() { Disarm(); }
 
 private:
@@ -213,38 +242,49 @@ private:
     {
         if (pid > 0)  // never 0 or -1: those would reach this whole process group
             ::kill(pid, SIGKILL);
-        FKillTime = NowMs();
         FKilled = true;
     }
-    void Run(pid_t pid, TKillPlan plan, QStringList watchDirs)
+    void Run(pid_t pid, TKillPlan plan, QStringList watchDirs, QString pageDir)
     {
         const qint64 start = NowMs();
-        if (plan.Mode == TKillPlan::kmDelay) {
-            while (!FStop && NowMs() - start < plan.DelayMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (!FStop)
-                Kill(pid);
-            return;
-        }
+        const bool onEvent = plan.Mode == TKillPlan::kmEvent;
         const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        for (const QString &dir : watchDirs)
-            ::inotify_add_watch(fd, QFile::encodeName(dir).constData(), plan.Mask);
+        int pageWatch = -1;
+        for (const QString &dir : watchDirs) {
+            const uint32_t mask = (onEvent ? plan.Mask : 0) | (dir == pageDir ? IN_MOVED_TO : 0);
+            if (mask == 0)
+                continue;
+            const int wd = ::inotify_add_watch(fd, QFile::encodeName(dir).constData(), mask);
+            if (dir == pageDir)
+                pageWatch = wd;
+        }
         int seen = 0;
         alignas(inotify_event) char buffer[8192];
         while (!FStop) {
-            if (NowMs() - start > plan.FallbackMs) {
+            const qint64 now = NowMs();
+            if (!onEvent && now - start >= plan.DelayMs) {
+                Kill(pid);
+                break;
+            }
+            if (onEvent && now - start > plan.FallbackMs) {
+                FFellBack = true;
                 Kill(pid);
                 break;
             }
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 5) <= 0)
+            if (::poll(&p, 1, 1) <= 0)
                 continue;
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const qint64 readTime = NowMs();
             bool hit = false;
             for (ssize_t i = 0; i < n && !hit;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(buffer + i);
                 const QString name = event->len ? QString::fromLocal8Bit(event->name) : QString();
                 i += sizeof(inotify_event) + event->len;
+                if (event->wd == pageWatch && (event->mask & IN_MOVED_TO) && name.endsWith(QLatin1String(".txt")))
+                    FSaves[name].append(readTime);
+                if (!onEvent || !(event->mask & plan.Mask))
+                    continue;
                 if (plan.TmpOnly && !name.endsWith(QLatin1String(".tmp")))
                     continue;
                 if (name.startsWith(QLatin1Char('.')))
@@ -257,6 +297,7 @@ private:
             if (hit) {
                 if (plan.DelayMs > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(plan.DelayMs));
+                FOnEvent = true;
                 Kill(pid);
                 break;
             }
@@ -267,13 +308,16 @@ private:
     std::thread FThread;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FKilled{false};
-    std::atomic<qint64> FKillTime{0};
+    std::atomic<bool> FOnEvent{false};
+    std::atomic<bool> FFellBack{false};
+    // Written by the thread, read once it has been joined.
     QString FEventName;
+    QHash<QString, QVector<qint64>> FSaves;
 };
 
 class TCrashTrials {
 public:
-    int Run(int trials, int minutes, quint32 seed, int bigMb, bool keep, bool verbose);
+    int Run(int trials, int minutes, quint32 seed, int bigMb, bool cycle, bool keep, bool verbose);
 
 private:
     // The private X server.
@@ -286,7 +330,9 @@ private:
 
     // The program.
     bool StartProgram(QString &failure);
-    void WaitProgramGone();
+    // Waits for the program's end and says how it ended: "SIGKILL",
+    // "exit 0", "signal 11", ….
+    QString WaitProgramGone();
     bool Alive() const;
 
     // Disk state.
@@ -296,6 +342,8 @@ private:
 
     // One trial.
     bool Trial(int index);
+    // A page in the bin holds the title and text it had when it went there.
+    void CompareBinPage(int index, const TPage &held, const TPage &inBin);
     void RunScenario(TScenario scenario, TTyping &typing, TTyping &newPageTyping, QString &target, QString &newTitle,
                      bool &terminated);
     bool SelectPage(const QString &id);
@@ -332,6 +380,13 @@ private:
     int FLost = 0, FCorrupt = 0, FDoubled = 0, FUnclean = 0;
     int FDisplayRetries = 0;
     int FOtherPage = 0;  // commands that acted on another page than the one the keys selected
+    bool FCycle = false;  // scenarios and kill modes in turn rather than at random
+    int FScenarioRuns[scCount] = {};
+    int FKillModeRuns[KillModeCount] = {};
+    int FEventKills = 0;     // kills that followed the file event they waited for
+    int FFellBackKills = 0;  // kills whose file event never came, made on the clock instead
+    int FWriteKills = 0;     // kills that cut a write short (its ".tmp" file was left)
+    int FSaveChecks = 0;     // pages whose text was held against a completed save
 };
 
 // Children die with the trials, however these end.
@@ -485,19 +540,29 @@ bool TCrashTrials::StartProgram(QString &failure)
     return true;
 }
 
-void TCrashTrials::WaitProgramGone()
+QString TCrashTrials::WaitProgramGone()
 {
     if (!FProgram)
-        return;
-    if (!FProgram->waitForFinished(15000)) {
+        return QString();
+    QString end;
+    // Once it has ended, waiting for it again says false.
+    if (FProgram->state() != QProcess::NotRunning && !FProgram->waitForFinished(15000)) {
+        end = QStringLiteral("still running after 15 s");
         FProgram->kill();
         FProgram->waitForFinished(5000);
+    } else if (FProgram->exitStatus() == QProcess::CrashExit) {
+        // QProcess keeps the number of the signal that ended it.
+        end = FProgram->exitCode() == SIGKILL ? QStringLiteral("SIGKILL")
+                                              : QStringLiteral("signal %1").arg(FProgram->exitCode());
+    } else {
+        end = QStringLiteral("exit %1").arg(FProgram->exitCode());
     }
     FPid = 0;
     const QByteArray output = FProgram->readAll();
     if (FVerbose && !output.isEmpty())
         Log(QStringLiteral("  program said: ") + QString::fromLocal8Bit(output).trimmed());
     FProgram.reset();
+    return end;
 }
 
 bool TCrashTrials::ReadState(QMap<QString, TPage> &pages, QMap<QString, TPage> &bin, QStringList &corrupt)
@@ -686,6 +751,18 @@ void TCrashTrials::RunScenario(TScenario scenario, TTyping &typing, TTyping &new
     }
 }
 
+void TCrashTrials::CompareBinPage(int index, const TPage &held, const TPage &inBin)
+{
+    if (inBin.Title == held.Title && inBin.Text == held.Text)
+        return;
+    ++FCorrupt;
+    Fail(QStringLiteral("trial %1: page %2 in the bin holds title %3 and %4 characters, it held %5 characters")
+             .arg(index)
+             .arg(held.Title, inBin.Title)
+             .arg(inBin.Text.size())
+             .arg(held.Text.size()));
+}
+
 bool TCrashTrials::Trial(int index)
 {
     const int failuresBefore = FFailures.size();
@@ -731,19 +808,37 @@ bool TCrashTrials::Trial(int index)
     }
 
     // Keep between three and eight pages.
-    QVector<TScenario> choices{scType, scType, scTypeBig, scTypeBig, scRename, scMove, scMove, scShutdown};
-    if (FPages.size() < 8)
-        choices << scCreate << scCreate;
-    if (FPages.size() > 3)
-        choices << scDeleteToBin << scDeleteToBin << scDeleteForGood;
-    const TScenario scenario = choices.at(Pick(choices.size()));
+    const bool mayCreate = FPages.size() < 8;
+    const bool mayDelete = FPages.size() > 3;
+    TScenario scenario;
+    int killMode;  // 0: on the clock; else after an event of KillMasks[killMode - 1]
+    if (FCycle) {
+        // In turn, each deletion after a creation, so that the number of
+        // pages stays about where it is.
+        static const TScenario cycle[] = {scType,   scCreate,        scDeleteToBin, scTypeBig, scRename,
+                                          scCreate, scDeleteForGood, scMove,        scShutdown};
+        scenario = cycle[(index - 1) % int(std::size(cycle))];
+        if (scenario == scCreate && !mayCreate)
+            scenario = scDeleteToBin;
+        else if ((scenario == scDeleteToBin || scenario == scDeleteForGood) && !mayDelete)
+            scenario = scCreate;
+        killMode = scenario == scShutdown ? 0 : (index - 1) % KillModeCount;
+    } else {
+        QVector<TScenario> choices{scType, scType, scTypeBig, scTypeBig, scRename, scMove, scMove, scShutdown};
+        if (mayCreate)
+            choices << scCreate << scCreate;
+        if (mayDelete)
+            choices << scDeleteToBin << scDeleteToBin << scDeleteForGood;
+        scenario = choices.at(Pick(choices.size()));
+        killMode = scenario != scShutdown && Pick(2) == 0 ? 1 + Pick(KillModeCount - 1) : 0;
+    }
+    ++FScenarioRuns[scenario];
+    ++FKillModeRuns[killMode];
 
     TKillPlan plan;
-    if (scenario != scShutdown && Pick(2) == 0) {
+    if (killMode > 0) {
         plan.Mode = TKillPlan::kmEvent;
-        static const uint32_t masks[] = {IN_CREATE, IN_CLOSE_WRITE, IN_MOVED_TO,
-                                         IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM};
-        plan.Mask = masks[Pick(4)];
+        plan.Mask = KillMasks[killMode - 1];
         plan.TmpOnly = plan.Mask != IN_MOVED_TO && Pick(2) == 0;
         plan.Count = 1 + Pick(scenario == scTypeBig || scenario == scType ? 3 : 4);
         plan.DelayMs = Pick(3) == 0 ? Pick(20) : 0;
@@ -753,7 +848,7 @@ bool TCrashTrials::Trial(int index)
         plan.DelayMs = scenario == scShutdown ? 400 + Pick(1200) : 100 + Pick(3000);
     }
     const QString appDir = FAppDir;
-    FKiller.Arm(FPid, plan, {FDataDir, FBinDir, appDir});
+    FKiller.Arm(FPid, plan, {FDataDir, FBinDir, appDir}, FDataDir);
 
     TTyping typing, newPageTyping;
     QString target, newTitle;
@@ -767,14 +862,33 @@ bool TCrashTrials::Trial(int index)
             break;
     FKiller.Disarm();
     const bool killed = FKiller.Killed();
-    const qint64 killTime = killed ? FKiller.KillTime() : NowMs();
     const QString killEvent = FKiller.EventName();
-    WaitProgramGone();
+    const QString end = WaitProgramGone();
     ReleaseKeys();
-    // Ended on its own: only a SIGTERM does that, and it saves everything.
-    const bool endedCleanly = !killed && terminated;
-    if (!killed && !terminated)
-        Fail(QStringLiteral("trial %1: the program ended by itself").arg(index));
+    // Only the kill ends it, or a SIGTERM, after which it saves everything
+    // and exits with 0; a crash or any other end is a failure.
+    const bool endedCleanly = terminated && end == QLatin1String("exit 0");
+    if (!endedCleanly && !(killed && end == QLatin1String("SIGKILL")))
+        Fail(QStringLiteral("trial %1: the program ended with %2%3")
+                 .arg(index)
+                 .arg(end, killed ? QStringLiteral(" (killed)") : terminated ? QStringLiteral(" (after SIGTERM)")
+                                                                             : QString()));
+    if (FKiller.OnEvent())
+        ++FEventKills;
+    if (FKiller.FellBack())
+        ++FFellBackKills;
+    // A write the kill cut short leaves its ".tmp" file for the next start.
+    const QStringList cutWrites = LeftOverTempFiles();
+    if (!cutWrites.isEmpty())
+        ++FWriteKills;
+    // What the page's last completed save must hold: everything typed
+    // before the save ahead of it completed, since the program had received
+    // it by then; after a SIGTERM, everything typed.
+    const auto required = [&](const TTyping &typed, const QString &id) {
+        if (endedCleanly)
+            return int(typed.Text.size());
+        return typed.Before(FKiller.LastSaves(id + QStringLiteral(".txt")).second);
+    };
 
     QMap<QString, TPage> pages, bin;
     QStringList corrupt;
@@ -783,7 +897,6 @@ bool TCrashTrials::Trial(int index)
         ++FCorrupt;
         Fail(QStringLiteral("trial %1: corrupt page file %2").arg(index).arg(c));
     }
-    const qint64 grace = endedCleanly ? 1LL << 40 : 2000;
     // Every page the trial began with is in "Data" or in the bin, once. The
     // keys select the page a command acts on, but nothing outside the
     // program tells which page is current when they arrive: any one page may
@@ -806,6 +919,8 @@ bool TCrashTrials::Trial(int index)
                 deleting && (inBin ? scenario == scDeleteToBin : scenario == scDeleteForGood || before.Text.isEmpty());
             if (fine) {
                 actedOn << before.Id;
+                if (inBin)
+                    CompareBinPage(index, before, bin[before.Id]);
             } else {
                 ++FLost;
                 Fail(QStringLiteral("trial %1: page %2 is gone%3")
@@ -842,14 +957,16 @@ bool TCrashTrials::Trial(int index)
         actedOn << before.Id;
         typedInto = before.Id;
         const int onDisk = int(tail.size());
-        const int required = typing.Required(killTime, grace);
-        if (onDisk < required) {
+        const int need = required(typing, before.Id);
+        if (need > 0)
+            ++FSaveChecks;
+        if (onDisk < need) {
             ++FLost;
-            Fail(QStringLiteral("trial %1: %2 of %3 characters typed into %4 more than two seconds before the kill "
+            Fail(QStringLiteral("trial %1: %2 of %3 characters typed into %4 before its last completed save "
                                 "are on disk")
                      .arg(index)
                      .arg(onDisk)
-                     .arg(required)
+                     .arg(need)
                      .arg(before.Title));
         }
     }
@@ -858,11 +975,18 @@ bool TCrashTrials::Trial(int index)
         ++FCorrupt;
         Fail(QStringLiteral("trial %1: one command changed %2 pages").arg(index).arg(actedOn.size()));
     }
-    if (typedInto.isEmpty() && typing.Required(killTime, grace) > 0) {
-        ++FLost;
-        Fail(QStringLiteral("trial %1: %2 characters typed more than two seconds before the kill are in no page")
-                 .arg(index)
-                 .arg(typing.Required(killTime, grace)));
+    if (typedInto.isEmpty()) {
+        // A completed save of whichever page the keys reached must hold them.
+        int need = 0;
+        for (const TPage &before : FPages)
+            need = qMax(need, required(typing, before.Id));
+        if (need > 0) {
+            ++FSaveChecks;
+            ++FLost;
+            Fail(QStringLiteral("trial %1: %2 characters typed before a completed save are in no page")
+                     .arg(index)
+                     .arg(need));
+        }
     }
     if (!target.isEmpty() && !actedOn.isEmpty() && actedOn.first() != target) {
         ++FOtherPage;
@@ -873,11 +997,14 @@ bool TCrashTrials::Trial(int index)
                 .arg(FPages[target].Title)
                 .arg(FPages[target].Order));
     }
-    for (const TPage &before : FBin)
+    for (const TPage &before : FBin) {
         if (!bin.contains(before.Id)) {
             ++FLost;
             Fail(QStringLiteral("trial %1: page %2 left the bin").arg(index).arg(before.Title));
+        } else {
+            CompareBinPage(index, before, bin[before.Id]);
         }
+    }
     // New pages: only the one the trial made.
     int added = 0;
     for (const TPage &now : pages) {
@@ -889,10 +1016,18 @@ bool TCrashTrials::Trial(int index)
         if (!fine) {
             ++FDoubled;
             Fail(QStringLiteral("trial %1: unexpected page %2 (%3 characters)").arg(index).arg(now.Title).arg(now.Text.size()));
-        } else if (now.Text.size() < newPageTyping.Required(killTime, grace)) {
-            ++FLost;
-            Fail(QStringLiteral("trial %1: text typed into the new page more than two seconds before the kill is "
-                                "missing").arg(index));
+        } else {
+            const int need = required(newPageTyping, now.Id);
+            if (need > 0)
+                ++FSaveChecks;
+            if (now.Text.size() < need) {
+                ++FLost;
+                Fail(QStringLiteral("trial %1: %2 of %3 characters typed into the new page before its last completed "
+                                    "save are on disk")
+                         .arg(index)
+                         .arg(now.Text.size())
+                         .arg(need));
+            }
         }
     }
     if (added > 1) {
@@ -905,11 +1040,16 @@ bool TCrashTrials::Trial(int index)
             Fail(QStringLiteral("trial %1: unexpected page %2 in the bin").arg(index).arg(now.Title));
         }
 
-    Log(QStringLiteral("trial %1: %2, kill %3%4%5 — %6 pages, %7 in the bin, %8 typed, %9")
+    QString how = killEvent.isEmpty() ? QString() : QStringLiteral(" (") + killEvent + QLatin1Char(')');
+    if (FKiller.FellBack())
+        how += QStringLiteral(" — no such event: killed on the clock after %1 ms").arg(plan.FallbackMs);
+    if (!cutWrites.isEmpty())
+        how += QStringLiteral(", during a write (%1)").arg(QFileInfo(cutWrites.first()).fileName());
+    if (endedCleanly)
+        how += QStringLiteral(", ended by SIGTERM");
+    Log(QStringLiteral("trial %1: %2, kill %3%4 — %5 pages, %6 in the bin, %7 typed, %8")
             .arg(index, 4)
-            .arg(QString::fromLatin1(ScenarioNames[scenario]), plan.Describe(),
-                 killEvent.isEmpty() ? QString() : QStringLiteral(" (") + killEvent + QLatin1Char(')'),
-                 endedCleanly ? QStringLiteral(", ended by SIGTERM") : QString())
+            .arg(QString::fromLatin1(ScenarioNames[scenario]), plan.Describe(), how)
             .arg(pages.size())
             .arg(bin.size())
             .arg(typing.Text.size() + newPageTyping.Text.size())
@@ -919,14 +1059,15 @@ bool TCrashTrials::Trial(int index)
     return FFailures.size() == failuresBefore;
 }
 
-int TCrashTrials::Run(int trials, int minutes, quint32 seed, int bigMb, bool keep, bool verbose)
+int TCrashTrials::Run(int trials, int minutes, quint32 seed, int bigMb, bool cycle, bool keep, bool verbose)
 {
     FRng.seed(seed);
+    FCycle = cycle;
     FVerbose = verbose;
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         Log(QStringLiteral("crash trials: Xvfb or xdotool is missing; nothing run"));
-        return 77;
+        return TestCommandProvidesX() ? 1 : 77;
     }
     FRoot = std::make_unique<QTemporaryDir>();
     FRoot->setAutoRemove(!keep);
@@ -977,7 +1118,9 @@ int TCrashTrials::Run(int trials, int minutes, quint32 seed, int bigMb, bool kee
     QString failure;
     if (StartProgram(failure)) {
         FProgram->terminate();
-        WaitProgramGone();
+        const QString end = WaitProgramGone();
+        if (end != QLatin1String("exit 0"))
+            Fail(QStringLiteral("the last start ended with %1 after SIGTERM").arg(end));
         if (!LeftOverTempFiles().isEmpty()) {
             ++FUnclean;
             Fail(QStringLiteral("left-over temporary files after the last start"));
@@ -987,6 +1130,25 @@ int TCrashTrials::Run(int trials, int minutes, quint32 seed, int bigMb, bool kee
         WaitProgramGone();
     }
     StopX();
+    // A series that never killed on a file event, or never held a page
+    // against a completed save, did not test what it is for.
+    if (FEventKills == 0)
+        Fail(QStringLiteral("no kill followed the file event it waited for"));
+    if (FSaveChecks == 0)
+        Fail(QStringLiteral("no typed text was held against a completed save"));
+    if (FCycle) {
+        for (int i = 0; i < scCount; ++i)
+            if (run >= scCount && FScenarioRuns[i] == 0)
+                Fail(QStringLiteral("scenario %1 never ran").arg(QString::fromLatin1(ScenarioNames[i])));
+        for (int i = 0; i < KillModeCount; ++i)
+            if (run >= KillModeCount && FKillModeRuns[i] == 0)
+                Fail(QStringLiteral("kill mode %1 never ran").arg(QString::fromLatin1(KillModeNames[i])));
+    }
+    Log(QStringLiteral("crash trials: kills on a file event %1, killed on the clock because the event never came "
+                       "%2, kills during a write %3")
+            .arg(FEventKills)
+            .arg(FFellBackKills)
+            .arg(FWriteKills));
     Log(QStringLiteral("crash trials: %1 trials in %2 s: %3 passed; lost %4, corrupt %5, doubled %6, unclean "
                        "restarts %7 (starts repeated because the X server refused them: %8; commands that "
                        "acted on another page than the selected one: %9)")
@@ -1013,6 +1175,7 @@ int main(int argc, char *argv[])
     int minutes = 0;
     quint32 seed = quint32(QDateTime::currentMSecsSinceEpoch());
     int bigMb = 2;
+    bool cycle = false;
     bool keep = false;
     bool verbose = false;
     const QStringList args = app.arguments();
@@ -1027,16 +1190,18 @@ int main(int argc, char *argv[])
             seed = next.toUInt(), ++i;
         else if (a == QLatin1String("--big-mb"))
             bigMb = next.toInt(), ++i;
+        else if (a == QLatin1String("--cycle"))
+            cycle = true;
         else if (a == QLatin1String("--keep"))
             keep = true;
         else if (a == QLatin1String("--verbose"))
             verbose = true;
         else {
-            std::fprintf(stderr, "usage: crash_trials [--trials N] [--minutes M] [--seed S] [--big-mb M] [--keep] "
-                                 "[--verbose]\n");
+            std::fprintf(stderr, "usage: crash_trials [--trials N] [--minutes M] [--seed S] [--big-mb M] [--cycle] "
+                                 "[--keep] [--verbose]\n");
             return 2;
         }
     }
     TCrashTrials run;
-    return run.Run(trials, minutes, seed, bigMb, keep, verbose);
+    return run.Run(trials, minutes, seed, bigMb, cycle, keep, verbose);
 }

@@ -10,25 +10,44 @@
 class TestFuzzCorpus : public QObject {
     Q_OBJECT
 private slots:
+    void everyTargetHasCorpus_data();
+    void everyTargetHasCorpus();
     void replay_data();
     void replay();
 };
+
+namespace {
+QString CorpusDir(const TFuzzTarget &target)
+{
+    return QStringLiteral(JOTTERLY_FUZZ_CORPUS "/") + QString::fromLatin1(target.Name);
+}
+} // namespace
+
+// A target without inputs would replay nothing and pass.
+void TestFuzzCorpus::everyTargetHasCorpus_data()
+{
+    QTest::addColumn<QString>("dir");
+    for (const TFuzzTarget &target : FuzzTargets)
+        QTest::newRow(target.Name) << CorpusDir(target);
+}
+
+void TestFuzzCorpus::everyTargetHasCorpus()
+{
+    QFETCH(QString, dir);
+    QVERIFY2(QDir(dir).exists(), qPrintable(QStringLiteral("no corpus folder ") + dir));
+    QVERIFY2(!QDir(dir).entryList(QDir::Files).isEmpty(), qPrintable(QStringLiteral("an empty corpus folder ") + dir));
+}
 
 void TestFuzzCorpus::replay_data()
 {
     QTest::addColumn<int>("target");
     QTest::addColumn<QString>("file");
     for (int t = 0; t < int(std::size(FuzzTargets)); ++t) {
-        const QString dir = QStringLiteral(JOTTERLY_FUZZ_CORPUS "/") + QString::fromLatin1(FuzzTargets[t].Name);
-        QDirIterator it(dir, QDir::Files);
-        int count = 0;
+        QDirIterator it(CorpusDir(FuzzTargets[t]), QDir::Files);
         while (it.hasNext()) {
             it.next();
             QTest::addRow("%s/%s", FuzzTargets[t].Name, qPrintable(it.fileName())) << t << it.filePath();
-            ++count;
         }
-        if (count == 0)
-            qWarning("no corpus for %s in %s", FuzzTargets[t].Name, qPrintable(dir));
     }
 }
 

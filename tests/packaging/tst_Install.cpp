@@ -1,5 +1,6 @@
 #include "Version.h"
 #include "common/ProgramRunner.h"
+#include "common/TestSetup.h"
 
 #include <QDirIterator>
 #include <QImageReader>
@@ -349,8 +350,7 @@ void TestInstall::debianPackage()
 // could write there.
 void TestInstall::installedProgramKeepsDataWithUser()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs an X server (run through scripts/test.sh)");
+    JOTTERLY_REQUIRE_X_SETUP(!qEnvironmentVariableIsEmpty("DISPLAY"), "an X server");
     const QString home = FRoot.filePath(QStringLiteral("home"));
     const QString data = FRoot.filePath(QStringLiteral("data"));
     const QString run = FRoot.filePath(QStringLiteral("run"));

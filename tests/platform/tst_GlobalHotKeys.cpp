@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "common/TestSetup.h"
 #include "common/XDesktopTools.h"
 
 // The global hotkeys of an X desktop, pressed through the X server as a
@@ -20,10 +21,8 @@ private slots:
 
 void TestGlobalHotKeys::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X server (run through scripts/test.sh)");
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        QSKIP("xdotool is not installed");
+    JOTTERLY_REQUIRE_X_SETUP(QGuiApplication::platformName() == QLatin1String("xcb"), "an X server");
+    JOTTERLY_REQUIRE_X_SETUP(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
 }
 
 void TestGlobalHotKeys::pressReachesTheProgram()
@@ -66,12 +65,18 @@ void TestGlobalHotKeys::heldKeyFiresOnce()
     auto keys = CreateGlobalHotKeys();
     QSignalSpy pressed(keys.get(), &TGlobalHotKeys::HotKeyPressed);
     QVERIFY(keys->RegisterHotKey(0, vkZ, moAlt));
+    QVERIFY(keys->RegisterHotKey(1, vkX, moAlt));
     // What a repeating key sends: presses without releases in between.
     XdoTool({"keydown", "alt", "keydown", "z", "keydown", "z", "keydown", "z", "keyup", "z", "keyup", "alt"});
     XdoTool({"key", "alt+z"});
-    QTRY_COMPARE(pressed.count(), 2);
-    QTest::qWait(100);
-    QCOMPARE(pressed.count(), 2);
+    // The X server sends key events in order: once the press of another
+    // hotkey sent after them has arrived, every press of the held key has.
+    XdoTool({"key", "alt+x"});
+    QTRY_VERIFY(!pressed.isEmpty() && pressed.last().at(0).toInt() == 1);
+    QList<int> ids;
+    for (const QList<QVariant> &press : pressed)
+        ids << press.at(0).toInt();
+    QCOMPARE(ids, (QList<int>{0, 0, 1}));
 }
 
 void TestGlobalHotKeys::keyHeldByAnotherClientIsRefused()

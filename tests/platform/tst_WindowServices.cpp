@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "common/TestSetup.h"
+
 // Runs against a real X server: the window manager's view of a window is
 // what these services change.
 class TestWindowServices : public QObject {
@@ -21,8 +23,7 @@ private:
 
 void TestWindowServices::initTestCase()
 {
-    if (QGuiApplication::platformName() != "xcb")
-        QSKIP("needs an X server (run through scripts/test.sh)");
+    JOTTERLY_REQUIRE_X_SETUP(QGuiApplication::platformName() == QLatin1String("xcb"), "an X server");
 }
 
 QString TestWindowServices::xprop(WId window, const QString &property)
@@ -85,8 +86,7 @@ void TestWindowServices::forceForegroundWindow()
 
 void TestWindowServices::cursorPosition()
 {
-    if (QStandardPaths::findExecutable("xdotool").isEmpty())
-        QSKIP("xdotool is not installed");
+    JOTTERLY_REQUIRE_X_SETUP(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
     QProcess::execute("xdotool", {"mousemove", "123", "77"});
     QTRY_COMPARE(GetCursorPos(), QPoint(123, 77));
     QProcess::execute("xdotool", {"mousemove", "5", "6"});

@@ -217,6 +217,7 @@ void TestMainForm::largePageKeepsItsTextWhileItOpens()
         form->Edit()->setText(QStringLiteral("改名"));
         form->OkButton()->click();
     });
+    QSignalSpy renames(p.Action("ChgPageTitleAction"), &QAction::triggered);
     QTimer::singleShot(0, [&] {
         whileOpening = !TBusyWork::Idle();
         textWhileOpening = p.W().PageText(1);
@@ -226,7 +227,10 @@ void TestMainForm::largePageKeepsItsTextWhileItOpens()
     QVERIFY(whileOpening);
     QCOMPARE(textWhileOpening, big);
     QCOMPARE(p.Memo()->Text(), big);
-    QTest::qWait(50);
+    // A shortcut fires its action there and then; anything the key left for
+    // later waits in the event queue and is delivered here.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(renames.count(), 0);
     QVERIFY(!renameBox->Seen);
     QCOMPARE(p.Tabs(), (QStringList{"小", "大"}));
     p.Rename(QStringLiteral("改名"));

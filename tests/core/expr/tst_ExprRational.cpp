@@ -54,6 +54,8 @@ private slots:
     void compareFloatInt64_data();
     void compareFloatInt64();
     void digitPrimitives();
+    void longDivisionAddBack_data();
+    void longDivisionAddBack();
     void powersOfTwo();
 };
 
@@ -365,6 +367,49 @@ void TestExprRational::digitPrimitives()
         QVERIFY(DigitsCompare(r, b) < 0);
         QCOMPARE(DigitsAdd(DigitsMul(q, b), r), a);
     }
+}
+
+// Rows whose estimated quotient digit is one too large even after the
+// two-limb correction, so that the long division has to add the divisor back
+// (random digits get there about twice in 10^9 quotient digits). The divisors
+// are (B/2)*B^2 + B - 1 for the limb base B = 10^9 and multiples of it: their
+// second limb is 0, so the correction never lowers the estimate, and their
+// low limb makes it too large.
+void TestExprRational::longDivisionAddBack_data()
+{
+    QTest::addColumn<QString>("dividend");
+    QTest::addColumn<QString>("divisor");
+    QTest::addColumn<QString>("quotient");
+    QTest::addColumn<QString>("remainder");
+    QTest::newRow("estimate 3, quotient 2")
+        << "1500000000000000002999999996" << "500000000000000000999999999" << "2" << "500000000000000000999999998";
+    QTest::newRow("estimate 2, quotient 1")
+        << "1000000000000000001999999997" << "500000000000000000999999999" << "1" << "500000000000000000999999998";
+    QTest::newRow("added back in two of three digits")
+        << "500000000000000000500000000499999999000000003999999996" << "500000000000000000999999999"
+        << "999999999999999999000000002" << "500000000000000000999999998";
+    QTest::newRow("twice the divisor, normalised")
+        << "500000001000000000000000001999999996000000003999999997" << "1000000000000000001999999998"
+        << "500000000999999999000000000" << "1000000000000000001999999997";
+    QTest::newRow("three times the divisor")
+        << "978414486000000001714103488043171027514549036485450963" << "1500000000000000002999999997"
+        << "652276323999999999838183011" << "1500000000000000002999999996";
+    QTest::newRow("B-1 times the divisor, four limbs")
+        << "250000000249999999988258948511741049976517898046964205976517896"
+        << "499999999500000000999999998000000001" << "500000000999999999976517896"
+        << "499999999500000000999999998000000000";
+}
+
+void TestExprRational::longDivisionAddBack()
+{
+    QFETCH(QString, dividend);
+    QFETCH(QString, divisor);
+    QFETCH(QString, quotient);
+    QFETCH(QString, remainder);
+    std::string q, r;
+    DigitsDivMod(dividend.toStdString(), divisor.toStdString(), q, r);
+    QCOMPARE(QString::fromStdString(q), quotient);
+    QCOMPARE(QString::fromStdString(r), remainder);
 }
 
 void TestExprRational::powersOfTwo()

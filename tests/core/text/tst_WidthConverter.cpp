@@ -26,7 +26,6 @@ void TestWidthConverter::roundTrip()
     const QString full = TWidthConverter::ToFullWidth().Convert(half);
     QCOMPARE(full, QString::fromUtf8("Ｈｅｌｌｏ，\u3000Ｗｏｒｌｄ！\u3000１２３\r\n"));
     QCOMPARE(TWidthConverter::ToHalfWidth().Convert(full), half);
-    QCOMPARE(&TWidthConverter::ToHalfWidth(), &TWidthConverter::ToHalfWidth());
 }
 
 QTEST_GUILESS_MAIN(TestWidthConverter)

@@ -334,9 +334,20 @@ void TestPageFileSafety::outsideChange()
     QCOMPARE(ReadBytes(p.Data->GetPageFileName(1)),
              PageBytes(1, QStringLiteral("他们的标题 (外部修改)"), QStringLiteral("外部的文本\r\n第二行")));
     QCOMPARE(p.W().GetPageMemo(1)->Text(), QStringLiteral("外部的文本\r\n第二行"));
-    // Nothing more happens once both are kept.
-    QTest::qWait(500);
+    // Nothing more happens once both are kept: the program's own writes
+    // are no change from outside. The check the file events lead to runs
+    // here and now rather than after their delay, which a loaded machine
+    // stretches.
+    QVERIFY(!p.Data->PageChangedOutside(0));
+    QVERIFY(!p.Data->PageChangedOutside(1));
+    TOutsideChangeWatcher *watcher = p.W().findChild<TOutsideChangeWatcher *>();
+    QVERIFY(watcher);
+    watcher->CheckPages();
+    p.W().SaveTimerTimer();
     QCOMPARE(p.W().PageCount(), 2);
+    QCOMPARE(p.Tabs(), (QStringList{"默认页", "他们的标题 (外部修改)"}));
+    QCOMPARE(p.Memo()->Text(), QStringLiteral("第一行\r\n第二行，我的修改"));
+    QCOMPARE(ReadBytes(file), PageBytes(0, "默认页", QStringLiteral("第一行\r\n第二行，我的修改")));
 }
 
 void TestPageFileSafety::outsideVersionThatCannotBeReadIsKept()

@@ -5,6 +5,8 @@
 
 #include <QSystemTrayIcon>
 
+#include "common/TestSetup.h"
+
 namespace {
 
 // Records the automatic checks and answers them when the test says so; the
@@ -209,8 +211,7 @@ void TestUpgradeController::hiddenWindowGetsBalloon()
     FManager->AutoCheckCallback(ugrUpgradeAvailable, Offered());
     QCoreApplication::processEvents();
     QVERIFY(record->Text.isEmpty());  // no question while the window is away
-    if (!FProgram->Form->TrayIcon()->isVisible())
-        QSKIP("no tray icon here");
+    JOTTERLY_REQUIRE_X_SETUP(FProgram->Form->TrayIcon()->isVisible(), "a tray host");
     QWidget *balloon = BalloonTip();
     if (!balloon)
         QSKIP("the desktop shows tray messages itself");

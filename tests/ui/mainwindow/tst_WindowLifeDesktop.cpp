@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
+#include "common/TestSetup.h"
 #include "common/XDesktopTools.h"
 
 namespace {
@@ -94,12 +95,9 @@ private slots:
 
 void TestWindowLifeDesktop::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X server (run through scripts/test.sh)");
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        QSKIP("xdotool is not installed");
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        QSKIP("needs a tray host (run through scripts/test.sh)");
+    JOTTERLY_REQUIRE_X_SETUP(QGuiApplication::platformName() == QLatin1String("xcb"), "an X server");
+    JOTTERLY_REQUIRE_X_SETUP(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
+    JOTTERLY_REQUIRE_X_SETUP(QSystemTrayIcon::isSystemTrayAvailable(), "a tray host");
     QStandardPaths::setTestModeEnabled(true);
 }
 
