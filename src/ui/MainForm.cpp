@@ -23,6 +23,7 @@
 #include "forms/RecycleForm.h"
 #include "forms/ShortcutsForm.h"
 #include "mainwindow/Appearance.h"
+#include "mainwindow/Autostart.h"
 #include "mainwindow/ClipboardCollector.h"
 #include "mainwindow/FindReplace.h"
 #include "mainwindow/GlobalSearch.h"
@@ -543,7 +544,7 @@ void TMainForm::CreateFeatures()
 
 void TMainForm::ApplySettings()
 {
-    SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
+    ApplyAutostartAtStart(*AppConfig, AppConfig->IsFirstStart());
     FWindowLife->ApplyHotKey();
     FWindowLife->ApplyScreenSnap();
     FWindowLife->ApplyTransparency();
@@ -571,7 +572,6 @@ void TMainForm::ApplyChangedSettings()
     FAppearance->ApplyTheme();
     FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
     ShowLineNumbersActionExecute();
-    SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
     FWindowLife->ApplyHotKey();
     FWindowLife->ApplyScreenSnap();
     FWindowLife->ApplyTransparency();
@@ -598,8 +598,14 @@ void TMainForm::ShowConfigDialog(int pageIndex)
         TWindowLife *Life;
         ~TEnableAgain() { Life->SetHotKeysEnabled(true); }
     } enableAgain{FWindowLife};
+    // The desktop's own settings may have changed the autostart entry since.
+    AppConfig->SetRunOnStartup(AutostartEntryActive());
+    const bool runOnStartup = AppConfig->RunOnStartup();
     if (!FConfigDialog(this, pageIndex))
         return;
+    // The entry is touched only when the user changed the setting here.
+    if (!ApplyAutostartChange(runOnStartup, AppConfig->RunOnStartup()))
+        AppConfig->SetRunOnStartup(AutostartEntryActive());
     try {
         AppConfig->Save();
     } catch (const EJotterlyException &e) {

@@ -30,6 +30,7 @@ private slots:
     void boundsSurviveRestart();
     void versionAndHelpLeaveRunningCopyAlone_data();
     void versionAndHelpLeaveRunningCopyAlone();
+    void autostartEntryIsTheUsers();
 };
 
 void TestStartup::init()
@@ -342,6 +343,44 @@ void TestStartup::versionAndHelpLeaveRunningCopyAlone()
     QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
     QCOMPARE(first->state(), QProcess::Running);
+}
+
+// Written at the very first start only; a user's "disable" and a user's
+// deletion survive every later start.
+void TestStartup::autostartEntryIsTheUsers()
+{
+    TProgramRunner run;
+    const QMap<QString, QString> env{{"XDG_CONFIG_HOME", run.FilePath("config")}};
+    const QString entry = run.FilePath("config/autostart/jotterly.desktop");
+    const auto startAndEnd = [&] {
+        QProcess *p = run.Start({"/min"}, env);
+        QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+        ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+        QVERIFY(p->waitForFinished(10000));
+    };
+
+    startAndEnd();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray written = ReadBytes(entry);
+    QVERIFY2(written.contains("\nExec=\"" + QFile::encodeName(run.FilePath("jotterly")) + "\" /min\n"), written);
+    QVERIFY(ReadBytes(run.FilePath("Config.ini")).contains("RunOnStartup=True"));
+
+    // Disabled in the desktop's settings: it stays so, and reads as off.
+    const QByteArray disabled = written + "Hidden=true\n";
+    QVERIFY(WriteBytes(entry, disabled));
+    startAndEnd();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ReadBytes(entry), disabled);
+    QVERIFY(ReadBytes(run.FilePath("Config.ini")).contains("RunOnStartup=False"));
+
+    // Deleted: it does not come back.
+    QVERIFY(QFile::remove(entry));
+    startAndEnd();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!QFileInfo::exists(entry));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

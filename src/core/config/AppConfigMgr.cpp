@@ -6,6 +6,7 @@
 #include "SysUtils.h"
 #include "storage/FileIO.h"
 
+#include <QFileInfo>
 #include <QtDebug>
 
 TAppConfigMgr *AppConfig = nullptr;
@@ -49,6 +50,7 @@ bool hexToBytes(const QString &hex, QByteArray &bytes)
 
 TAppConfigMgr::TAppConfigMgr(QString configFileName)
     : FConfigFileName(std::move(configFileName))
+    , FFirstStart(!QFileInfo::exists(FConfigFileName))
 {
     ApplyDefaults();
     Load();

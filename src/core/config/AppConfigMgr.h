@@ -20,6 +20,9 @@ public:
 
     static QString DefaultConfigFileName();
     const QString &GetConfigFileName() const { return FConfigFileName; }
+    // No settings file existed when these settings were made: the program's
+    // very first start.
+    bool IsFirstStart() const { return FFirstStart; }
 
     void Load();
     // Raises EOSError when the file cannot be replaced.
@@ -138,6 +141,7 @@ private:
     void SetThemedColor(TColor &light, TColor &dark, TColor value);
 
     QString FConfigFileName;
+    bool FFirstStart = false;
 
     bool FRunOnStartup;
     bool FMinOnClose;
