@@ -1,5 +1,6 @@
 #include "Version.h"
 #include "common/ProgramRunner.h"
+#include "common/TestFiles.h"
 
 #include <QDirIterator>
 #include <QImageReader>
@@ -365,6 +366,10 @@ void TestInstall::installedProgramKeepsDataWithUser()
     env.insert("TMPDIR", FRoot.filePath("tmp"));
     env.insert("QT_QPA_PLATFORM", "xcb");
 
+    // An older version kept the settings beside the pages: they move once.
+    const QByteArray oldSettings = "[Config]\r\nRunOnStartup=False\r\nMyOwnKey=kept\r\n";
+    QVERIFY(WriteBytes(data + QStringLiteral("/Jotterly/Config.ini"), oldSettings));
+
     SetWritable(Prefix(), false);
     const QMap<QString, QString> before = Snapshot(Prefix());
 
@@ -393,7 +398,11 @@ void TestInstall::installedProgramKeepsDataWithUser()
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
-    QVERIFY(QFileInfo(data + QStringLiteral("/Jotterly/Config.ini")).isFile());
+    // The settings where the desktop keeps them, nothing of them lost.
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/Jotterly/Config.ini")));
+    const QByteArray settings = ReadBytes(FRoot.filePath(QStringLiteral("config/Jotterly/Config.ini")));
+    QVERIFY2(settings.contains("\r\nMyOwnKey=kept\r\n") && settings.contains("\r\nRunOnStartup=False\r\n"),
+             settings.constData());
     QVERIFY(QFileInfo(data + QStringLiteral("/Jotterly/Data.recycle")).isDir());
     QCOMPARE(Snapshot(Prefix()), before);
 }
