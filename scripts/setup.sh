@@ -11,7 +11,7 @@ packages=(
   libbenchmark-dev
   libssl-dev clang libclang-rt-14-dev python3
   xvfb xauth xdotool x11-utils xclip imagemagick trayer openbox
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   fonts-wqy-microhei
 )
 

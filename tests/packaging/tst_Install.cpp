@@ -50,6 +50,7 @@ QStringList ExpectedFiles()
         QStringLiteral("bin/jotterly"),
         QStringLiteral("bin/jotterly-cli"),
         QStringLiteral("share/applications/%1.desktop").arg(AppId()),
+        QStringLiteral("share/doc/jotterly/changelog.gz"),
         QStringLiteral("share/doc/jotterly/copyright"),
         QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(AppId()),
         QStringLiteral("share/jotterly/Readme.txt"),
@@ -343,6 +344,13 @@ void TestInstall::debianPackage()
     const QString recommends = field("Recommends");
     QVERIFY2(recommends.contains(QStringLiteral("fonts-wqy-microhei")), qPrintable(recommends));
     QVERIFY2(recommends.contains(QStringLiteral("qt6-translations-l10n")), qPrintable(recommends));
+
+    // Debian's own checks at their default severities: no error, no warning.
+    if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty())
+        QSKIP("lintian is missing (scripts/setup.sh installs it)");
+    r = Run(QStringLiteral("lintian"), {deb});
+    QVERIFY2(r.Status == 0 && !r.Out.contains(QStringLiteral("E: ")) && !r.Out.contains(QStringLiteral("W: ")),
+             qPrintable(r.Out + r.Err));
 }
 
 // Installed and read-only: pages, recycle bin and settings go to the user's
