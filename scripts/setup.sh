@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
-  libquazip1-qt6-dev libopencc-dev opencc libicu-dev
+  libquazip1-qt6-dev libopencc-dev opencc libicu-dev libuchardet-dev
   libx11-dev libxcb1-dev libxcb-keysyms1-dev
   libbenchmark-dev
   libssl-dev clang libclang-rt-14-dev python3
   xvfb xauth xdotool x11-utils xclip imagemagick trayer openbox
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   fonts-wqy-microhei
 )
 

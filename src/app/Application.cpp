@@ -88,7 +88,8 @@ int TApplication::Run(const QStringList &arguments)
     // window exists.
     FColorScheme = std::make_unique<TSystemColorScheme>();
     SetSystemDarkQuery([scheme = FColorScheme.get()] { return scheme->PrefersDark(); });
-    FAppConfig = std::make_unique<TAppConfigMgr>();
+    // An installed copy keeps its settings where the desktop keeps them.
+    FAppConfig = std::make_unique<TAppConfigMgr>(TAppConfigMgr::MoveOldConfigFile());
     AppConfig = FAppConfig.get();
     ApplyAppTheme(AppConfig->Theme());
 

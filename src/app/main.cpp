@@ -20,6 +20,25 @@ const char *const Usage =
     "  --version  show the version\n"
     "A second start shows the window of the copy already running.\n";
 
+// The options Qt itself takes from the command line (with one dash or two);
+// they reach the application object untouched.
+bool isQtOption(const char *arg)
+{
+    static const char *const options[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+        "qwindowtitle", "reverse", "session", "display", "geometry", "name", "title", "visual", "style",
+        "stylesheet", "widgetcount", "nograb", "dograb", "sync", "qmljsdebugger", "testability"};
+    const char *name = arg + 1;
+    if (*name == '-')
+        ++name;
+    for (const char *option : options) {
+        const std::size_t n = std::strlen(option);
+        if (std::strncmp(name, option, n) == 0 && (name[n] == '\0' || name[n] == '='))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -33,6 +52,15 @@ int main(int argc, char *argv[])
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("jotterly %s\n", JotterlyVersion);
         return 0;
+    }
+
+    // An option the program does not know is a mistake of the caller: say
+    // how to call it, before a missing display could end the program
+    // without a word. A first argument that is no option stays a plain start.
+    if (argc > 1 && argv[1][0] == '-' && !isQtOption(argv[1])) {
+        std::fprintf(stderr, "jotterly: unknown option %s\n", argv[1]);
+        std::fputs(Usage, stderr);
+        return 2;
     }
 
     QApplication qtApp(argc, argv);

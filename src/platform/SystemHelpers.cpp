@@ -80,7 +80,105 @@ QString entryFileName(const QString &valueName)
     return name + QStringLiteral(".desktop");
 }
 
+// The reverse of escapeEntryValue, with the other escapes an entry may use.
+QString unescapeEntryValue(const QString &value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = value.at(++i);
+        if (next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (next == QLatin1Char('t'))
+            out += QLatin1Char('\t');
+        else if (next == QLatin1Char('s'))
+            out += QLatin1Char(' ');
+        else
+            out += next;
+    }
+    return out;
+}
+
+// The first word of a desktop entry's Exec value: the program, with the
+// quoting of quoteExecArgument undone.
+QString execProgram(const QString &exec)
+{
+    const QString text = unescapeEntryValue(exec).trimmed();
+    if (!text.startsWith(QLatin1Char('"')))
+        return text.section(QLatin1Char(' '), 0, 0);
+    QString out;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"'))
+            break;
+        if (c == QLatin1Char('\\') && i + 1 < text.size())
+            out += text.at(++i);
+        else if (c == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('%'))
+            out += text.at(++i);
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
+
+bool TAutostartEntry::ProgramExists() const
+{
+    const QFileInfo info(Program);
+    return !Program.isEmpty() && info.isFile() && info.isExecutable();
+}
+
+bool TAutostartEntry::RunsThisProgram() const
+{
+    if (!ProgramExists())
+        return false;
+    return QFileInfo(Program).canonicalFilePath()
+           == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+}
+
+TAutostartEntry ReadAutostartEntry(bool currentUser, const QString &valueName)
+{
+    TAutostartEntry entry;
+    QFile file(AutostartEntryPath(currentUser, valueName));
+    if (!file.open(QIODevice::ReadOnly))
+        return entry;
+    entry.Present = true;
+    entry.Enabled = true;
+    bool inMainGroup = false;
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const QString &rawLine : text.split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inMainGroup || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Hidden") && value == QLatin1String("true"))
+            entry.Enabled = false;
+        else if (key == QLatin1String("X-GNOME-Autostart-enabled") && value == QLatin1String("false"))
+            entry.Enabled = false;
+        else if (key == QLatin1String("Exec"))
+            entry.Program = execProgram(value);
+    }
+    // A bare name is looked up as the desktop would, along PATH.
+    if (!entry.Program.isEmpty() && !QDir::isAbsolutePath(entry.Program)) {
+        const QString found = QStandardPaths::findExecutable(entry.Program);
+        if (!found.isEmpty())
+            entry.Program = found;
+    }
+    return entry;
+}
 
 QString AutostartEntryPath(bool currentUser, const QString &valueName)
 {

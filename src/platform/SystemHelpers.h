@@ -14,6 +14,18 @@ bool SetRunOnStartup(bool enable, bool currentUser, const QString &valueName, co
 // The path of the autostart entry SetRunOnStartup writes for this name.
 QString AutostartEntryPath(bool currentUser, const QString &valueName);
 
+// What an autostart entry says, as the desktop would read it.
+struct TAutostartEntry {
+    bool Present = false;   // a file is there
+    bool Enabled = false;   // neither Hidden=true nor X-GNOME-Autostart-enabled=false
+    QString Program;        // the program Exec starts, a full path where it could be found
+    // The program still exists and can be run.
+    bool ProgramExists() const;
+    // It starts this very executable.
+    bool RunsThisProgram() const;
+};
+TAutostartEntry ReadAutostartEntry(bool currentUser, const QString &valueName);
+
 // Hands the trimmed text to the desktop's handler for its kind of address.
 bool OpenUrl(const QString &text);
 // As OpenUrl, with "mailto:" put in front unless the text starts with it.

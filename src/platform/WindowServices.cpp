@@ -46,6 +46,12 @@ bool TWindowServices::ForegroundWindow(WId &window, QRect &bounds)
     return true;
 }
 
+void TWindowServices::SetDarkThemeVariant(QWidget *window, bool dark)
+{
+    Q_UNUSED(window);
+    Q_UNUSED(dark);
+}
+
 std::unique_ptr<TWindowServices> CreateWindowServices()
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
@@ -83,6 +89,11 @@ bool ForceForegroundWindow(QWidget *window, bool stayOnTop)
 void HideTaskbarButton()
 {
     WindowServices().HideTaskbarButton();
+}
+
+void SetWindowDarkThemeVariant(QWidget *window, bool dark)
+{
+    WindowServices().SetDarkThemeVariant(window, dark);
 }
 
 QPoint GetCursorPos()

@@ -27,6 +27,9 @@ public:
     // The window in front, of any program, and its bounds with the frame;
     // false when none can be told.
     virtual bool ForegroundWindow(WId &window, QRect &bounds);
+    // Tells the window manager whether the window's contents are dark, so
+    // title bars drawn to match can follow. Nothing where frames ignore it.
+    virtual void SetDarkThemeVariant(QWidget *window, bool dark);
 };
 
 // The implementation for the windowing system the application runs on.
@@ -39,5 +42,6 @@ TWindowServices &WindowServices();
 void SetWindowStayOnTop(QWidget *window, bool onTop);
 bool ForceForegroundWindow(QWidget *window, bool stayOnTop);
 void HideTaskbarButton();
+void SetWindowDarkThemeVariant(QWidget *window, bool dark);
 // The pointer in screen coordinates, (0, 0) when it cannot be read.
 QPoint GetCursorPos();

@@ -2,8 +2,12 @@
 
 #include "config/AppConfigMgr.h"
 #include "config/SysUtils.h"
+#include "platform/WindowServices.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -117,6 +121,40 @@ QPalette DarkPalette()
     return makePalette(c);
 }
 
+namespace {
+
+// Every window of the program tells the window manager the look when it
+// appears, so that title bars drawn to match follow it too.
+class TWindowLookFilter : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && !widget->testAttribute(Qt::WA_DontShowOnScreen))
+                SetWindowDarkThemeVariant(widget, IsDarkStyleActive());
+        }
+        return false;
+    }
+};
+
+void tellWindowManagerTheLook()
+{
+    // Owned by the application object, so it goes with it.
+    static QPointer<TWindowLookFilter> filter;
+    if (!filter) {
+        filter = new TWindowLookFilter;
+        filter->setParent(qApp);
+        qApp->installEventFilter(filter);
+    }
+    const bool dark = IsDarkStyleActive();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->internalWinId())
+            SetWindowDarkThemeVariant(window, dark);
+}
+
+} // namespace
+
 void ApplyAppTheme(TAppTheme theme)
 {
     const QString wanted = GetEffectiveTheme(theme) == atDark ? DarkStyleName : LightStyleName;
@@ -128,6 +166,7 @@ void ApplyAppTheme(TAppTheme theme)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     activeStyleName() = wanted;
     QApplication::setPalette(wanted == DarkStyleName ? DarkPalette() : LightPalette());
+    tellWindowManagerTheLook();
 }
 
 bool FollowSystemColorScheme(TAppConfigMgr &config)

@@ -24,6 +24,7 @@
 #include "forms/RecycleForm.h"
 #include "forms/ShortcutsForm.h"
 #include "mainwindow/Appearance.h"
+#include "mainwindow/Autostart.h"
 #include "mainwindow/ClipboardCollector.h"
 #include "mainwindow/FindReplace.h"
 #include "mainwindow/GlobalSearch.h"
@@ -553,7 +554,7 @@ void TMainForm::CreateFeatures()
 
 void TMainForm::ApplySettings()
 {
-    SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
+    ApplyAutostartAtStart(*AppConfig, AppConfig->IsFirstStart());
     FWindowLife->ApplyHotKey();
     FWindowLife->ApplyScreenSnap();
     FWindowLife->ApplyTransparency();
@@ -581,7 +582,6 @@ void TMainForm::ApplyChangedSettings()
     FAppearance->ApplyTheme();
     FShowLineNumbersAction->setChecked(AppConfig->ShowLineNumbers());
     ShowLineNumbersActionExecute();
-    SetRunOnStartup(AppConfig->RunOnStartup(), true, QStringLiteral("Jotterly"), QStringLiteral("/min"));
     FWindowLife->ApplyHotKey();
     FWindowLife->ApplyScreenSnap();
     FWindowLife->ApplyTransparency();
@@ -608,8 +608,14 @@ void TMainForm::ShowConfigDialog(int pageIndex)
         TWindowLife *Life;
         ~TEnableAgain() { Life->SetHotKeysEnabled(true); }
     } enableAgain{FWindowLife};
+    // The desktop's own settings may have changed the autostart entry since.
+    AppConfig->SetRunOnStartup(AutostartEntryActive());
+    const bool runOnStartup = AppConfig->RunOnStartup();
     if (!FConfigDialog(this, pageIndex))
         return;
+    // The entry is touched only when the user changed the setting here.
+    if (!ApplyAutostartChange(runOnStartup, AppConfig->RunOnStartup()))
+        AppConfig->SetRunOnStartup(AutostartEntryActive());
     try {
         AppConfig->Save();
     } catch (const EJotterlyException &e) {

@@ -35,6 +35,7 @@ private slots:
     void boundsSurviveRestart();
     void versionAndHelpLeaveRunningCopyAlone_data();
     void versionAndHelpLeaveRunningCopyAlone();
+    void autostartEntryIsTheUsers();
 };
 
 void TestStartup::init()
@@ -427,10 +428,18 @@ void TestStartup::boundsSurviveRestart()
 void TestStartup::versionAndHelpLeaveRunningCopyAlone_data()
 {
     QTest::addColumn<QString>("arg");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");  // start of standard output
-    QTest::newRow("--version") << "--version" << QStringLiteral("jotterly %1\n").arg(JotterlyVersion);
-    QTest::newRow("--help") << "--help" << "usage: jotterly [/min | /toggle]\n";
-    QTest::newRow("-h") << "-h" << "usage: jotterly [/min | /toggle]\n";
+    QTest::addColumn<QString>("err");  // start of standard error
+    const QString usage = "usage: jotterly [/min | /toggle]\n";
+    QTest::newRow("--version") << "--version" << 0 << QStringLiteral("jotterly %1\n").arg(JotterlyVersion) << "";
+    QTest::newRow("--help") << "--help" << 0 << usage << "";
+    QTest::newRow("-h") << "-h" << 0 << usage << "";
+    // A mistake of the caller: the usage on standard error, never an abort.
+    QTest::newRow("unknown long option") << "--bogus" << 2 << "" << "jotterly: unknown option --bogus\n" + usage;
+    QTest::newRow("unknown short option") << "-x" << 2 << "" << "jotterly: unknown option -x\n" + usage;
+    QTest::newRow("a Qt option's name as a prefix only")
+        << "-platformx" << 2 << "" << "jotterly: unknown option -platformx\n" + usage;
 }
 
 // They answer and end at once, before any display or running copy is
@@ -438,7 +447,9 @@ void TestStartup::versionAndHelpLeaveRunningCopyAlone_data()
 void TestStartup::versionAndHelpLeaveRunningCopyAlone()
 {
     QFETCH(QString, arg);
+    QFETCH(int, status);
     QFETCH(QString, out);
+    QFETCH(QString, err);
     TProgramRunner run;
     QProcess *first = run.Start({"/min"});
     QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
@@ -452,11 +463,50 @@ void TestStartup::versionAndHelpLeaveRunningCopyAlone()
     p.start(run.FilePath("jotterly"), {arg});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.exitCode(), status);
     const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
-    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+    const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), qPrintable(stdErr));
     QCOMPARE(first->state(), QProcess::Running);
+}
+
+// Written at the very first start only; a user's "disable" and a user's
+// deletion survive every later start.
+void TestStartup::autostartEntryIsTheUsers()
+{
+    TProgramRunner run;
+    const QMap<QString, QString> env{{"XDG_CONFIG_HOME", run.FilePath("config")}};
+    const QString entry = run.FilePath("config/autostart/jotterly.desktop");
+    const auto startAndEnd = [&] {
+        QProcess *p = run.Start({"/min"}, env);
+        QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+        ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+        QVERIFY(p->waitForFinished(10000));
+    };
+
+    startAndEnd();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray written = ReadBytes(entry);
+    QVERIFY2(written.contains("\nExec=\"" + QFile::encodeName(run.FilePath("jotterly")) + "\" /min\n"), written);
+    QVERIFY(ReadBytes(run.FilePath("Config.ini")).contains("RunOnStartup=True"));
+
+    // Disabled in the desktop's settings: it stays so, and reads as off.
+    const QByteArray disabled = written + "Hidden=true\n";
+    QVERIFY(WriteBytes(entry, disabled));
+    startAndEnd();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ReadBytes(entry), disabled);
+    QVERIFY(ReadBytes(run.FilePath("Config.ini")).contains("RunOnStartup=False"));
+
+    // Deleted: it does not come back.
+    QVERIFY(QFile::remove(entry));
+    startAndEnd();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!QFileInfo::exists(entry));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

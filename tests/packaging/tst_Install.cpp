@@ -1,5 +1,6 @@
 #include "Version.h"
 #include "common/ProgramRunner.h"
+#include "common/TestFiles.h"
 #include "common/TestSetup.h"
 
 #include <QDirIterator>
@@ -50,6 +51,7 @@ QStringList ExpectedFiles()
         QStringLiteral("bin/jotterly"),
         QStringLiteral("bin/jotterly-cli"),
         QStringLiteral("share/applications/%1.desktop").arg(AppId()),
+        QStringLiteral("share/doc/jotterly/changelog.gz"),
         QStringLiteral("share/doc/jotterly/copyright"),
         QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(AppId()),
         QStringLiteral("share/jotterly/Readme.txt"),
@@ -343,6 +345,13 @@ void TestInstall::debianPackage()
     const QString recommends = field("Recommends");
     QVERIFY2(recommends.contains(QStringLiteral("fonts-wqy-microhei")), qPrintable(recommends));
     QVERIFY2(recommends.contains(QStringLiteral("qt6-translations-l10n")), qPrintable(recommends));
+
+    // Debian's own checks at their default severities: no error, no warning.
+    if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty())
+        QSKIP("lintian is missing (scripts/setup.sh installs it)");
+    r = Run(QStringLiteral("lintian"), {deb});
+    QVERIFY2(r.Status == 0 && !r.Out.contains(QStringLiteral("E: ")) && !r.Out.contains(QStringLiteral("W: ")),
+             qPrintable(r.Out + r.Err));
 }
 
 // Installed and read-only: pages, recycle bin and settings go to the user's
@@ -364,6 +373,10 @@ void TestInstall::installedProgramKeepsDataWithUser()
     env.insert("XDG_RUNTIME_DIR", run);
     env.insert("TMPDIR", FRoot.filePath("tmp"));
     env.insert("QT_QPA_PLATFORM", "xcb");
+
+    // An older version kept the settings beside the pages: they move once.
+    const QByteArray oldSettings = "[Config]\r\nRunOnStartup=False\r\nMyOwnKey=kept\r\n";
+    QVERIFY(WriteBytes(data + QStringLiteral("/Jotterly/Config.ini"), oldSettings));
 
     SetWritable(Prefix(), false);
     const QMap<QString, QString> before = Snapshot(Prefix());
@@ -393,7 +406,11 @@ void TestInstall::installedProgramKeepsDataWithUser()
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
-    QVERIFY(QFileInfo(data + QStringLiteral("/Jotterly/Config.ini")).isFile());
+    // The settings where the desktop keeps them, nothing of them lost.
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/Jotterly/Config.ini")));
+    const QByteArray settings = ReadBytes(FRoot.filePath(QStringLiteral("config/Jotterly/Config.ini")));
+    QVERIFY2(settings.contains("\r\nMyOwnKey=kept\r\n") && settings.contains("\r\nRunOnStartup=False\r\n"),
+             settings.constData());
     QVERIFY(QFileInfo(data + QStringLiteral("/Jotterly/Data.recycle")).isDir());
     QCOMPARE(Snapshot(Prefix()), before);
 }

@@ -1,5 +1,7 @@
 #include "platform/SystemHelpers.h"
 
+#include "common/TestFiles.h"
+
 #include <QtTest>
 #include <QDesktopServices>
 
@@ -13,6 +15,8 @@ private slots:
     void runOnStartupDisable();
     void runOnStartupFailure();
     void runOnStartupSystemWide();
+    void readAutostartEntry_data();
+    void readAutostartEntry();
     void openUrl_data();
     void openUrl();
     void openMail_data();
@@ -112,6 +116,48 @@ void TestSystemHelpers::runOnStartupSystemWide()
     QVERIFY(QFileInfo::exists(path));
     QVERIFY(SetRunOnStartup(false, false, "Jotterly", "/min"));
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestSystemHelpers::readAutostartEntry_data()
+{
+    QTest::addColumn<QString>("entry");  // empty: none; "%1" stands for this program's quoted path
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("thisProgram");
+    const QString head = "[Desktop Entry]\nType=Application\nName=Jotterly\n";
+    QTest::newRow("none") << QString() << false << false << false << false;
+    QTest::newRow("this program") << head + "Exec=%1 /min\n" << true << true << true << true;
+    QTest::newRow("hidden by the user") << head + "Exec=%1 /min\nHidden=true\n" << true << false << true << true;
+    QTest::newRow("disabled in GNOME")
+        << head + "Exec=%1 /min\nX-GNOME-Autostart-enabled=false\n" << true << false << true << true;
+    QTest::newRow("Hidden of another group counts not")
+        << head + "Exec=%1 /min\n[Desktop Action x]\nHidden=true\n" << true << true << true << true;
+    QTest::newRow("another copy's program") << head + "Exec=\"/bin/sh\" /min\n" << true << true << true << false;
+    QTest::newRow("a bare name is found on PATH") << head + "Exec=sh /min\n" << true << true << true << false;
+    QTest::newRow("program gone") << head + "Exec=\"/nonexistent/jotterly\" /min\n" << true << true << false
+                                  << false;
+}
+
+void TestSystemHelpers::readAutostartEntry()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, present);
+    QFETCH(bool, enabled);
+    QFETCH(bool, exists);
+    QFETCH(bool, thisProgram);
+    const QString path = AutostartEntryPath(true, "Jotterly");
+    if (!entry.isEmpty()) {
+        QVERIFY(SetRunOnStartup(true, true, "Jotterly", "/min"));  // this program's path, quoted as written
+        const QString written = QString::fromUtf8(ReadBytes(path));
+        const QString exec = written.section("\nExec=", 1).section(' ', 0, 0);
+        QVERIFY(WriteBytes(path, entry.arg(exec).toUtf8()));
+    }
+    const TAutostartEntry e = ReadAutostartEntry(true, "Jotterly");
+    QCOMPARE(e.Present, present);
+    QCOMPARE(e.Enabled, enabled);
+    QCOMPARE(e.ProgramExists(), exists);
+    QCOMPARE(e.RunsThisProgram(), thisProgram);
 }
 
 void TestSystemHelpers::openUrl_data()

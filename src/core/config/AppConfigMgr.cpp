@@ -6,6 +6,9 @@
 #include "SysUtils.h"
 #include "storage/FileIO.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QtDebug>
 
 TAppConfigMgr *AppConfig = nullptr;
@@ -49,6 +52,7 @@ bool hexToBytes(const QString &hex, QByteArray &bytes)
 
 TAppConfigMgr::TAppConfigMgr(QString configFileName)
     : FConfigFileName(std::move(configFileName))
+    , FFirstStart(!QFileInfo::exists(FConfigFileName))
 {
     ApplyDefaults();
     Load();
@@ -67,7 +71,48 @@ TAppConfigMgr::~TAppConfigMgr()
 
 QString TAppConfigMgr::DefaultConfigFileName()
 {
-    return AppDir() + QStringLiteral("Config.ini");
+    return ConfigFileNameFor(ProgramDir(), AppDir(), UserConfigDir());
+}
+
+QString TAppConfigMgr::ConfigFileNameFor(const QString &programDir, const QString &appDir,
+                                         const QString &userConfigDir)
+{
+    const QString name = QStringLiteral("Config.ini");
+    if (InstalledDataDir(programDir).isEmpty())
+        return IncludeTrailingSeparator(appDir) + name;
+    return IncludeTrailingSeparator(userConfigDir) + name;
+}
+
+QString TAppConfigMgr::UserConfigDir()
+{
+    return IncludeTrailingSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                    + QStringLiteral("/Jotterly"));
+}
+
+void TAppConfigMgr::MoveOldConfigFile(const QString &oldFile, const QString &newFile)
+{
+    if (oldFile == newFile || !QFileInfo::exists(oldFile) || QFileInfo::exists(newFile))
+        return;
+    QByteArray bytes;
+    QString error;
+    if (!ReadFileBytes(oldFile, bytes, &error))
+        throw EOSError(error);
+    QDir().mkpath(QFileInfo(newFile).absolutePath());
+    WriteFileReplacing(newFile, bytes);
+    QFile::remove(oldFile);
+}
+
+QString TAppConfigMgr::MoveOldConfigFile()
+{
+    const QString oldFile = AppDir() + QStringLiteral("Config.ini");
+    const QString newFile = DefaultConfigFileName();
+    try {
+        MoveOldConfigFile(oldFile, newFile);
+    } catch (const EJotterlyException &e) {
+        qWarning().noquote() << QStringLiteral("Jotterly could not move the settings file: ") + e.Message();
+        return oldFile;
+    }
+    return newFile;
 }
 
 void TAppConfigMgr::ApplyDefaults()

@@ -18,8 +18,28 @@ public:
     // Saves; a failure goes to stderr only.
     ~TAppConfigMgr() override;
 
+    // Where this copy's settings file is (ConfigFileNameFor with this
+    // copy's directories).
     static QString DefaultConfigFileName();
+    // An installed program (see InstalledDataDir) keeps its settings file in
+    // the user's configuration directory userConfigDir, as the desktop
+    // expects; any other copy keeps it with its other files in appDir.
+    static QString ConfigFileNameFor(const QString &programDir, const QString &appDir, const QString &userConfigDir);
+    // "$XDG_CONFIG_HOME/Jotterly/", ending in a separator.
+    static QString UserConfigDir();
+    // Older versions kept an installed copy's settings file beside its
+    // pages. Moves it from oldFile to newFile, written whole before the old
+    // one is removed; a file already at newFile wins and the old one stays
+    // untouched. Raises the error of a failed write, leaving the old file.
+    static void MoveOldConfigFile(const QString &oldFile, const QString &newFile);
+    // Moves this copy's settings file from where older versions kept it and
+    // returns where the settings are: the old place still when the move
+    // failed (said on stderr), so that none are lost.
+    static QString MoveOldConfigFile();
     const QString &GetConfigFileName() const { return FConfigFileName; }
+    // No settings file existed when these settings were made: the program's
+    // very first start.
+    bool IsFirstStart() const { return FFirstStart; }
 
     void Load();
     // Raises EOSError when the file cannot be replaced.
@@ -138,6 +158,7 @@ private:
     void SetThemedColor(TColor &light, TColor &dark, TColor value);
 
     QString FConfigFileName;
+    bool FFirstStart = false;
 
     bool FRunOnStartup;
     bool FMinOnClose;

@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <uchardet/uchardet.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <type_traits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -71,10 +75,96 @@ QString decodeByByteOrderMark(const QByteArray &bytes)
         QStringDecoder utf16(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
         return utf16.decode(QByteArrayView(bytes).sliced(2));
     }
-    return DecodeAnsi(bytes);
+    return DecodeLegacyText(bytes);
 }
 
 } // namespace
+
+namespace {
+
+// How much of a file the detector looks at: enough to be sure, quick on a
+// large file.
+constexpr qsizetype DetectionLimit = 1 << 20;
+
+// The detector's names for encodings of more than one byte per character;
+// any other answer is a single-byte code page.
+bool isMultiByteCharset(const QByteArray &name)
+{
+    static const char *const names[] = {"BIG5", "SHIFT_JIS", "EUC-JP", "EUC-KR", "UHC", "EUC-TW", "GB18030",
+                                        "ISO-2022-JP", "ISO-2022-KR", "ISO-2022-CN", "HZ-GB-2312"};
+    for (const char *n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
+// Whether bytes above ASCII mostly come in runs, as in a text of two-byte
+// characters, rather than one by one between letters, as accented letters
+// in a Western text do.
+bool mostlyPairedHighBytes(QByteArrayView bytes)
+{
+    qsizetype runs = 0;
+    qsizetype singles = 0;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && uchar(bytes[i]) >= 0x80) {
+            ++length;
+            continue;
+        }
+        if (length > 0) {
+            ++runs;
+            if (length == 1)
+                ++singles;
+        }
+        length = 0;
+    }
+    return singles * 2 < runs;
+}
+
+bool decodesCleanly(const QByteArray &bytes, const char *encoding, QString &text)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return false;
+    text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+} // namespace
+
+QString DetectedLegacyEncoding(const QByteArray &bytes)
+{
+    const QByteArrayView probe = QByteArrayView(bytes).first(std::min(bytes.size(), DetectionLimit));
+    std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(uchardet_new(),
+                                                                                           &uchardet_delete);
+    if (!detector || uchardet_handle_data(detector.get(), probe.data(), size_t(probe.size())) != 0)
+        return QString();
+    uchardet_data_end(detector.get());
+    QByteArray name = QByteArray(uchardet_get_charset(detector.get())).toUpper();
+    // Korean's extended code page is known to the converters by this name.
+    if (name == "UHC")
+        name = "CP949";
+    if (name.isEmpty() || name == "ASCII" || name == "GB18030" || name == "HZ-GB-2312")
+        return QString();
+    QString text;
+    if (!decodesCleanly(bytes, name.constData(), text))
+        return QString();
+    // On a few bytes the detector often takes Chinese for a Western code
+    // page; GB18030 then wins when it reads the bytes cleanly as pairs.
+    if (!isMultiByteCharset(name) && name != "CP949" && mostlyPairedHighBytes(probe)
+        && decodesCleanly(bytes, "GB18030", text))
+        return QString();
+    return QString::fromLatin1(name);
+}
+
+QString DecodeLegacyText(const QByteArray &bytes)
+{
+    const QString encoding = DetectedLegacyEncoding(bytes);
+    if (encoding.isEmpty())
+        return DecodeAnsi(bytes);
+    QStringDecoder decoder(encoding.toLatin1().constData(), QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
 
 bool HasUtf8Content(QByteArrayView bytes)
 {

@@ -19,10 +19,18 @@ bool HasUtf8Content(QByteArrayView bytes);
 // limit fell inside one of its characters).
 qsizetype Utf8ProbeEnd(QByteArrayView bytes, qint64 limit);
 
+// The encoding of text with no byte-order mark that is not UTF-8, as a
+// detector of encodings finds it; empty when it is unsure or finds plain
+// ASCII or GB18030, which the ANSI code page reads.
+QString DetectedLegacyEncoding(const QByteArray &bytes);
+// Such text decoded in the detected encoding, else in the ANSI code page
+// (GB18030).
+QString DecodeLegacyText(const QByteArray &bytes);
+
 // A file's text: UTF-8 when HasUtf8Content says so for its first probeLimit
 // bytes (see Utf8ProbeEnd; a UTF-8 mark is dropped); otherwise by its
-// byte-order mark (UTF-8, UTF-16LE, UTF-16BE), and without one in the ANSI
-// code page (GB18030). Pure ASCII takes the second way, which reads it the
+// byte-order mark (UTF-8, UTF-16LE, UTF-16BE), and without one by
+// DecodeLegacyText. Pure ASCII takes the second way, which reads it the
 // same.
 QString DecodeImportedText(const QByteArray &bytes, qint64 probeLimit = Utf8ProbeLimit);
 

@@ -26,6 +26,7 @@ public:
     bool MouseButtonDown() override;
     bool IsForegroundWindow(const QWidget *window) override;
     bool ForegroundWindow(WId &window, QRect &bounds) override;
+    void SetDarkThemeVariant(QWidget *window, bool dark) override;
 
 private:
     xcb_atom_t Atom(const char *name);
@@ -190,6 +191,26 @@ bool TX11WindowServices::CursorPos(QPoint &pos)
     const qreal ratio = PixelRatio();
     pos = QPoint(qRound(reply->root_x / ratio), qRound(reply->root_y / ratio));
     return true;
+}
+
+// GNOME-style window managers draw a dark title bar for a window that
+// names the dark variant of its theme in this property.
+void TX11WindowServices::SetDarkThemeVariant(QWidget *window, bool dark)
+{
+    if (!window || !window->isWindow() || !window->internalWinId())
+        return;
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    const xcb_atom_t property = Atom("_GTK_THEME_VARIANT");
+    if (property == XCB_ATOM_NONE)
+        return;
+    if (dark) {
+        static const char value[] = "dark";
+        xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, id, property, Atom("UTF8_STRING"), 8,
+                            static_cast<uint32_t>(std::strlen(value)), value);
+    } else {
+        xcb_delete_property(FConnection, id, property);
+    }
+    xcb_flush(FConnection);
 }
 
 } // namespace

@@ -1,13 +1,21 @@
 #include "UpgradeController.h"
 
 #include "MainForm.h"
+#include "config/SysUtils.h"
 #include "forms/MessageForm.h"
 #include "forms/UpgradeForm.h"
 #include "upgrade/UpgradeManager.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <unistd.h>
+
+#ifndef JOTTERLY_SELF_UPGRADE
+#error "JOTTERLY_SELF_UPGRADE must be 1 or 0"
+#endif
 
 TUpgradeController::TUpgradeController(TMainForm &form)
     : QObject(&form), FForm(form)
@@ -18,8 +26,25 @@ TUpgradeController::TUpgradeController(TMainForm &form)
     connect(FUpgradeTimer, &QTimer::timeout, this, &TUpgradeController::UpgradeTimerTimer);
 }
 
+bool TUpgradeController::SelfUpgradeAllowed(const QString &programDir)
+{
+#if JOTTERLY_SELF_UPGRADE
+    // An installed copy's files belong to whoever installed them, even when
+    // root, who can write anywhere, runs it.
+    return !programDir.isEmpty() && InstalledDataDir(programDir).isEmpty()
+           && ::access(QFile::encodeName(programDir).constData(), W_OK) == 0;
+#else
+    Q_UNUSED(programDir);
+    return false;
+#endif
+}
+
 void TUpgradeController::CheckUpgradeActionExecute()
 {
+    if (UpgradeManager && !SelfUpgradeAllowed(UpgradeManager->ProgramDir())) {
+        ShowMsgBox(&FForm, QStringLiteral("此版本由系统的软件包管理器更新。"), mtInformation, {mbOK});
+        return;
+    }
     ShowUpgradeWindow(&FForm);
 }
 
@@ -38,6 +63,8 @@ void TUpgradeController::UpgradeTimerTimer()
         FUpgradeCompletedDone = true;
         manager->CleanUpAfterUpgrade();
     }
+    if (!SelfUpgradeAllowed(manager->ProgramDir()))
+        return;
     QPointer<TUpgradeController> self(this);
     manager->StartAutoCheck([self](TUpgradeCheckResult result, const TUpgradeInfo &info) {
         if (self && result == ugrUpgradeAvailable)

@@ -15,8 +15,14 @@ class TUpgradeController : public QObject {
 public:
     explicit TUpgradeController(TMainForm &form);
 
-    // "检查新版本(&U)...": opens the upgrade window.
+    // "检查新版本(&U)...": opens the upgrade window, or says that the
+    // package manager updates this copy.
     void CheckUpgradeActionExecute();
+    // The program may replace its own files in programDir: it was built to,
+    // it is no installed copy (a bin/ with the program's shared files
+    // beside it), and this user can write there. Otherwise the system's
+    // package manager updates it.
+    static bool SelfUpgradeAllowed(const QString &programDir);
     // Starts the start-up timer (1.5 s, once).
     void Start();
     QTimer *UpgradeTimer() const { return FUpgradeTimer; }

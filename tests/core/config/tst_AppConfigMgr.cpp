@@ -48,6 +48,11 @@ private slots:
     void themeSetterIgnoresBadValues();
     void bgColourFollowsTheme();
     void failedSaveAtDestructionGoesToStderr();
+    void configFileName_data();
+    void configFileName();
+    void oldConfigFileMoved_data();
+    void oldConfigFileMoved();
+    void failedMoveKeepsOldFile();
 
 private:
     bool FSystemDark = false;
@@ -403,6 +408,95 @@ void TestAppConfigMgr::failedSaveAtDestructionGoesToStderr()
     }
     QVERIFY(!QFileInfo::exists(configPath()));
     QVERIFY(QDir(FDir.filePath("Config.ini.tmp")).removeRecursively());
+}
+
+void TestAppConfigMgr::configFileName_data()
+{
+    QTest::addColumn<QString>("programDir");  // below the temporary directory
+    QTest::addColumn<QString>("appDir");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("copy unpacked anywhere: beside its pages") << "opt/j/" << "opt/j/" << "opt/j/Config.ini";
+    QTest::newRow("read-only copy: beside its pages elsewhere")
+        << "opt/j/" << "home/.local/share/Jotterly/" << "home/.local/share/Jotterly/Config.ini";
+    QTest::newRow("installed: the user's configuration directory")
+        << "usr/bin/" << "home/.local/share/Jotterly/" << "home/.config/Jotterly/Config.ini";
+}
+
+void TestAppConfigMgr::configFileName()
+{
+    QFETCH(QString, programDir);
+    QFETCH(QString, appDir);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    // An installation: the program's shared files beside its bin/.
+    QVERIFY(QDir().mkpath(dir.filePath("usr/bin")) && QDir().mkpath(dir.filePath("usr/share/jotterly")));
+    QVERIFY(QDir().mkpath(dir.filePath("opt/j")));
+    QCOMPARE(TAppConfigMgr::ConfigFileNameFor(dir.filePath(programDir), dir.filePath(appDir),
+                                              dir.filePath("home/.config/Jotterly")),
+             dir.filePath(file));
+    qputenv("XDG_CONFIG_HOME", FDir.filePath("xdg-config").toUtf8());
+    QCOMPARE(TAppConfigMgr::UserConfigDir(), FDir.filePath("xdg-config") + "/Jotterly/");
+}
+
+void TestAppConfigMgr::oldConfigFileMoved_data()
+{
+    QTest::addColumn<QByteArray>("oldBytes");  // empty: no old file
+    QTest::addColumn<QByteArray>("newBytes");  // empty: no new file
+    QTest::addColumn<QByteArray>("result");    // at the new place afterwards
+    QTest::addColumn<bool>("oldKept");
+    const QByteArray settings = "[Config]\r\nRunOnStartup=False\r\nHotKeyBase=65\r\nMyOwnKey=kept\r\n";
+    QTest::newRow("moved once, byte for byte") << settings << QByteArray() << settings << false;
+    QTest::newRow("a file at the new place wins, the old stays")
+        << settings << QByteArray("[Config]\r\n") << QByteArray("[Config]\r\n") << true;
+    QTest::newRow("nothing to move") << QByteArray() << QByteArray() << QByteArray() << false;
+}
+
+void TestAppConfigMgr::oldConfigFileMoved()
+{
+    QFETCH(QByteArray, oldBytes);
+    QFETCH(QByteArray, newBytes);
+    QFETCH(QByteArray, result);
+    QFETCH(bool, oldKept);
+    QTemporaryDir dir;
+    const QString oldFile = dir.filePath("data/Jotterly/Config.ini");
+    const QString newFile = dir.filePath("config/Jotterly/Config.ini");
+    QDir().mkpath(dir.filePath("data/Jotterly"));
+    if (!oldBytes.isEmpty())
+        WriteFileReplacing(oldFile, oldBytes);
+    if (!newBytes.isEmpty()) {
+        QDir().mkpath(dir.filePath("config/Jotterly"));
+        WriteFileReplacing(newFile, newBytes);
+    }
+    TAppConfigMgr::MoveOldConfigFile(oldFile, newFile);
+    QCOMPARE(QFileInfo::exists(oldFile), oldKept);
+    if (oldKept) {
+        QFile f(oldFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), oldBytes);
+    }
+    QFile f(newFile);
+    QCOMPARE(f.open(QIODevice::ReadOnly), !result.isEmpty());
+    QCOMPARE(f.readAll(), result);
+    QVERIFY(!QFileInfo::exists(newFile + ".tmp"));
+    // Moved, the settings read as they were.
+    if (!result.isEmpty())
+        QCOMPARE(TAppConfigMgr(newFile).HotKeyBase(), newBytes.isEmpty() ? 65 : int(vkZ));
+}
+
+void TestAppConfigMgr::failedMoveKeepsOldFile()
+{
+    QTemporaryDir dir;
+    const QString oldFile = dir.filePath("Config.ini");
+    const QByteArray settings = "[Config]\r\nHotKeyBase=65\r\n";
+    WriteFileReplacing(oldFile, settings);
+    // A directory where the new file's ".tmp" must go.
+    QVERIFY(QDir().mkpath(dir.filePath("config/Config.ini.tmp")));
+    QVERIFY_THROWS_EXCEPTION(EJotterlyException,
+                             TAppConfigMgr::MoveOldConfigFile(oldFile, dir.filePath("config/Config.ini")));
+    QFile f(oldFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), settings);
+    QVERIFY(!QFileInfo::exists(dir.filePath("config/Config.ini")));
 }
 
 QTEST_GUILESS_MAIN(TestAppConfigMgr)

@@ -32,6 +32,8 @@ private slots:
     void hasUtf8Content();
     void decode_data();
     void decode();
+    void legacyEncodings_data();
+    void legacyEncodings();
     void readErrors_data();
     void readErrors();
     void readsWholeFile();
@@ -103,6 +105,39 @@ void TestPageImport::decode()
     QFETCH(qint64, probeLimit);
     QFETCH(QString, text);
     QCOMPARE(DecodeImportedText(bytes, probeLimit), text);
+}
+
+void TestPageImport::legacyEncodings_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("GBK, two characters: as before") << QByteArray("GBK") << QStringLiteral("中文");
+    QTest::newRow("GBK, a title and a line")
+        << QByteArray("GBK") << QStringLiteral("购物清单\r\n牛奶 鸡蛋 面包");
+    QTest::newRow("Big5") << QByteArray("Big5")
+                          << QStringLiteral("今天的會議記錄：明天下午三點在會議室討論項目進度。");
+    QTest::newRow("Shift-JIS") << QByteArray("Shift_JIS")
+                               << QStringLiteral("今日の会議の記録：明日の午後三時に会議室で進捗を話し合います。");
+    QTest::newRow("EUC-KR") << QByteArray("EUC-KR")
+                            << QStringLiteral("오늘 회의 기록: 내일 오후 세 시에 회의실에서 진행 상황을 논의합니다.");
+    QTest::newRow("cp1252, a title with accents") << QByteArray("windows-1252") << QStringLiteral("Café crème");
+    QTest::newRow("cp1252, its own quotes and dash")
+        << QByteArray("windows-1252") << QStringLiteral("“Café crème” – naïve");
+    QTest::newRow("Latin-1") << QByteArray("ISO-8859-1") << QStringLiteral("Grüße aus Köln\nà bientôt");
+    QTest::newRow("short ASCII") << QByteArray("US-ASCII") << QStringLiteral("hi");
+}
+
+// Files without a byte-order mark from other systems: the encoding is
+// detected; GB18030 stays where the detector is unsure.
+void TestPageImport::legacyEncodings()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, text);
+    QStringEncoder encoder(encoding.constData());
+    QVERIFY(encoder.isValid());
+    const QByteArray bytes = encoder.encode(text);
+    QVERIFY(!encoder.hasError());
+    QCOMPARE(DecodeImportedText(bytes), text);
 }
 
 void TestPageImport::readErrors_data()

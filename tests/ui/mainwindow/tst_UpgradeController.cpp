@@ -1,3 +1,4 @@
+#include "common/NonRoot.h"
 #include "forms/UpgradeForm.h"
 #include "mainwindow/UpgradeController.h"
 #include "ui/MainWindowProgram.h"
@@ -97,6 +98,8 @@ private slots:
     void hiddenWindowGetsBalloon();
     void helpCommandOpensWindow();
     void nothingWithoutManager();
+    void readOnlyCopyLeavesUpgradesToPackageManager();
+    void installedCopyNeverUpgradesItself();
 
 private:
     QString ProgramDir() const { return FDir->filePath(QStringLiteral("prog")) + QLatin1Char('/'); }
@@ -255,6 +258,42 @@ void TestUpgradeController::nothingWithoutManager()
     QVERIFY(QFileInfo::exists(ProgramDir() + "jotterly.old"));
     QCOMPARE(FManager->AutoChecks, 0);
     QCOMPARE(FManager->Checks, 0);
+}
+
+// An installed copy in a directory its user cannot write: no automatic
+// check, and the Help command says who updates it.
+void TestUpgradeController::readOnlyCopyLeavesUpgradesToPackageManager()
+{
+    JOTTERLY_RUN_AS_NOBODY_WHEN_ROOT("readOnlyCopyLeavesUpgradesToPackageManager");
+    QVERIFY(TUpgradeController::SelfUpgradeAllowed(ProgramDir()));
+    TFakeUpgradeManager installed(*FProgram->Config, "/usr/bin/");
+    UpgradeManager = &installed;
+    QVERIFY(!TUpgradeController::SelfUpgradeAllowed(installed.ProgramDir()));
+
+    FController->UpgradeTimerTimer();
+    QCOMPARE(installed.AutoChecks, 0);
+    const std::shared_ptr<TBoxRecord> box = AnswerQuestion(QStringLiteral("确定"));
+    FController->CheckUpgradeActionExecute();
+    QCOMPARE(box->Text, QStringLiteral("此版本由系统的软件包管理器更新。"));
+    QVERIFY(!box->UpgradeWindowOpened);
+    QCOMPARE(installed.Checks, 0);
+    UpgradeManager = FManager.get();
+}
+
+// Root can write an installed copy's directory, yet its files are the
+// package manager's.
+void TestUpgradeController::installedCopyNeverUpgradesItself()
+{
+    const QString bin = FDir->filePath("usr/bin/");
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(TUpgradeController::SelfUpgradeAllowed(bin));
+    QVERIFY(QDir().mkpath(FDir->filePath("usr/share/jotterly")));
+    QVERIFY(!TUpgradeController::SelfUpgradeAllowed(bin));
+    TFakeUpgradeManager installed(*FProgram->Config, bin);
+    UpgradeManager = &installed;
+    FController->UpgradeTimerTimer();
+    QCOMPARE(installed.AutoChecks, 0);
+    UpgradeManager = FManager.get();
 }
 
 QTEST_MAIN(TestUpgradeController)
