@@ -1,3 +1,4 @@
+#include "AppIcon.h"
 #include "Application.h"
 
 #include "Exception.h"
@@ -64,6 +65,9 @@ int main(int argc, char *argv[])
     }
 
     QApplication qtApp(argc, argv);
+    // Every window wears the program's icon, also those without a parent
+    // (the reminder popup, a box shown before the main window exists).
+    QApplication::setWindowIcon(AppIcon());
     try {
         TApplication app;
         return app.Run(QApplication::arguments());

@@ -17,6 +17,17 @@
 
 namespace {
 
+TUrlOpener &urlOpener()
+{
+    static TUrlOpener opener;
+    return opener;
+}
+
+bool openWithDesktop(const QUrl &url)
+{
+    return urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
+}
+
 // Quoting of one Exec argument for a desktop entry: double quotes, with the
 // reserved characters escaped, so no character of the path can change the
 // command. "%" starts a field code there and is doubled.
@@ -221,7 +232,7 @@ bool OpenUrl(const QString &text)
     const QUrl url = QUrl::fromUserInput(trimmed);
     if (!url.isValid())
         return false;
-    return QDesktopServices::openUrl(url);
+    return openWithDesktop(url);
 }
 
 bool OpenMail(const QString &address)
@@ -230,6 +241,11 @@ bool OpenMail(const QString &address)
     if (!text.startsWith(QLatin1String("mailto:")))
         text = QStringLiteral("mailto:") + text;
     return OpenUrl(text);
+}
+
+void SetUrlOpener(TUrlOpener opener)
+{
+    urlOpener() = std::move(opener);
 }
 
 bool ShellOpenFile(const QString &file, const QString &params, const QString &dir, TShowMode showMode)
@@ -243,7 +259,7 @@ bool ShellOpenFile(const QString &file, const QString &params, const QString &di
             path = QDir(dir).filePath(path);
         if (!QFileInfo::exists(path))
             return false;
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        return openWithDesktop(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     }
     return QProcess::startDetached(file, QProcess::splitCommand(params), dir);
 }

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QUrl;
+
 // Shell services: start at log-on, and opening addresses and files with the
 // desktop's default handlers.
 
@@ -27,6 +31,7 @@ struct TAutostartEntry {
 TAutostartEntry ReadAutostartEntry(bool currentUser, const QString &valueName);
 
 // Hands the trimmed text to the desktop's handler for its kind of address.
+// False when no program takes it.
 bool OpenUrl(const QString &text);
 // As OpenUrl, with "mailto:" put in front unless the text starts with it.
 bool OpenMail(const QString &address);
@@ -37,3 +42,9 @@ enum TShowMode { smNormal, smMinimized, smMaximized, smHidden };
 // mode is a wish the desktop may ignore.
 bool ShellOpenFile(const QString &file, const QString &params = QString(), const QString &dir = QString(),
                    TShowMode showMode = smNormal);
+
+// What hands addresses and files to the desktop: QDesktopServices, unless a
+// stand-in is set here (an empty one brings QDesktopServices back). True
+// when the address was taken.
+using TUrlOpener = std::function<bool(const QUrl &)>;
+void SetUrlOpener(TUrlOpener opener);

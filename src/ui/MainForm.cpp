@@ -2,7 +2,6 @@
 
 #include "SearchHost.h"
 
-#include "AppIcon.h"
 #include "AppTheme.h"
 #include "Exception.h"
 #include "config/AppConfigMgr.h"
@@ -82,7 +81,6 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &c
     : QMainWindow(parent), FDataManager(dataManager), FSaveErrorNotice(clock), FSearchHost(std::make_unique<TSearchHost>(*this))
 {
     setWindowTitle(QStringLiteral("Jotterly"));
-    setWindowIcon(AppIcon());
     TBaseForm::ApplyFormFont(this);
     HideTaskbarButton();
     setMinimumSize(TBaseForm::Scaled(this, 200), TBaseForm::Scaled(this, 150));

@@ -26,6 +26,7 @@ private slots:
     void unsavedTextSurvivesFullDiskAtSignal();
     void failedStartEndsAfterItsBox_data();
     void failedStartEndsAfterItsBox();
+    void parentlessWindowsWearTheProgramIcon();
     void leftOverFilesRemovedAtStart();
     void secondSessionKeepsOff();
     void movedDataDirectoryIsExplained();
@@ -256,6 +257,31 @@ void TestStartup::failedStartEndsAfterItsBox()
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), signal ? 0 : 1);
     QCOMPARE(ReadBytes(run.FilePath("Data")), blocker);
+}
+
+// The desktop shows the program's icon in the title bar and taskbar entry of
+// a window without a parent as of the main window, not a generic one.
+void TestStartup::parentlessWindowsWearTheProgramIcon()
+{
+    const auto iconOf = [](qint64 pid, const QString &title) {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), TProgramRunner::WindowIds(pid, title).value(0), QStringLiteral("_NET_WM_ICON")});
+        xprop.waitForFinished(5000);
+        // Every size of the icon, drawn by xprop in characters.
+        return QString::fromLatin1(xprop.readAllStandardOutput()).section(QLatin1Char('='), 1);
+    };
+    TProgramRunner run;
+    QProcess *first = run.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(first->processId()), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    const QString programIcon = iconOf(first->processId(), QStringLiteral("^Jotterly$"));
+    QVERIFY2(programIcon.contains(QLatin1String("Icon (")), qPrintable(programIcon.left(200)));
+    // "Jotterly 已在另一个会话中运行。", shown before any other window exists.
+    QDir().mkpath(run.FilePath("other-session"));
+    QProcess *second = run.Start({}, {{"TMPDIR", run.FilePath("other-session")}});
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(second->processId(), "^提示$"), 1, 10000);
+    QVERIFY(iconOf(second->processId(), QStringLiteral("^提示$")) == programIcon);
 }
 
 void TestStartup::leftOverFilesRemovedAtStart()

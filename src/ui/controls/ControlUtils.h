@@ -4,6 +4,7 @@
 
 class QFontMetrics;
 class QPalette;
+class QTreeView;
 class QWidget;
 
 // Small helpers shared by the custom controls.
@@ -17,6 +18,11 @@ bool IsDarkControl(const QWidget *widget);
 // The selected items of a list stay as plainly marked while another control
 // has the focus as while the list has it.
 void KeepSelectionVisible(QWidget *view);
+
+// A read-only report list: one level of rows, each selected alone and as a
+// whole row, its focus frame around the whole row too, and the selection
+// kept visible without the focus.
+void SetUpReportList(QTreeView *view);
 
 // A length given at 96 DPI, scaled to the widget's current pixel density.
 int ScaledPx(const QWidget *widget, int pixels96);

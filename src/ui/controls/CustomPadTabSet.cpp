@@ -500,7 +500,11 @@ void TCustomPadTabSet::DrawPickButton(QPainter &painter, const TPickButton *butt
     const_cast<TCustomPadTabSet *>(this)->DrawBackground(painter);
     painter.restore();
     if (IsDarkControl(this)) {
-        DrawArrowGlyph(painter, button->rect(), 0, button->MouseInControl(), true);
+        // The light look's glyph, in the dark look's colours.
+        const QPalette &pal = palette();
+        painter.fillRect(button->rect(), pal.color(button->MouseInControl() ? QPalette::Mid : QPalette::Button));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(button->rect(), PickButtonGlyph(pal.color(QPalette::WindowText)));
         return;
     }
     const QPixmap pm = TabSetImage(button->MouseInControl() ? QStringLiteral("PickButton\\TabSet_PickButton_Hover")

@@ -55,6 +55,24 @@ QPixmap Tab(const QColor &fill, const QColor &border, bool selected)
     return pm;
 }
 
+} // namespace
+
+QPixmap PickButtonGlyph(const QColor &ink)
+{
+    // Three list lines and a small down arrow.
+    QPixmap pm = NewImage(22, 18);
+    QPainter p(&pm);
+    for (int i = 0; i < 3; ++i)
+        p.fillRect(QRect(5, 5 + i * 3, 8, 1), ink);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(QPolygonF({QPointF(14, 9), QPointF(19, 9), QPointF(16.5, 12)}));
+    return pm;
+}
+
+namespace {
+
 QPixmap PickButton(bool hover)
 {
     QPixmap pm = NewImage(22, 18);
@@ -65,15 +83,7 @@ QPixmap PickButton(bool hover)
         p.setBrush(QColor(0xFD, 0xFD, 0xFD));
         p.drawRoundedRect(QRectF(0.5, 0.5, 21, 17), 3, 3);
     }
-    // Three list lines and a small down arrow.
-    const QColor ink = hover ? QColor(0x20, 0x20, 0x20) : QColor(0x50, 0x50, 0x50);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    for (int i = 0; i < 3; ++i)
-        p.fillRect(QRect(5, 5 + i * 3, 8, 1), ink);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawPolygon(QPolygonF({QPointF(14, 9), QPointF(19, 9), QPointF(16.5, 12)}));
+    p.drawPixmap(0, 0, PickButtonGlyph(hover ? QColor(0x20, 0x20, 0x20) : QColor(0x50, 0x50, 0x50)));
     return pm;
 }
 

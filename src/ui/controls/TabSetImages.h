@@ -9,6 +9,9 @@
 // "ScrollButton\TabSet_Scroll{Left,Right}Button_Up|Hover|Disabled" (15 × 15).
 // An unknown name gives a null pixmap.
 QPixmap TabSetImage(const QString &name);
+// The pick button's glyph, three list lines and a small down arrow, in ink
+// on a transparent 22 × 18 image.
+QPixmap PickButtonGlyph(const QColor &ink);
 
 // Draws source into target nine-sliced: the corners (given by the margins)
 // at their size, the edges and the centre tiled without scaling.

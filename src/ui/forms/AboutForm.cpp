@@ -4,6 +4,7 @@
 #include "AppTheme.h"
 #include "UpgradeForm.h"
 #include "Version.h"
+#include "MessageForm.h"
 #include "controls/HyperLabel.h"
 #include "platform/SystemHelpers.h"
 
@@ -50,8 +51,15 @@ TAboutForm::TAboutForm(QWidget *owner)
     EMailLink = new THyperLabel(this);
     EMailLink->SetCaption(EMail);
     EMailLink->SetURL(EMail);
-    connect(WebSiteLink, &THyperLabel::Click, this, [this] { OpenUrl(WebSiteLink->Caption()); });
-    connect(EMailLink, &THyperLabel::Click, this, [this] { OpenMail(EMailLink->Caption()); });
+    // With no program to take an address, the user hears of it.
+    connect(WebSiteLink, &THyperLabel::Click, this, [this] {
+        if (!OpenUrl(WebSiteLink->Caption()))
+            ShowCannotOpen(this, WebSiteLink->Caption().trimmed());
+    });
+    connect(EMailLink, &THyperLabel::Click, this, [this] {
+        if (!OpenMail(EMailLink->Caption()))
+            ShowCannotOpen(this, EMailLink->Caption().trimmed());
+    });
     ColourLinks();
 
     CopyrightLabel = new QLabel(QStringLiteral("© Jotterly 开发者。依照 GNU GPL 3.0 或更高版本发布。"), this);

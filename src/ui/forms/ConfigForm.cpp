@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -119,6 +120,13 @@ TConfigForm::TConfigForm(QWidget *owner)
     layout->addWidget(PageControl);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the focus is:
+    // the window sees them before its controls, of which some (the hotkey
+    // field, the drop-down lists, the buttons below the pages) would keep
+    // them or never hand them to the pages.
+    for (QWidget *control : findChildren<QWidget *>())
+        control->installEventFilter(this);
 
     PageControl->setCurrentIndex(cpGeneral);
     RunOnStartupCheckBox->setFocus();
@@ -401,8 +409,12 @@ void TConfigForm::AdjustLayout()
     WindowOpacityLabel->setMinimumWidth(WindowOpacityLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%"))
                                         + S(4));
     // The modifier list shows its four items without scrolling.
+    // A little room below the last: at fractional scales the rows' edges are
+    // rounded to whole device pixels, which would cut a row that ends
+    // exactly at the list's frame.
     const int rowHeight = HotKeyModifierList->sizeHintForRow(0);
-    HotKeyModifierList->setFixedHeight(rowHeight * HotKeyModifierList->count() + 2 * HotKeyModifierList->frameWidth());
+    HotKeyModifierList->setFixedHeight(rowHeight * HotKeyModifierList->count() + 2 * HotKeyModifierList->frameWidth()
+                                       + S(2));
     InsCustomListBox->doItemsLayout();
     PageControl->setMinimumWidth(S(BaseClientWidth) - 2 * margin);
     layout()->activate();
@@ -426,6 +438,20 @@ void TConfigForm::SelectPage(int pageIndex)
     QWidget *const first[cpPageCount] = {RunOnStartupCheckBox, ClipStackTripleCopyCheckBox, HotKeyBaseEdit,
                                          InsLineEdit, CheckUpgradeIntervalComboBox};
     first[pageIndex]->setFocus();
+}
+
+bool TConfigForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            const int count = PageControl->count();
+            SelectPage((PageControl->currentIndex() + (back ? count - 1 : 1)) % count);
+            return true;
+        }
+    }
+    return TBaseForm::eventFilter(watched, event);
 }
 
 QString TConfigForm::SnippetListText(const QString &item)

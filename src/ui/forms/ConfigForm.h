@@ -34,9 +34,11 @@ public:
     ~TConfigForm() override;
 
     void AdjustLayout() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Shows page PageIndex (an index out of range leaves the page as it is)
-    // and puts the focus on its first control.
+    // and puts the focus on its first control. Ctrl+Tab and Ctrl+Shift+Tab
+    // show the next and the previous page this way.
     void SelectPage(int pageIndex);
     // The controls from the settings; backs up the owner's transparency the
     // first time.

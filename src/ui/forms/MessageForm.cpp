@@ -248,3 +248,8 @@ int ShowMsgBox(QWidget *owner, const QString &text, TMsgDlgType dlgType, TMsgDlg
     TMessageForm form(owner, text, dlgType, buttons, defaultIndex);
     return form.exec();
 }
+
+void ShowCannotOpen(QWidget *owner, const QString &what)
+{
+    ShowMsgBox(owner, QStringLiteral("无法打开“%1”。").arg(what), mtError, {mbOK});
+}

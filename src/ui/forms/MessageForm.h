@@ -78,3 +78,5 @@ private:
 // that has the focus.
 int ShowMsgBox(QWidget *owner, const QString &text, TMsgDlgType dlgType, TMsgDlgButtons buttons,
                int defaultIndex = 0);
+// Tells the user that no program opened the file or address named by what.
+void ShowCannotOpen(QWidget *owner, const QString &what);

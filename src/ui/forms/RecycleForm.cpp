@@ -40,18 +40,12 @@ TRecycleForm::TRecycleForm(QWidget *owner, TDataManager &dataManager, TRecycleMa
     ListView->setColumnCount(2);
     ListView->setHeaderLabels({QStringLiteral("标题"), QStringLiteral("删除时间")});
     ListView->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    ListView->setRootIsDecorated(false);
-    ListView->setUniformRowHeights(true);
-    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView->setAllColumnsShowFocus(true);
+    SetUpReportList(ListView);
     QHeaderView *header = ListView->header();
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Fixed);
-    KeepSelectionVisible(ListView);
 
     PreviewPanel = new QFrame;
     // A flat frame in the look's own frame colour, light or dark.

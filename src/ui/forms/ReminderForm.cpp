@@ -31,15 +31,10 @@ TReminderForm::TReminderForm(QWidget *parent)
 
     FListView->setColumnCount(2);
     FListView->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("提醒")});
-    FListView->setRootIsDecorated(false);
-    FListView->setUniformRowHeights(true);
-    FListView->setSelectionMode(QAbstractItemView::SingleSelection);
-    FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetUpReportList(FListView);
     FListView->header()->setStretchLastSection(true);
     FListView->header()->setSectionsMovable(false);
     FListView->setColumnWidth(0, s(130));
-    KeepSelectionVisible(FListView);
 
     for (QPushButton *b : {FOpenButton, FCloseButton}) {
         b->setFixedSize(s(86), s(23));

@@ -54,11 +54,7 @@ TReminderListForm::TReminderListForm(QWidget *owner, const TReminderManager *rem
 
     FListView->setColumnCount(4);
     FListView->setHeaderLabels(Captions);
-    FListView->setRootIsDecorated(false);
-    FListView->setUniformRowHeights(true);
-    FListView->setSelectionMode(QAbstractItemView::SingleSelection);
-    FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetUpReportList(FListView);
     FListView->setSortingEnabled(false);
     QHeaderView *header = FListView->header();
     header->setSectionsMovable(false);
@@ -69,7 +65,6 @@ TReminderListForm::TReminderListForm(QWidget *owner, const TReminderManager *rem
     FListView->setColumnWidth(0, s(60));
     FListView->setColumnWidth(1, s(140));
     FListView->setColumnWidth(3, s(120));
-    KeepSelectionVisible(FListView);
 
     for (QPushButton *b : {FRefreshButton, FCloseButton}) {
         b->setFixedSize(s(90), s(23));

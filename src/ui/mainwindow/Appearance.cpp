@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 
 TAppearance::TAppearance(TAppearanceHost host, QObject *parent)
     : QObject(parent), FHost(std::move(host))
@@ -48,7 +49,13 @@ void TAppearance::ApplyTheme()
     // The menu bar's style draws it dark or leaves it to Fusion at paint
     // time; the outer line, the page panel and the tab views ask for their
     // colours when they paint.
-    FHost.Window->menuBar()->update();
+    QMenuBar *bar = FHost.Window->menuBar();
+    // The bar's overflow button "»" keeps the glyph it was made with: it
+    // takes the one of the look in force.
+    if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"),
+                                                   Qt::FindDirectChildrenOnly))
+        more->setIcon(bar->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, bar));
+    bar->update();
     FHost.MainPanel->update();
     FHost.PagePanel->setFont(FHost.PageFont());
     FHost.PagePanel->update();

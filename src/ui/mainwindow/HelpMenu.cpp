@@ -1,6 +1,7 @@
 #include "HelpMenu.h"
 
 #include "config/SysUtils.h"
+#include "forms/MessageForm.h"
 
 #include "platform/SystemHelpers.h"
 
@@ -62,5 +63,10 @@ void THelpMenu::SetWindowHook(THelpWindow window, std::function<void()> show)
 
 void THelpMenu::ReadmeActionExecute()
 {
-    ShellOpenFile(FReadmeFile);
+    // Without a guide anywhere, the user is told where it belongs.
+    const QString file = !FReadmeFile.isEmpty()
+                             ? FReadmeFile
+                             : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Readme.txt"));
+    if (!ShellOpenFile(file))
+        ShowCannotOpen(qobject_cast<QWidget *>(parent()), QDir::toNativeSeparators(file));
 }

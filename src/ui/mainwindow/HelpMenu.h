@@ -17,6 +17,7 @@ class THelpMenu : public QObject {
 public:
     enum THelpWindow { hwShortcuts, hwExpressionGuide, hwUpgrade, hwAbout };
 
+    // A parent window is the owner of the menu's messages.
     explicit THelpMenu(QString readmeFile = DefaultReadmeFile(), QObject *parent = nullptr);
 
     // "Readme.txt" beside the executable or in the installation's shared
@@ -30,8 +31,8 @@ public:
     QAction *WindowAction(THelpWindow window) const { return FWindowActions[window]; }
     QAction *ReadmeAction() const { return FReadmeAction; }
 
-    // Opens the user guide with the desktop's handler for it; a guide that
-    // cannot be opened is passed over without a word.
+    // Opens the user guide with the desktop's handler for it; when it is
+    // missing or no program opens it, a message names its path.
     void ReadmeActionExecute();
 
 private:

@@ -26,6 +26,29 @@ void TMenuBarStyle::drawControl(ControlElement element, const QStyleOption *opti
     }
 }
 
+QIcon TMenuBarStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+                                  const QWidget *widget) const
+{
+    const QIcon base = QProxyStyle::standardIcon(standardIcon, option, widget);
+    if (standardIcon != SP_ToolBarHorizontalExtensionButton || !IsDarkStyleActive())
+        return base;
+    // Fusion's "»" is drawn in dark ink, which the dark bar swallows: the
+    // same shape in the menu text colour.
+    QList<QSize> sizes = base.availableSizes();
+    if (sizes.isEmpty())
+        sizes << QSize(16, 16);
+    QIcon tinted;
+    for (const QSize &size : std::as_const(sizes)) {
+        QPixmap pixmap = base.pixmap(size);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), StyleColor(clMenuText));
+        painter.end();
+        tinted.addPixmap(pixmap);
+    }
+    return tinted;
+}
+
 void TMenuBarStyle::DrawDarkItem(const QStyleOption *option, QPainter *painter, const QWidget *widget) const
 {
     const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);

@@ -199,6 +199,33 @@ public:
 
 int Alpha(const QWidget &w) { return qRound(w.windowOpacity() * 255); }
 
+// A control of the settings window the focus can be in, and its page.
+struct TFocusStop {
+    const char *Name;
+    int Page;
+    std::function<QWidget *(TConfigForm &)> Control;
+};
+
+const QList<TFocusStop> &FocusStops()
+{
+    static const QList<TFocusStop> stops = {
+        {"page tabs", TConfigForm::cpGeneral, [](TConfigForm &f) { return f.PageControl->tabBar(); }},
+        {"check box", TConfigForm::cpGeneral, [](TConfigForm &f) { return f.RunOnStartupCheckBox; }},
+        {"theme list", TConfigForm::cpGeneral, [](TConfigForm &f) { return f.ThemeComboBox; }},
+        {"opacity slider", TConfigForm::cpGeneral, [](TConfigForm &f) { return f.WindowOpacityTrackBar; }},
+        {"radio button", TConfigForm::cpGeneral,
+         [](TConfigForm &f) { return f.DblClickTitleActionGroup->button(1); }},
+        {"page title field", TConfigForm::cpClipboard, [](TConfigForm &f) { return f.ClipStackPageTitleEdit; }},
+        {"hotkey field", TConfigForm::cpHotKey, [](TConfigForm &f) { return f.HotKeyBaseEdit; }},
+        {"modifier list", TConfigForm::cpHotKey, [](TConfigForm &f) { return f.HotKeyModifierList; }},
+        {"snippet list", TConfigForm::cpInsertText, [](TConfigForm &f) { return f.InsCustomListBox; }},
+        {"snippet button", TConfigForm::cpInsertText, [](TConfigForm &f) { return f.InsCustomAddButton; }},
+        {"interval list", TConfigForm::cpUpgrade, [](TConfigForm &f) { return f.CheckUpgradeIntervalComboBox; }},
+        {"OK button", TConfigForm::cpUpgrade, [](TConfigForm &f) { return f.OkButton; }},
+    };
+    return stops;
+}
+
 } // namespace
 
 class TestConfigForm : public QObject {
@@ -217,10 +244,13 @@ private slots:
     void snippetListText_data();
     void snippetListText();
     void hotKeyField();
+    void ctrlTabTurnsPages_data();
+    void ctrlTabTurnsPages();
     void opensOnItsPage_data();
     void opensOnItsPage();
     void checkUpgradeNowKeepsSettingsOpen();
     void layoutFitsItsTexts();
+    void modifierListShowsEveryRow();
     void mainWindowCommands();
 };
 
@@ -505,6 +535,45 @@ void TestConfigForm::hotKeyField()
     QCOMPARE(AppConfig->HotKeyBase(), vkNone);
 }
 
+void TestConfigForm::ctrlTabTurnsPages_data()
+{
+    QTest::addColumn<int>("stop");
+    for (int i = 0; i < FocusStops().size(); ++i)
+        QTest::newRow(FocusStops()[i].Name) << i;
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the focus is, the
+// hotkey field included, and change no setting on the way.
+void TestConfigForm::ctrlTabTurnsPages()
+{
+    QFETCH(int, stop);
+    const TFocusStop &s = FocusStops()[stop];
+    TSettings settings;
+    AppConfig->SetHotKeyBase(vkZ);
+    AppConfig->SetWindowTransparent(true);
+    AppConfig->SetInsertCustomList({QStringLiteral("x")});
+    TConfigForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const int count = form.PageControl->count();
+    const auto sendFrom = [&](int key, Qt::KeyboardModifiers modifiers) {
+        form.SelectPage(s.Page);
+        QWidget *control = s.Control(form);
+        control->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        // As the keyboard sends them: to the window, which hands them on.
+        QTest::keyClick(form.windowHandle(), Qt::Key(key), modifiers);
+    };
+    sendFrom(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(form.PageControl->currentIndex(), (s.Page + 1) % count);
+    sendFrom(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(form.PageControl->currentIndex(), (s.Page + count - 1) % count);
+    form.StoreSettings();
+    QCOMPARE(AppConfig->HotKeyBase(), vkZ);
+    QVERIFY(AppConfig->WindowTransparent());
+    QCOMPARE(AppConfig->InsertCustomList(), QStringList{QStringLiteral("x")});
+}
+
 void TestConfigForm::opensOnItsPage_data()
 {
     QTest::addColumn<int>("page");
@@ -525,6 +594,12 @@ void TestConfigForm::opensOnItsPage()
     auto focusOnPage = std::make_shared<bool>(false);
     auto record = AnswerModalOf<TConfigForm>([shown, focusOnPage](TConfigForm *form) {
         *shown = form->PageControl->tabText(form->PageControl->currentIndex());
+        // The keyboard focus is known once the window is active, which it
+        // need not be yet when it has only just been shown.
+        if (!QTest::qWaitForWindowActive(form)) {
+            form->reject();
+            return;
+        }
         QWidget *focus = QApplication::focusWidget();
         *focusOnPage = focus && form->PageControl->currentWidget()->isAncestorOf(focus);
         form->reject();
@@ -600,6 +675,32 @@ void TestConfigForm::layoutFitsItsTexts()
     auto *baseLabel = qobject_cast<QLabel *>(form.HotKeyBaseEdit->parentWidget()->findChildren<QLabel *>().first());
     QVERIFY(centredOn(baseLabel, form.HotKeyBaseEdit));
     QCOMPARE(form.HotKeyModifierList->verticalScrollBar()->maximum(), 0);  // all four modifiers in view
+}
+
+// The four modifiers are all in view, whole, without scrolling (also at the
+// desktop's larger scales: the test runs once more at each of them).
+void TestConfigForm::modifierListShowsEveryRow()
+{
+    TSettings settings;
+    TConfigForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.SelectPage(TConfigForm::cpHotKey);
+    QListWidget *list = form.HotKeyModifierList;
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->count(), 4);
+    // Below the last row a pixel to spare: at fractional scales the rows'
+    // edges are rounded to whole device pixels, which may cut a row that
+    // ends exactly at the view's edge.
+    const QRect view = list->viewport()->rect().adjusted(0, 0, 0, -1);
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect row = list->visualItemRect(list->item(i));
+        QVERIFY2(view.contains(row),
+                 qPrintable(QStringLiteral("%1: row %2..%3, view %4").arg(list->item(i)->text())
+                                .arg(row.top())
+                                .arg(row.bottom())
+                                .arg(list->viewport()->height())));
+    }
 }
 
 // The main window's commands around the window: F8 and the transparency

@@ -3,8 +3,10 @@
 #include "forms/ReminderListForm.h"
 
 #include <QHeaderView>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -19,6 +21,8 @@ private slots:
     void listSorting_data();
     void listSorting();
     void listDeleteAndRefresh();
+    void focusFrameAroundTheRow_data();
+    void focusFrameAroundTheRow();
 };
 
 namespace {
@@ -69,6 +73,20 @@ struct TListFixture {
         Manager.AddFromLines(1, "B", {"@提醒 2024-05-01 09:40 Delta"});
         Manager.AddFromLines(7, "C", {"@提醒 2024-05-01 08:00 echo"});
     }
+};
+
+// Fusion, noting where focus frames are drawn.
+class TFocusFrameRecorder : public QProxyStyle {
+public:
+    TFocusFrameRecorder() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameFocusRect)
+            Frames << option->rect;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    mutable QList<QRect> Frames;
 };
 
 } // namespace
@@ -228,6 +246,57 @@ void TestReminderForms::listDeleteAndRefresh()
 
     QTest::keyClick(list.ListView(), Qt::Key_Escape);
     QVERIFY(!list.isVisible());
+}
+
+void TestReminderForms::focusFrameAroundTheRow_data()
+{
+    QTest::addColumn<bool>("popup");
+    QTest::newRow("popup") << true;
+    QTest::newRow("list window") << false;
+}
+
+// The row is the unit: the focus frame goes around all its cells, as the
+// selection does.
+void TestReminderForms::focusFrameAroundTheRow()
+{
+    QFETCH(bool, popup);
+    TListFixture f;
+    TFocusFrameRecorder style;  // outlives the window that uses it
+    std::unique_ptr<QWidget> window;
+    QTreeWidget *list = nullptr;
+    if (popup) {
+        auto *form = new TReminderForm;
+        form->AddReminders({Item("a", At(9, 30), "喝水"), Item("b", At(9, 31), "开会")});
+        list = form->ListView();
+        window.reset(form);
+    } else {
+        auto *form = new TReminderListForm(nullptr, &f.Manager, &f.Titles);
+        list = form->ListView();
+        window.reset(form);
+    }
+    list->setStyle(&style);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(1));
+    QTRY_VERIFY(list->hasFocus());
+    style.Frames.clear();
+    list->viewport()->repaint();
+    QVERIFY(!style.Frames.isEmpty());
+    const QRect row = list->visualItemRect(list->topLevelItem(1));
+    const QHeaderView *header = list->header();
+    const int last = list->columnCount() - 1;
+    const int rowRight = header->sectionViewportPosition(last) + header->sectionSize(last) - 1;
+    for (const QRect &frame : std::as_const(style.Frames)) {
+        QCOMPARE(frame.top(), row.top());
+        QVERIFY2(frame.left() <= header->sectionViewportPosition(0) && frame.right() >= rowRight,
+                 qPrintable(QStringLiteral("frame %1..%2, row %3..%4")
+                                .arg(frame.left())
+                                .arg(frame.right())
+                                .arg(header->sectionViewportPosition(0))
+                                .arg(rowRight)));
+    }
 }
 
 QTEST_MAIN(TestReminderForms)

@@ -2,11 +2,15 @@
 #include "QtTranslation.h"
 #include "common/PortalBus.h"
 #include "config/EffectiveTheme.h"
+#include "controls/HyperLabel.h"
+#include "controls/PickButton.h"
 #include "controls/VertTabSetListBox.h"
+#include "forms/AboutForm.h"
 #include "mainwindow/Appearance.h"
 #include "mainwindow/HelpMenu.h"
 #include "mainwindow/MenuBarStyle.h"
 #include "platform/SystemColorScheme.h"
+#include "platform/SystemHelpers.h"
 #include "ui/MainWindowProgram.h"
 
 #include <QColorDialog>
@@ -16,6 +20,7 @@
 #include <QFontDialog>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
+#include <QToolButton>
 
 // Catches what the program hands to the desktop to open.
 class TUrlCatcher : public QObject {
@@ -32,6 +37,32 @@ bool Near(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
            && std::abs(a.blue() - b.blue()) <= 8;
+}
+
+// Pixels that stand out plainly from the colour at the image's corner, the
+// ground the glyphs are drawn on.
+bool IsInk(const QImage &image, int x, int y)
+{
+    return std::abs(image.pixelColor(x, y).lightness() - image.pixelColor(0, 0).lightness()) >= 80;
+}
+
+int InkPixels(const QImage &image)
+{
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += IsInk(image, x, y);
+    return ink;
+}
+
+// Separate strokes of ink met going down the column at x.
+int InkRuns(const QImage &image, int x)
+{
+    int runs = 0;
+    for (int y = 0; y < image.height(); ++y)
+        if (IsInk(image, x, y) && (y == 0 || !IsInk(image, x, y - 1)))
+            ++runs;
+    return runs;
 }
 
 bool HasPixelNear(const QImage &image, const QColor &color)
@@ -107,10 +138,14 @@ private slots:
     void menus();
     void helpMenuHooks();
     void readmeOpensBesideProgram();
+    void openFailuresAreTold_data();
+    void openFailuresAreTold();
     void wordWrapAndLineNumbers();
     void themeSwitchesLive();
     void darkMenuBarItems_data();
     void darkMenuBarItems();
+    void barGlyphsInBothLooks_data();
+    void barGlyphsInBothLooks();
     void fontDialog();
     void backgroundPerColourTheme();
 
@@ -193,12 +228,54 @@ void TestAppearance::readmeOpensBesideProgram()
     THelpMenu help(readme);
     help.ReadmeAction()->trigger();
     QCOMPARE(catcher.Opened, QList<QUrl>{QUrl::fromLocalFile(readme)});
-    // A guide that is not there is passed over without a word.
-    THelpMenu missing(dir.filePath("gone.txt"));
-    missing.ReadmeAction()->trigger();
-    QCOMPARE(catcher.Opened.size(), 1);
     QVERIFY(!QApplication::activeModalWidget());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestAppearance::openFailuresAreTold_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("named");  // %1: the guide's path
+    QTest::addColumn<int>("opensAsked");
+    QTest::newRow("guide no program opens") << "guide" << "无法打开“%1”。" << 1;
+    QTest::newRow("guide missing") << "missing guide" << "无法打开“%1”。" << 0;
+    QTest::newRow("web site link") << "web site" << "无法打开“https://jotterly.org/”。" << 1;
+    QTest::newRow("e-mail link") << "e-mail" << "无法打开“dev@jotterly.org”。" << 1;
+}
+
+// When no program takes a file or an address, the user is told which.
+void TestAppearance::openFailuresAreTold()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, named);
+    QFETCH(int, opensAsked);
+    QTemporaryDir dir;
+    const QString readme = dir.filePath("Readme.txt");
+    if (target == "guide")
+        QVERIFY(WriteBytes(readme, "guide"));
+    int asked = 0;
+    SetUrlOpener([&asked](const QUrl &) {
+        ++asked;
+        return false;
+    });
+    QWidget window;
+    // The About window is modal too: only the message box is answered.
+    auto box = AnswerModalOf<TMessageForm>([](TMessageForm *b) { b->DefaultButton()->click(); });
+    if (target.endsWith("guide")) {
+        THelpMenu help(readme, &window);
+        help.ReadmeAction()->trigger();
+    } else {
+        TAboutForm about(&window);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QTest::mouseClick(target == "web site" ? about.WebSiteLink : about.EMailLink, Qt::LeftButton,
+                          Qt::NoModifier, QPoint(2, 2));
+    }
+    SetUrlOpener({});
+    QCOMPARE(asked, opensAsked);
+    QVERIFY(box->Seen);
+    QCOMPARE(box->Caption, QStringLiteral("错误"));
+    QCOMPARE(box->Text, named.arg(QDir::toNativeSeparators(readme)));
 }
 
 void TestAppearance::wordWrapAndLineNumbers()
@@ -316,6 +393,42 @@ void TestAppearance::darkMenuBarItems()
     QCOMPARE(image.pixelColor(5, 23), StyleColor(clBtnShadow));
     QCOMPARE(image.pixelColor(90, 23), StyleColor(clBtnShadow));
     QCOMPARE(image.pixelColor(90, 22), StyleColor(clBtnFace));
+}
+
+void TestAppearance::barGlyphsInBothLooks_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// A narrow window moves menus into the menu bar's "»" button, and the tab
+// bar's page-list button shows ☰ and ▾: both stand out in either look.
+void TestAppearance::barGlyphsInBothLooks()
+{
+    QFETCH(bool, dark);
+    // The look is in place before the window is made, as at start-up.
+    FSystemDark = dark;
+    ApplyAppTheme(dark ? atDark : atLight);
+    TMainWindowProgram p;
+    AppConfig->SetTheme(dark ? atDark : atLight);
+    p.W().Appearance()->ApplyTheme();
+    p.W().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.W()));
+    p.W().resize(300, p.W().height());
+    auto *more = p.W().menuBar()->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(more);
+    QTRY_VERIFY(more->isVisible());
+    // The button as it stands on the bar.
+    const QImage chevrons = p.W().menuBar()->grab(more->geometry()).toImage();
+    QVERIFY2(InkPixels(chevrons) >= 6, qPrintable(QString::number(InkPixels(chevrons))));
+
+    TPickButton *pick = p.W().HorzTabSet()->PickButton();
+    QVERIFY(pick->isVisible());
+    const QImage glyph = pick->grab().toImage();
+    // Three list lines on the left, the arrow on the right.
+    QCOMPARE(InkRuns(glyph, glyph.width() * 8 / 22), 3);
+    QCOMPARE(InkRuns(glyph, glyph.width() * 16 / 22), 1);
 }
 
 void TestAppearance::fontDialog()
