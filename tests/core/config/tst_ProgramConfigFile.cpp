@@ -159,8 +159,9 @@ void TestProgramConfigFile::oddFileRewrittenOnSigterm()
         {"WindowOpacity", "20"}, {"Theme", "2"}, {"ClipStackMaxItems", "200"}, {"VertTabBarWidth", "120"},
         {"QuickCopyMode", "0"}, {"CheckUpgradeInterval", "2"}, {"TabBarDisplayMode", "1"}, {"WordWrap", "True"},
         {"StayOnTop", "True"}, {"FontSize", "12"}, {"PageIndex", "0"}, {"ClipStackPageTitle", "剪贴板"},
-        {"InsertCustomList", "U8:"}, {"MyOwnKey", "kept"}, {"HotKeyBase", "59"}, {"RunOnStartup", "True"},
-        {"FontName", "微软雅黑"}};
+        {"InsertCustomList", "U8:"}, {"MyOwnKey", "kept"}, {"HotKeyBase", "59"},
+        // An existing file is no first start, so no autostart entry was made, and the setting tells so.
+        {"RunOnStartup", "False"}, {"FontName", "微软雅黑"}};
     for (const auto &pair : expected)
         QCOMPARE(doc.ReadString("Config", QString::fromUtf8(pair.first), "<missing>"), QString::fromUtf8(pair.second));
     QVERIFY(keys.contains("windowopacity"));  // the user's spelling stays

@@ -87,6 +87,9 @@ struct TLook {
 
     static TLook Of(TMainWindowProgram &p, int readOnlyPage)
     {
+        // The bar repaints from posted events after a theme change, as it
+        // does for the user before the next frame.
+        QCoreApplication::sendPostedEvents();
         TLook look;
         look.Dark = IsDarkStyleActive();
         const QImage bar = p.W().menuBar()->grab().toImage();
@@ -275,7 +278,7 @@ void TestAppearance::openFailuresAreTold()
     QCOMPARE(asked, opensAsked);
     QVERIFY(box->Seen);
     QCOMPARE(box->Caption, QStringLiteral("错误"));
-    QCOMPARE(box->Text, named.arg(QDir::toNativeSeparators(readme)));
+    QCOMPARE(box->Text, QString(named).replace(QStringLiteral("%1"), QDir::toNativeSeparators(readme)));
 }
 
 void TestAppearance::wordWrapAndLineNumbers()
