@@ -4,6 +4,7 @@
 // the installer writes it, once to a disk that stalls for two seconds at
 // the start, so that the network runs far ahead of it. The server runs in a
 // child process, so the figures are the client's alone.
+#include "MemoryUse.h"
 #include "ProcessMemory.h"
 #include "upgrade/UpgradeHttp.h"
 
@@ -131,6 +132,7 @@ void RunCase(const char *name, const QUrl &url, qint64 total, bool stalling)
 
 int main(int argc, char **argv)
 {
+    ReturnLargeBlocksToSystem();  // as the program does
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.value(1) == QLatin1String("serve"))

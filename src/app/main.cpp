@@ -2,6 +2,7 @@
 #include "Application.h"
 
 #include "Exception.h"
+#include "MemoryUse.h"
 #include "Version.h"
 #include "forms/MessageForm.h"
 
@@ -44,6 +45,7 @@ bool isQtOption(const char *arg)
 
 int main(int argc, char *argv[])
 {
+    ReturnLargeBlocksToSystem();
     // Answered before any window system or running copy is involved, so
     // they work anywhere, even without a display.
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
