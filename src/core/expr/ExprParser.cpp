@@ -255,18 +255,24 @@ TExprNode *TExprParser::NewPower(TExprNode *base, TExprNode *exponent)
 
 TExprNode *TExprParser::NewPercent(TExprNode *operand)
 {
-    TExprNode *hundred = FExprNodes.NewNode(nkConstant, dtInteger, eoUnknown, nullptr, nullptr);
-    hundred->SetNumbericValue(dtInteger, qint64(100));
-    TExprNode *node = FExprNodes.NewNode(nkOperator, dtUnknown, eoDiv, operand, hundred);
-    CompleteOperator(node, &TExprParser::CheckArithmeticTypes);
-    return node;
+    return NewArithmetic(eoDiv, operand, NewIntegerConstant(100));
 }
 
 TExprNode *TExprParser::NewNegation(TExprNode *operand)
 {
-    TExprNode *zero = FExprNodes.NewNode(nkConstant, dtInteger, eoUnknown, nullptr, nullptr);
-    zero->SetNumbericValue(dtInteger, qint64(0));
-    TExprNode *node = FExprNodes.NewNode(nkOperator, dtUnknown, eoSub, zero, operand);
+    return NewArithmetic(eoSub, NewIntegerConstant(0), operand);
+}
+
+TExprNode *TExprParser::NewIntegerConstant(qint64 value)
+{
+    TExprNode *node = FExprNodes.NewNode(nkConstant, dtInteger, eoUnknown, nullptr, nullptr);
+    node->SetNumbericValue(dtInteger, value);
+    return node;
+}
+
+TExprNode *TExprParser::NewArithmetic(TExprOperator op, TExprNode *left, TExprNode *right)
+{
+    TExprNode *node = FExprNodes.NewNode(nkOperator, dtUnknown, op, left, right);
     CompleteOperator(node, &TExprParser::CheckArithmeticTypes);
     return node;
 }

@@ -96,6 +96,8 @@ private:
     TExprNode *NewPower(TExprNode *base, TExprNode *exponent);
     TExprNode *NewPercent(TExprNode *operand);
     TExprNode *NewNegation(TExprNode *operand);
+    TExprNode *NewIntegerConstant(qint64 value);
+    TExprNode *NewArithmetic(TExprOperator op, TExprNode *left, TExprNode *right);
     TExprNode *ReadNumberLiteral();
     void CheckArithmeticTypes(TExprNode *node);
     void CheckBooleanTypes(TExprNode *node);

@@ -564,21 +564,10 @@ void TestExprParser::bestEffortTypedForms_data()
     QTest::newRow("full-width unknown name") << "x＝5" << 3 << 1 << true << "5";
 }
 
+// The same check as for the plain forms, over the table of typed forms.
 void TestExprParser::bestEffortTypedForms()
 {
-    QFETCH(QString, text);
-    QFETCH(int, start);
-    QFETCH(int, length);
-    QFETCH(bool, extracted);
-    QFETCH(QString, shown);
-    TExprParser p;
-    int s = 0, l = 0;
-    bool x = false;
-    p.ExecuteBestEffort(text, s, l, x);
-    QCOMPARE(s, start);
-    QCOMPARE(l, length);
-    QCOMPARE(x, extracted);
-    QCOMPARE(p.GetResultForDisplay(), shown);
+    bestEffort();
 }
 
 QTEST_GUILESS_MAIN(TestExprParser)
