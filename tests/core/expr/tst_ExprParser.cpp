@@ -479,13 +479,10 @@ void TestExprParser::typedForms_data()
     QTest::newRow("full-width digits in a function name") << "LOG１０(100)" << "2";
 }
 
+// The same check as for the plain forms, over the table of typed forms.
 void TestExprParser::typedForms()
 {
-    QFETCH(QString, expr);
-    QFETCH(QString, shown);
-    TExprParser p;
-    p.Execute(expr);
-    QCOMPARE(p.GetResultForDisplay(), shown);
+    display();
 }
 
 void TestExprParser::typedFormErrors_data()
@@ -509,19 +506,10 @@ void TestExprParser::typedFormErrors_data()
     QTest::newRow("full-width division by zero") << "１÷０" << 4011 << "表达式错误: 除数不能为零。";
 }
 
+// The same check as for the plain forms, over the table of typed forms.
 void TestExprParser::typedFormErrors()
 {
-    QFETCH(QString, expr);
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    TExprParser p;
-    try {
-        p.Execute(expr);
-        QFAIL(qPrintable(QStringLiteral("no error, result %1").arg(p.GetResultForDisplay())));
-    } catch (const EExprException &e) {
-        QCOMPARE(e.ErrorCode(), code);
-        QCOMPARE(e.Message(), message);
-    }
+    errors();
 }
 
 void TestExprParser::longPowerChainsEvaluate()

@@ -269,18 +269,10 @@ void TestExprScanner::typedFormErrors_data()
     QTest::newRow("full-width caret is no operator") << "2＾3" << 4001 << "表达式错误: 表达式中出现不正确的字符 '＾'。";
 }
 
+// The same check as for the plain forms, over the table of typed forms.
 void TestExprScanner::typedFormErrors()
 {
-    QFETCH(QString, text);
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    try {
-        Tokens(text);
-        QFAIL("no error");
-    } catch (const EExprException &e) {
-        QCOMPARE(e.ErrorCode(), code);
-        QCOMPARE(e.Message(), message);
-    }
+    errors();
 }
 
 // Whether a "%" is a remainder depends on what follows it; a text cut
