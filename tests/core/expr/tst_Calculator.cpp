@@ -89,12 +89,15 @@ void TestCalculator::lines_data()
     QTest::newRow("failing sum among words") << "x 1/0+1+1+1" << "!表达式错误: 除数不能为零。";
 }
 
-void TestCalculator::lines()
+namespace {
+
+// Runs the calculator on a line and compares what it did with the line
+// expected after it: "!" and a message for an error, the line itself when
+// nothing is written.
+void CheckLine(const QString &before, const QString &after, TCalculatorAction &a)
 {
-    QFETCH(QString, before);
-    QFETCH(QString, after);
     TExprParser parser;
-    const TCalculatorAction a = ProcessCalculatorText(parser, before);
+    a = ProcessCalculatorText(parser, before);
     if (after.startsWith(QLatin1Char('!'))) {
         QCOMPARE(a.Kind, TCalculatorAction::caError);
         QCOMPARE(a.ErrorMessage, after.mid(1));
@@ -106,6 +109,16 @@ void TestCalculator::lines()
     }
     QCOMPARE(a.Kind, TCalculatorAction::caInsert);
     QCOMPARE(before + a.InsertText, after);
+}
+
+} // namespace
+
+void TestCalculator::lines()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    TCalculatorAction a;
+    CheckLine(before, after, a);
 }
 
 void TestCalculator::selection_data()
@@ -243,19 +256,10 @@ void TestCalculator::typedForms()
     QFETCH(QString, after);
     QFETCH(int, selStart);
     QFETCH(int, selLength);
-    TExprParser parser;
-    const TCalculatorAction a = ProcessCalculatorText(parser, before);
-    if (after.startsWith(QLatin1Char('!'))) {
-        QCOMPARE(a.Kind, TCalculatorAction::caError);
-        QCOMPARE(a.ErrorMessage, after.mid(1));
+    TCalculatorAction a;
+    CheckLine(before, after, a);
+    if (QTest::currentTestFailed() || a.Kind != TCalculatorAction::caInsert)
         return;
-    }
-    if (after == before) {
-        QCOMPARE(a.Kind, TCalculatorAction::caNothing);
-        return;
-    }
-    QCOMPARE(a.Kind, TCalculatorAction::caInsert);
-    QCOMPARE(before + a.InsertText, after);
     QCOMPARE(a.Select, selStart >= 0);
     if (a.Select) {
         QCOMPARE(a.SelStart, selStart);
