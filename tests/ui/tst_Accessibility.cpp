@@ -1,11 +1,6 @@
-#include "Clock.h"
 #include "controls/ScrollButton.h"
 #include "controls/VertTabSetListBox.h"
-#include "forms/ConfigForm.h"
-#include "forms/RecycleForm.h"
-#include "forms/ReminderForm.h"
-#include "forms/ReminderListForm.h"
-#include "ui/MainWindowProgram.h"
+#include "ui/AccessibleWindows.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -23,8 +18,6 @@ private slots:
 };
 
 namespace {
-
-enum TWindowKind { wkMain, wkSettings, wkRecycleBin, wkReminderList, wkReminderPopup };
 
 // The controls a user operates; panels, labels and rows are not among them.
 bool Interactive(QAccessible::Role role)
@@ -106,37 +99,9 @@ void TestAccessibility::everyControlIsNamed_data()
 void TestAccessibility::everyControlIsNamed()
 {
     QFETCH(int, window);
-    TMainWindowProgram p;
-    p.AddPages({QStringLiteral("日程")});
-    p.Memo()->SetMemoSelText(QStringLiteral("@提醒 2024-05-01 09:00 开会"), true);
-    TManualClock clock{QDateTime(QDate(2024, 5, 1), QTime(9, 30))};
-    TReminderManager reminders{clock};
-    reminders.AddFromLines(1, QStringLiteral("P1"), {QStringLiteral("@提醒 2024-05-01 09:00 开会")});
-    const QStringList titles{QStringLiteral("默认页"), QStringLiteral("日程")};
-
-    std::unique_ptr<QWidget> owned;
-    switch (window) {
-    case wkSettings:
-        owned = std::make_unique<TConfigForm>();
-        break;
-    case wkRecycleBin:
-        owned = std::make_unique<TRecycleForm>(nullptr, *p.Data, *p.Recycle);
-        break;
-    case wkReminderList:
-        owned = std::make_unique<TReminderListForm>(nullptr, &reminders, &titles);
-        break;
-    case wkReminderPopup: {
-        auto popup = std::make_unique<TReminderForm>();
-        popup->AddReminders(reminders.Items());
-        owned = std::move(popup);
-        break;
-    }
-    default:
-        break;
-    }
-    QWidget *shown = owned ? owned.get() : &p.W();
-    shown->show();
-    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    TAccessibleWindows windows;
+    QWidget *shown = windows.Show(TWindowKind(window));
+    QVERIFY(shown);
     const QStringList unnamed = Unnamed(shown);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
 }

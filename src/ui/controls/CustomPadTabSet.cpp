@@ -60,13 +60,15 @@ QAccessibleInterface *PadTabSetAccessibleFactory(const QString &, QObject *objec
 TCustomPadTabSet::TCustomPadTabSet(QWidget *parent)
     : QWidget(parent),
       FTabs(this),
-      FPickButton(new TPickButton(this)),
-      FScrollLeftBtn(new TScrollButton(this, sbtLeft)),
-      FScrollRightBtn(new TScrollButton(this, sbtRight)),
       FUpdateTimer(new QTimer(this))
 {
+    // Before the buttons exist: with a screen reader listening, a new
+    // widget's interface is made, and kept, as soon as it is created.
     static const bool accessible = (QAccessible::installFactory(PadTabSetAccessibleFactory), true);
     Q_UNUSED(accessible);
+    FPickButton = new TPickButton(this);
+    FScrollLeftBtn = new TScrollButton(this, sbtLeft);
+    FScrollRightBtn = new TScrollButton(this, sbtRight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     resize(185, 25);
