@@ -12,6 +12,7 @@ packages=(
   libssl-dev clang libclang-rt-14-dev python3
   xvfb xauth xdotool x11-utils xclip imagemagick trayer openbox
   desktop-file-utils appstream dpkg-dev file lintian
+  dbus-daemon at-spi2-core python3-pyatspi
   fonts-wqy-microhei
 )
 

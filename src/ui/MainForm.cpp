@@ -467,6 +467,7 @@ void TMainForm::CreateTabViews()
     auto *horzLayout = new QVBoxLayout(FHorzTabPanel);
     horzLayout->setContentsMargins(0, 0, 0, 0);
     FHorzTabSet = new TPadTabSet(FHorzTabPanel);
+    FHorzTabSet->setAccessibleName(QStringLiteral("页面"));
     horzLayout->addWidget(FHorzTabSet);
     outer->layout()->addWidget(FHorzTabPanel);
 
@@ -482,6 +483,7 @@ void TMainForm::CreateTabViews()
     vertLayout->setContentsMargins(0, 0, 0, 0);
     FVertTabSetListBox = new TVertTabSetListBox(FVertTabPanel);
     FVertTabSetListBox->setFrameShape(QFrame::NoFrame);
+    FVertTabSetListBox->setAccessibleName(QStringLiteral("页面"));
     FVertTabSetListBox->setFont(font());
     vertLayout->addWidget(FVertTabSetListBox);
     FVertTabPanel->hide();
@@ -839,6 +841,7 @@ TPadMemo *TMainForm::GetPageMemo(int pageIndex)
         FPendingText.remove(layer);
     }
     SetupMemo(memo, FPageReadOnlyList.at(pageIndex));
+    NameEditor(memo, FPageTitles.at(pageIndex));
     FReminders->WatchPageMemo(layer, memo);
     if (layer == FLayerList->ActiveLayer())
         memo->show();
@@ -883,6 +886,13 @@ void TMainForm::SetupMemo(TPadMemo *memo, bool readOnly)
     for (auto signal : {&QPlainTextEdit::selectionChanged, &QPlainTextEdit::textChanged})
         connect(memo, signal, this, &TMainForm::UpdateActions);
     connect(memo, &QPlainTextEdit::undoAvailable, this, &TMainForm::UpdateActions);
+}
+
+void TMainForm::NameEditor(TPadMemo *memo, const QString &title)
+{
+    // A screen reader announces which page the caret is in when the editor
+    // takes the focus.
+    memo->setAccessibleName(QStringLiteral("页面：") + title);
 }
 
 void TMainForm::UpdateMemoColor(TPadMemo *memo)
@@ -943,6 +953,7 @@ void TMainForm::ShowPageItem(int pageIndex, const TPageItem &item)
     } else if (memo) {
         TOutsideChangeWatcher::ReloadEditorText(memo, item.PageText);
         memo->SetReadOnly(readOnly);
+        NameEditor(memo, title);
         UpdateMemoColor(memo);
     } else {
         FPendingText.insert(layer, item.PageText);
@@ -1283,6 +1294,8 @@ void TMainForm::ChgPageTitleActionExecute()
     // The store keeps a title on one line; so does the window.
     title.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral(" "));
     FPageTitles[current] = title;
+    if (TPadMemo *memo = ExistingPageMemo(current))
+        NameEditor(memo, title);
     RefreshTabs(current);
 }
 

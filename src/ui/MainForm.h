@@ -179,6 +179,7 @@ private:
     bool SearchFilterActive() const;
     TPadMemo *MemoOfLayer(TLayer *layer) const;
     void SetupMemo(TPadMemo *memo, bool readOnly);
+    void NameEditor(TPadMemo *memo, const QString &title);
     void UpdateMemoColor(TPadMemo *memo);
     void ApplyPageLook(TPadMemo *memo);
     void ApplyViewLook(TLongLinePageView *view);

@@ -1474,10 +1474,12 @@ void TestMainForm::tabViewsForScreenReaders()
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
     QVERIFY(list);
     QCOMPARE(list->role(), QAccessible::PageTabList);
+    // The bar's pick and scroll buttons follow its tabs.
+    const int buttons = vertical ? 0 : 3;
     const auto read = [&] {
         QStringList names;
         int selected = -1;
-        for (int i = 0; i < list->childCount(); ++i) {
+        for (int i = 0; i < list->childCount() - buttons; ++i) {
             QAccessibleInterface *tab = list->child(i);
             if (!tab || tab->role() != QAccessible::PageTab || tab->parent() != list || list->indexOfChild(tab) != i
                 || !list->rect().contains(tab->rect()) || list->childAt(tab->rect().center().x(), tab->rect().center().y()) != tab)
@@ -1501,7 +1503,7 @@ void TestMainForm::tabViewsForScreenReaders()
     // The list follows the pages: the empty first page goes at once.
     p.Key(Qt::Key_Delete, Qt::AltModifier);
     QCOMPARE(read(), QStringLiteral("*甲|乙 selected 0"));
-    QCOMPARE(list->childCount(), 2);
+    QCOMPARE(list->childCount(), 2 + buttons);
 }
 
 void TestMainForm::looks_data()

@@ -85,12 +85,17 @@ TAccessiblePageTabList::~TAccessiblePageTabList()
 
 int TAccessiblePageTabList::childCount() const
 {
-    return TabCount();
+    return TabCount() + Buttons().size();
 }
 
 QAccessibleInterface *TAccessiblePageTabList::child(int index) const
 {
-    if (index < 0 || index >= TabCount())
+    const int tabs = TabCount();
+    if (index >= tabs) {
+        QWidget *button = Buttons().value(index - tabs);
+        return button ? QAccessible::queryAccessibleInterface(button) : nullptr;
+    }
+    if (index < 0)
         return nullptr;
     if (const QAccessible::Id id = FTabs.value(index))
         return QAccessible::accessibleInterface(id);
@@ -101,6 +106,10 @@ QAccessibleInterface *TAccessiblePageTabList::child(int index) const
 
 int TAccessiblePageTabList::indexOfChild(const QAccessibleInterface *child) const
 {
+    if (!child)
+        return -1;
+    if (const int button = Buttons().indexOf(qobject_cast<QWidget *>(child->object())); button >= 0)
+        return TabCount() + button;
     const auto *tab = dynamic_cast<const TTab *>(child);
     return tab && tab->List() == this && tab->isValid() ? tab->Index() : -1;
 }
@@ -108,6 +117,10 @@ int TAccessiblePageTabList::indexOfChild(const QAccessibleInterface *child) cons
 QAccessibleInterface *TAccessiblePageTabList::childAt(int x, int y) const
 {
     const QPoint pos = widget()->mapFromGlobal(QPoint(x, y));
+    const QList<QWidget *> buttons = Buttons();
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons.at(i)->isVisible() && buttons.at(i)->geometry().contains(pos))
+            return child(TabCount() + i);
     for (int i = 0; i < TabCount(); ++i)
         if (TabRect(i).contains(pos))
             return child(i);
@@ -134,4 +147,22 @@ void TAccessiblePageTabList::NotifyTabsChanged(QWidget *view)
         return;
     QAccessibleEvent event(view, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&event);
+}
+
+TAccessibleViewButton::TAccessibleViewButton(QWidget *button, std::function<void()> press)
+    : QAccessibleWidget(button, QAccessible::PushButton), FPress(std::move(press))
+{
+}
+
+QStringList TAccessibleViewButton::actionNames() const
+{
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+}
+
+void TAccessibleViewButton::doAction(const QString &name)
+{
+    if (name != pressAction())
+        QAccessibleWidget::doAction(name);
+    else if (widget()->isEnabled() && FPress)
+        FPress();
 }

@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <functional>
 
 // What assistive technology sees of a tab view: a page tab list whose
 // children are page tabs, named by their captions. The tab of the current
@@ -18,6 +19,9 @@ public:
     virtual QRect TabRect(int index) const = 0;
     virtual int CurrentTab() const = 0;
     virtual void SelectTab(int index) = 0;
+    // Buttons the view holds beside its tabs, as child widgets. They follow
+    // the tabs among the children, so a tab's index stays its position.
+    virtual QList<QWidget *> Buttons() const { return {}; }
 
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;
@@ -36,4 +40,17 @@ private:
     // reads its caption and state from the view each time, so a position's
     // interface stays right while captions move.
     mutable QHash<int, QAccessible::Id> FTabs;
+};
+
+// A button a tab view draws itself: a push button named by its widget's
+// accessible name, whose press action does what a click does.
+class TAccessibleViewButton : public QAccessibleWidget {
+public:
+    TAccessibleViewButton(QWidget *button, std::function<void()> press);
+
+    QStringList actionNames() const override;
+    void doAction(const QString &name) override;
+
+private:
+    std::function<void()> FPress;
 };

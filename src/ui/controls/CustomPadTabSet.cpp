@@ -14,8 +14,8 @@
 
 namespace {
 
-// The bar's tabs for assistive technology; the pick and scroll buttons only
-// repeat what the tabs offer.
+// The bar's tabs for assistive technology, followed by its pick and scroll
+// buttons.
 class TPadTabSetAccessible : public TAccessiblePageTabList {
 public:
     explicit TPadTabSetAccessible(TCustomPadTabSet *bar) : TAccessiblePageTabList(bar), FBar(bar) {}
@@ -29,6 +29,10 @@ public:
         if (index >= 0 && index < FBar->Tabs().Count())
             FBar->SetTabIndex(index);
     }
+    QList<QWidget *> Buttons() const override
+    {
+        return {FBar->PickButton(), FBar->ScrollLeftButton(), FBar->ScrollRightButton()};
+    }
 
 private:
     TCustomPadTabSet *FBar;
@@ -36,8 +40,19 @@ private:
 
 QAccessibleInterface *PadTabSetAccessibleFactory(const QString &, QObject *object)
 {
-    auto *bar = qobject_cast<TCustomPadTabSet *>(object);
-    return bar ? new TPadTabSetAccessible(bar) : nullptr;
+    if (auto *bar = qobject_cast<TCustomPadTabSet *>(object))
+        return new TPadTabSetAccessible(bar);
+    if (auto *pick = qobject_cast<TPickButton *>(object)) {
+        auto *bar = static_cast<TCustomPadTabSet *>(pick->parentWidget());
+        return new TAccessibleViewButton(pick, [bar] { bar->PopupPickMenu(); });
+    }
+    if (auto *scroll = qobject_cast<TScrollButton *>(object)) {
+        auto *bar = static_cast<TCustomPadTabSet *>(scroll->parentWidget());
+        if (scroll->ButtonType() == sbtRight)
+            return new TAccessibleViewButton(scroll, [bar] { bar->ScrollTabsRight(); });
+        return new TAccessibleViewButton(scroll, [bar] { bar->ScrollTabsLeft(); });
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -45,13 +60,15 @@ QAccessibleInterface *PadTabSetAccessibleFactory(const QString &, QObject *objec
 TCustomPadTabSet::TCustomPadTabSet(QWidget *parent)
     : QWidget(parent),
       FTabs(this),
-      FPickButton(new TPickButton(this)),
-      FScrollLeftBtn(new TScrollButton(this, sbtLeft)),
-      FScrollRightBtn(new TScrollButton(this, sbtRight)),
       FUpdateTimer(new QTimer(this))
 {
+    // Before the buttons exist: with a screen reader listening, a new
+    // widget's interface is made, and kept, as soon as it is created.
     static const bool accessible = (QAccessible::installFactory(PadTabSetAccessibleFactory), true);
     Q_UNUSED(accessible);
+    FPickButton = new TPickButton(this);
+    FScrollLeftBtn = new TScrollButton(this, sbtLeft);
+    FScrollRightBtn = new TScrollButton(this, sbtRight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     resize(185, 25);

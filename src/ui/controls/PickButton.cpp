@@ -13,6 +13,7 @@ TPickButton::TPickButton(TCustomPadTabSet *tabSet)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setToolTip(QStringLiteral("标签列表"));
+    setAccessibleName(QStringLiteral("页面列表"));
 }
 
 void TPickButton::Popup()

@@ -290,6 +290,8 @@ QWidget *TConfigForm::CreateHotKeyPage()
     auto *modifierLabel = new QLabel(QStringLiteral("组合键:"), group);
     baseLabel->setBuddy(HotKeyBaseEdit);
     modifierLabel->setBuddy(HotKeyModifierList);
+    // A list view does not take its name from its label.
+    HotKeyModifierList->setAccessibleName(QStringLiteral("组合键"));
     auto *grid = new QGridLayout(group);
     grid->addWidget(baseLabel, 0, 0);
     grid->addWidget(HotKeyBaseEdit, 0, 1);
@@ -342,6 +344,7 @@ QWidget *TConfigForm::CreateInsertTextPage()
     // window taller.
     InsCustomListBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     customLabel->setBuddy(InsCustomListBox);
+    InsCustomListBox->setAccessibleName(QStringLiteral("自定义"));
     InsCustomAddButton = new QPushButton(QStringLiteral("添加"), page);
     InsCustomModifyButton = new QPushButton(QStringLiteral("修改"), page);
     InsCustomDeleteButton = new QPushButton(QStringLiteral("删除"), page);

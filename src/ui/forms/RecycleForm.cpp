@@ -37,6 +37,7 @@ TRecycleForm::TRecycleForm(QWidget *owner, TDataManager &dataManager, TRecycleMa
                    | Qt::WindowCloseButtonHint);
 
     ListView = new QTreeWidget;
+    ListView->setAccessibleName(QStringLiteral("回收站"));
     ListView->setColumnCount(2);
     ListView->setHeaderLabels({QStringLiteral("标题"), QStringLiteral("删除时间")});
     ListView->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -52,6 +53,7 @@ TRecycleForm::TRecycleForm(QWidget *owner, TDataManager &dataManager, TRecycleMa
     PreviewPanel->setFrameShape(QFrame::StyledPanel);
     PreviewPanel->setFrameShadow(QFrame::Plain);
     PreviewMemo = new QPlainTextEdit(PreviewPanel);
+    PreviewMemo->setAccessibleName(QStringLiteral("预览"));
     PreviewMemo->setReadOnly(true);
     PreviewMemo->setFrameShape(QFrame::NoFrame);
     PreviewMemo->setLineWrapMode(QPlainTextEdit::NoWrap);

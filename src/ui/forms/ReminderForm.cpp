@@ -29,6 +29,7 @@ TReminderForm::TReminderForm(QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     const auto s = [this](int px) { return Scaled(this, px); };
 
+    FListView->setAccessibleName(QStringLiteral("提醒"));
     FListView->setColumnCount(2);
     FListView->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("提醒")});
     SetUpReportList(FListView);

@@ -52,6 +52,7 @@ TReminderListForm::TReminderListForm(QWidget *owner, const TReminderManager *rem
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     const auto s = [this](int px) { return Scaled(this, px); };
 
+    FListView->setAccessibleName(QStringLiteral("提醒列表"));
     FListView->setColumnCount(4);
     FListView->setHeaderLabels(Captions);
     SetUpReportList(FListView);

@@ -32,6 +32,8 @@ QToolButton *NewBarButton(QWidget *parent, const QString &hint)
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setToolTip(hint);
+    // The buttons show only a glyph; a screen reader speaks the hint.
+    button->setAccessibleName(hint);
     // Clicking a button leaves the keyboard in the search field.
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::ArrowCursor);
@@ -63,6 +65,7 @@ TSearchBar::TSearchBar(QWidget *parent)
     FField->setObjectName(QStringLiteral("SearchField"));
     FField->setFrame(false);
     FField->setPlaceholderText(QStringLiteral("请输入搜索关键词"));
+    FField->setAccessibleName(QStringLiteral("全局搜索"));
     FField->installEventFilter(this);
     FClearButton->resize(S(ClearButtonSide), S(ClearButtonSide));
 
