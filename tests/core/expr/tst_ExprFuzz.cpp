@@ -20,6 +20,7 @@ private slots:
 private:
     QString RandomExpression(int depth);
     QString Mutate(QString text);
+    void CompareSearches(const QStringList &pieces, int lineCount);
     std::mt19937 FRng{20240501};
     int Pick(int n) { return int(FRng() % unsigned(n)); }
 };
@@ -187,7 +188,6 @@ QString SearchOutcome(TExprParser &p, const QString &line, bool byTrial)
 // arithmetic and of the platform, NUL characters.
 void TestExprFuzz::extractionMatchesPlainSearch()
 {
-    TExprParser fast, plain;
     const QStringList pieces = {
         "总计", "元", "abc", "x", "sum", "True", "Truex", "FALSE", "falsey", "NOT ", " AND ", " OR ", "Not",
         "round", "ROUND(", "MAX(1,", "MIN(", "LEN(", "UPPER(", "PI()", "CHARS('ab',", "EXP(1000)", "EXP(",
@@ -196,7 +196,31 @@ void TestExprFuzz::extractionMatchesPlainSearch()
         "1E5000", "+", "-", "*", "/", "%", "=", "<", ">", "<=", "<>", " ", " ", "\t", "(", ")", "((", "))", "&",
         "@", "文", QString(QChar(0)), "1/0", "/0", "2-", "-(", "CRLF()", "9,999,999",
     };
-    for (int i = 0; i < 2500; ++i) {
+    CompareSearches(pieces, 2500);
+}
+
+// The search for the longest computable part skips candidates it proves to
+// fail; with powers, per cent signs that turn into remainders when a text
+// goes on, and the typed forms, it must still find what trying every
+// candidate finds.
+void TestExprFuzz::typedFormsSearchMatchesPlainSearch()
+{
+    const QStringList pieces = {
+        "鸡蛋", "元", "x", "AND", " AND ", "ANDY", " OR ", "or", "NOT ", "True", "abs(", "POWER(", "MAX(1,",
+        "'q'", "'", "1", "2", "0", "-3", "-", "2.5", "19,360", "１９，３６０", "1,23", "，", ",", "%", "％", "^",
+        "^-", "%-", "%-1", "% ", "%3", "%(", ")%", "(", ")", "（", "）", "×", "÷", "*", "/", "+", "＋", "－",
+        "=", "＝", "<", "＜", ">", "＜＝", " ", "\u3000", "1/0", "0^-1", "2^5000", "^0", "1E5000", "１", "．",
+        ".", "E", "e", "文", "&",
+    };
+    CompareSearches(pieces, 3000);
+}
+
+// Lines of up to ten random pieces: the fast search and trying every
+// candidate come to the same outcome.
+void TestExprFuzz::CompareSearches(const QStringList &pieces, int lineCount)
+{
+    TExprParser fast, plain;
+    for (int i = 0; i < lineCount; ++i) {
         QString line;
         const int count = 1 + Pick(10);
         for (int k = 0; k < count; ++k)
@@ -206,31 +230,6 @@ void TestExprFuzz::extractionMatchesPlainSearch()
         QString shown = line;
         shown.replace(QChar(0), QStringLiteral("\\0"));
         QVERIFY2(found == expected, qPrintable(QStringLiteral("%1: %2, expected %3").arg(shown, found, expected)));
-    }
-}
-
-// The search for the longest computable part skips candidates it proves to
-// fail; with powers, per cent signs that turn into remainders when a text
-// goes on, and the typed forms, it must still find what trying every
-// candidate finds.
-void TestExprFuzz::typedFormsSearchMatchesPlainSearch()
-{
-    TExprParser fast, plain;
-    const QStringList pieces = {
-        "鸡蛋", "元", "x", "AND", " AND ", "ANDY", " OR ", "or", "NOT ", "True", "abs(", "POWER(", "MAX(1,",
-        "'q'", "'", "1", "2", "0", "-3", "-", "2.5", "19,360", "１９，３６０", "1,23", "，", ",", "%", "％", "^",
-        "^-", "%-", "%-1", "% ", "%3", "%(", ")%", "(", ")", "（", "）", "×", "÷", "*", "/", "+", "＋", "－",
-        "=", "＝", "<", "＜", ">", "＜＝", " ", "\u3000", "1/0", "0^-1", "2^5000", "^0", "1E5000", "１", "．",
-        ".", "E", "e", "文", "&",
-    };
-    for (int i = 0; i < 3000; ++i) {
-        QString line;
-        const int count = 1 + Pick(10);
-        for (int k = 0; k < count; ++k)
-            line += pieces[Pick(int(pieces.size()))];
-        const QString expected = SearchOutcome(plain, line, true);
-        const QString found = SearchOutcome(fast, line, false);
-        QVERIFY2(found == expected, qPrintable(QStringLiteral("%1: %2, expected %3").arg(line, found, expected)));
     }
 }
 
