@@ -6,6 +6,7 @@
 // process of its own.
 
 #include "MainForm.h"
+#include "mainwindow/PageViews.h"
 #include "ProcessMemory.h"
 #include "config/AppConfigMgr.h"
 #include "controls/PadMemo.h"

@@ -81,7 +81,7 @@ void RunCase(const QString &name)
         QElapsedTimer total;
         total.start();
         std::vector<qint64> passes;
-        while (search->TextCache().Count() < form->PageCount()) {
+        while (search->TextCache().Count() < form->Pages().PageCount()) {
             QElapsedTimer t;
             t.start();
             QApplication::processEvents();
@@ -139,7 +139,7 @@ void RunCase(const QString &name)
     std::vector<qint64> changed;
     std::vector<qint64> edits;
     for (int i = 0; i < (many ? 20 : 5); ++i) {
-        TPadMemo *memo = form->GetActiveMemo();
+        TPadMemo *memo = form->Pages().ActiveMemo();
         QElapsedTimer t;
         t.start();
         memo->SetSel(0, 0);

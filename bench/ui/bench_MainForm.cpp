@@ -57,7 +57,7 @@ TOpenTimes TimeOpen(TMainForm &form, int pageIndex)
     // The page opens from a queued call, as a click on its tab would.
     bool opened = false;
     QTimer::singleShot(0, [&] {
-        form.SelectPage(pageIndex);
+        form.Pages().SelectPage(pageIndex);
         form.repaint();
         opened = true;
     });
@@ -85,7 +85,7 @@ void RunOpenCase()
     TBenchProgram program;
     program.Start(dir.path());
     TMainForm &form = *program.Form;
-    form.SelectPage(0);
+    form.Pages().SelectPage(0);
     form.repaint();
     QApplication::processEvents();
     const TOpenTimes open = TimeOpen(form, 1);
@@ -120,7 +120,7 @@ void RunLongLineCase(int length)
                 Ms(program.FirstPaintNs), Ms(startNs));
     std::fflush(stdout);
     TMainForm &form = *program.Form;
-    form.SelectPage(1);
+    form.Pages().SelectPage(1);
     form.repaint();
     QApplication::processEvents();
     const TOpenTimes open = TimeOpen(form, 2);
@@ -128,7 +128,7 @@ void RunLongLineCase(int length)
                 "than %.1f ms\n",
                 Ms(open.TotalNs), Ms(open.LongestGapNs));
     std::fflush(stdout);
-    auto *shown = form.PageLayer(2)->findChild<QPlainTextEdit *>();
+    auto *shown = form.Pages().PageLayer(2)->findChild<QPlainTextEdit *>();
     std::vector<qint64> keys;
     for (int i = 0; shown && i < 10; ++i) {
         QElapsedTimer t;
@@ -193,7 +193,7 @@ void RunCase(const QString &name)
     // again.
     for (int i = 0; i < switches; ++i)
         first.push_back(TimeSwitch(form, next));
-    form.SelectPage(0);
+    form.Pages().SelectPage(0);
     for (int i = 0; i < switches; ++i)
         again.push_back(TimeSwitch(form, next));
     const TStats s1 = Summarise(first), s2 = Summarise(again);
@@ -207,7 +207,7 @@ void RunCase(const QString &name)
     for (int i = 0; i < 50; ++i) {
         QElapsedTimer t;
         t.start();
-        TypeOneKey(form.GetActiveMemo());
+        TypeOneKey(form.Pages().ActiveMemo());
         form.repaint();
         keys.push_back(t.nsecsElapsed());
     }
@@ -227,10 +227,10 @@ void RunCase(const QString &name)
     std::printf("save tick, nothing changed: median %.3f ms, 95%% %.3f ms, max %.3f ms\n", si.Median, si.P95, si.Max);
 
     // Periodic save after one key in the largest page shown.
-    form.SelectPage(0);
+    form.Pages().SelectPage(0);
     std::vector<qint64> changed;
     for (int i = 0; i < (many ? 50 : 10); ++i) {
-        TypeOneKey(form.GetActiveMemo());
+        TypeOneKey(form.Pages().ActiveMemo());
         QElapsedTimer t;
         t.start();
         form.SaveTimerTimer();

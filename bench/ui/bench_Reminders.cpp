@@ -44,8 +44,8 @@ void RunCase(const QString &name)
 
     // Keys in the page shown; the page's editor exists, its text is read
     // back from the editor.
-    form->SelectPage(pages / 2);
-    TPadMemo *memo = form->GetActiveMemo();
+    form->Pages().SelectPage(pages / 2);
+    TPadMemo *memo = form->Pages().ActiveMemo();
     memo->SetSel(0, 0);
     r.RescanReminders(false);
     std::vector<qint64> afterKey, keys;

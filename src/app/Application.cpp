@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "Exception.h"
 #include "MainForm.h"
+#include "mainwindow/PadWindow.h"
 #include "Version.h"
 #include "QtTranslation.h"
 #include "config/AppConfigMgr.h"
@@ -111,7 +112,7 @@ int TApplication::Run(const QStringList &arguments)
     if (FTerminating)
         return 0;
     // Not even a first page could be made: the box has said why.
-    if (FMainForm->PageCount() == 0)
+    if (FMainForm->PadWindow().PageCount() == 0)
         return 1;
     connect(FInstance.get(), &TSingleInstance::ShowRequested, FMainForm.get(), &TMainForm::ShowMainForm);
     connect(FInstance.get(), &TSingleInstance::ToggleRequested, FMainForm.get(), &TMainForm::ShowOrHideMainForm);

@@ -7,6 +7,7 @@
 
 #include "Clock.h"
 #include "MainForm.h"
+#include "mainwindow/PageViews.h"
 #include "common/TestFiles.h"
 #include "config/AppConfigMgr.h"
 #include "controls/PadMemo.h"
@@ -279,9 +280,9 @@ public:
     }
 
     TMainForm &W() const { return *Form; }
-    TPadMemo *Memo() const { return Form->GetActiveMemo(); }
-    int Current() const { return Form->CurrentPageIndex(); }
-    QStringList Tabs() const { return Form->HorzTabSet()->Tabs().Items(); }
+    TPadMemo *Memo() const { return Form->Pages().ActiveMemo(); }
+    int Current() const { return Form->Pages().CurrentPageIndex(); }
+    QStringList Tabs() const { return Form->Pages().TabBar()->Tabs().Items(); }
     QAction *Action(const char *name) const
     {
         auto *action = Form->findChild<QAction *>(QString::fromLatin1(name));
@@ -320,9 +321,9 @@ public:
     int AddPage(const QString &title, const QString &text = QString())
     {
         Form->CreatePage(title);
-        const int page = Form->PageCount() - 1;
+        const int page = Form->Pages().PageCount() - 1;
         if (!text.isEmpty())
-            Form->GetPageMemo(page)->SetMemoSelText(text, true);
+            Form->Pages().PageMemo(page)->SetMemoSelText(text, true);
         return page;
     }
     // New pages as a user makes them: Ctrl+N, then F2 and the title typed

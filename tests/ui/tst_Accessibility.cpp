@@ -111,7 +111,7 @@ void TestAccessibility::tabBarButtons()
     TMainWindowProgram p;
     for (int month = 1; month <= 12; ++month)
         p.AddPage(QStringLiteral("%1月份的计划").arg(month));
-    TPadTabSet *bar = p.W().HorzTabSet();
+    TPadTabSet *bar = p.W().Pages().TabBar();
     bar->SetTabIndex(0);
     QVERIFY(bar->VisibleTabCount() < bar->Tabs().Count());
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(bar);
@@ -152,17 +152,17 @@ void TestAccessibility::editorNamedAfterItsPage()
         return QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name);
     };
     QCOMPARE(name(p.Memo()), QStringLiteral("页面：乙"));
-    p.W().SelectPage(0);
+    p.W().Pages().SelectPage(0);
     QCOMPARE(name(p.Memo()), QStringLiteral("页面：默认页"));
     p.Activate();
     p.Rename(QStringLiteral("丙 & 丁"));
     QCOMPARE(name(p.Memo()), QStringLiteral("页面：丙 & 丁"));
     // A read-only page keeps its title: the star belongs to the tab.
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Action("TogglePageReadOnlyAction")->trigger();
     QCOMPARE(name(p.Memo()), QStringLiteral("页面：甲"));
-    QCOMPARE(name(p.W().GetPageMemo(2)), QStringLiteral("页面：乙"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(p.W().VertTabSetListBox())->text(QAccessible::Name),
+    QCOMPARE(name(p.W().Pages().PageMemo(2)), QStringLiteral("页面：乙"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(p.W().Pages().VertTabList())->text(QAccessible::Name),
              QStringLiteral("页面"));
 }
 

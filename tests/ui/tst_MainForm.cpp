@@ -106,7 +106,7 @@ void TestMainForm::initTestCase()
 void TestMainForm::firstStartHasDefaultPage()
 {
     TMainWindowProgram p;
-    QCOMPARE(p.W().PageCount(), 1);
+    QCOMPARE(p.W().Pages().PageCount(), 1);
     QCOMPARE(p.Tabs(), QStringList{QStringLiteral("默认页")});
     const QList<TDiskPage> disk = p.DiskPages();
     QCOMPARE(disk.size(), 1);
@@ -193,7 +193,7 @@ void TestMainForm::rename()
     QVERIFY(record->Seen);
     QCOMPARE(record->Caption, QStringLiteral("修改页面标题"));
     QCOMPARE(p.Tabs(), QStringList{title});
-    QCOMPARE(p.W().PageTitle(0), title);
+    QCOMPARE(p.W().Pages().PageTitle(0), title);
     QCOMPARE(p.DiskPages()[0].Title, title);
     QCOMPARE(p.Data->GetPageId(0), pageId);
     // The unsaved text is not lost by the title change.
@@ -220,10 +220,10 @@ void TestMainForm::largePageKeepsItsTextWhileItOpens()
     QSignalSpy renames(p.Action("ChgPageTitleAction"), &QAction::triggered);
     QTimer::singleShot(0, [&] {
         whileOpening = !TBusyWork::Idle();
-        textWhileOpening = p.W().PageText(1);
+        textWhileOpening = p.W().Pages().PageText(1);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &p.W(), Qt::Key_F2);
     });
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     QVERIFY(whileOpening);
     QCOMPARE(textWhileOpening, big);
     QCOMPARE(p.Memo()->Text(), big);
@@ -246,7 +246,7 @@ void TestMainForm::largeFirstPageFilledOnceWindowIsUp()
         big += QStringLiteral("第%1行 the quick brown fox\r\n").arg(i);
     TMainWindowProgram p({{QStringLiteral("大"), big}}, {}, false);
     QVERIFY(!p.Memo());
-    QCOMPARE(p.W().PageText(0), big);
+    QCOMPARE(p.W().Pages().PageText(0), big);
     p.W().ShowMainForm();
     QTRY_VERIFY(p.Memo());
     QCOMPARE(p.Memo()->Text(), big);
@@ -264,12 +264,12 @@ void TestMainForm::readOnlyToggle()
     const QColor editableBase = p.Memo()->palette().color(QPalette::Base);
 
     toggle->trigger();
-    QVERIFY(p.W().PageReadOnly(1));
+    QVERIFY(p.W().Pages().PageReadOnly(1));
     QVERIFY(toggle->isChecked());
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "*日记"}));
     QCOMPARE(p.DiskPages()[1].ReadOnly, true);
     QVERIFY(p.Memo()->palette().color(QPalette::Base) != editableBase);
-    QVERIFY(!p.W().CanEditActivePage());
+    QVERIFY(!p.W().Pages().CanEditActivePage());
     // Typing, Return and the calculator leave a read-only page alone.
     p.Memo()->setFocus();
     p.Type(QStringLiteral("改"));
@@ -282,7 +282,7 @@ void TestMainForm::readOnlyToggle()
     QCOMPARE(p.DiskPages()[1].ReadOnly, true);
 
     toggle->trigger();
-    QVERIFY(!p.W().PageReadOnly(1));
+    QVERIFY(!p.W().Pages().PageReadOnly(1));
     QVERIFY(!toggle->isChecked());
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "日记"}));
     QCOMPARE(p.DiskPages()[1].ReadOnly, false);
@@ -300,7 +300,7 @@ void TestMainForm::readOnlyToggleFollowsFailedWrite()
     auto box = AnswerMsgBox(mbOK);
     p.Action("TogglePageReadOnlyAction")->trigger();
     QVERIFY(box->Seen);
-    QVERIFY(!p.W().PageReadOnly(0));
+    QVERIFY(!p.W().Pages().PageReadOnly(0));
     QVERIFY(!p.Memo()->ReadOnly());
     QCOMPARE(p.Tabs(), QStringList{"默认页"});
     QCOMPARE(p.DiskPages()[0].ReadOnly, false);
@@ -361,10 +361,10 @@ void TestMainForm::moves()
     p.Rename(QStringLiteral("A"));
     p.AddPages({"B", "C", "D"});
     for (int i = 0; i < 4; ++i) {
-        p.W().SelectPage(i);
+        p.W().Pages().SelectPage(i);
         p.Type(QString(QChar(u'a' + i)));  // each page's text follows it
     }
-    p.W().SelectPage(current);
+    p.W().Pages().SelectPage(current);
     p.Memo()->setFocus();
 
     p.Key(key, Qt::ShiftModifier | Qt::AltModifier);
@@ -373,7 +373,7 @@ void TestMainForm::moves()
         titles << QString(c);
     QCOMPARE(p.Tabs(), titles);
     QCOMPARE(p.Current(), newCurrent);
-    QCOMPARE(p.W().HorzTabSet()->TabIndex(), newCurrent);
+    QCOMPARE(p.W().Pages().TabBar()->TabIndex(), newCurrent);
     QCOMPARE(p.Memo()->Text(), order.at(newCurrent).toLower());
     QCOMPARE(TitlesOf(p.DiskPages()), titles);
     p.W().SaveTimerTimer();
@@ -402,7 +402,7 @@ void TestMainForm::moveEnabledRules()
     TMainWindowProgram p;
     for (int i = 1; i < pages; ++i)
         p.Key(Qt::Key_N, Qt::ControlModifier);
-    p.W().SelectPage(current);
+    p.W().Pages().SelectPage(current);
     QCOMPARE(p.Action("MoveToFirstPageAction")->isEnabled(), towardFirst);
     QCOMPARE(p.Action("MoveToPrevPageAction")->isEnabled(), towardFirst);
     QCOMPARE(p.Action("MoveToLastPageAction")->isEnabled(), towardLast);
@@ -439,7 +439,7 @@ void TestMainForm::deletePage()
     QFETCH(bool, recycled);
     TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Memo()->setFocus();
     p.Type(text);  // not saved yet: the delete writes it first
 
@@ -474,7 +474,7 @@ void TestMainForm::deletingLastPageLeavesDefaultPage()
     QCOMPARE(disk[0].Title, QStringLiteral("默认页"));
     QCOMPARE(p.RecycledPages().size(), 0);
     QVERIFY(p.Memo());
-    QVERIFY(p.W().CanEditActivePage());
+    QVERIFY(p.W().Pages().CanEditActivePage());
 }
 
 void TestMainForm::deleteClearsPageHotKey()
@@ -499,27 +499,27 @@ void TestMainForm::restartRestoresEverything()
     p.Type(QStringLiteral("第四页"));
     p.Key(Qt::Key_Return);
     p.Type(QStringLiteral("第二行"));
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Action("TogglePageReadOnlyAction")->trigger();
-    p.W().SelectPage(2);
+    p.W().Pages().SelectPage(2);
     p.Memo()->setFocus();
     p.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::AltModifier);  // 三 一 二 四
-    p.W().SelectPage(3);
+    p.W().Pages().SelectPage(3);
     p.Memo()->setFocus();
     p.Type(QStringLiteral("续"));  // unsaved until the program ends
-    p.W().SelectPage(2);
+    p.W().Pages().SelectPage(2);
 
     p.Restart();
     const QStringList order{"三", "一", "*二", "四"};
     QCOMPARE(p.Tabs(), order);
     QCOMPARE(p.Current(), 2);
-    QCOMPARE(p.W().HorzTabSet()->TabIndex(), 2);
+    QCOMPARE(p.W().Pages().TabBar()->TabIndex(), 2);
     QVERIFY(p.Memo()->ReadOnly());
-    QVERIFY(p.W().PageReadOnly(2));
-    QVERIFY(!p.W().PageReadOnly(0));
-    QCOMPARE(p.W().GetPageMemo(1)->Text(), QStringLiteral("第一页"));
-    QCOMPARE(p.W().GetPageMemo(3)->Text(), QStringLiteral("第四页\r\n第二行续"));
-    QVERIFY(!p.W().GetPageMemo(3)->Modified());
+    QVERIFY(p.W().Pages().PageReadOnly(2));
+    QVERIFY(!p.W().Pages().PageReadOnly(0));
+    QCOMPARE(p.W().Pages().PageMemo(1)->Text(), QStringLiteral("第一页"));
+    QCOMPARE(p.W().Pages().PageMemo(3)->Text(), QStringLiteral("第四页\r\n第二行续"));
+    QVERIFY(!p.W().Pages().PageMemo(3)->Modified());
     // The settings file carries the current page.
     QVERIFY(QFile(p.Dir.filePath("Config.ini")).exists());
     QCOMPARE(AppConfig->PageIndex(), 2);
@@ -738,7 +738,7 @@ void TestMainForm::newPageTitle()
         p.Key(Qt::Key_N, Qt::ControlModifier);
         p.Rename(title);
     }
-    QCOMPARE(p.W().MakeNewPageTitle(), expected);
+    QCOMPARE(p.W().Pages().MakeNewPageTitle(), expected);
     p.Key(Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(p.Tabs().last(), expected);
     QCOMPARE(p.DiskPages().last().Title, expected);
@@ -776,13 +776,13 @@ void TestMainForm::pageSwitchingKeys()
     QFETCH(int, expected);
     TMainWindowProgram p;
     p.AddPages({"B", "C"});
-    p.W().SelectPage(start);
+    p.W().Pages().SelectPage(start);
     p.Memo()->setFocus();
     const QString before = p.Memo()->Text();
     p.Key(key, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(p.Current(), expected);
-    QCOMPARE(p.W().HorzTabSet()->TabIndex(), expected);
-    QCOMPARE(p.W().GetPageMemo(start)->Text(), before);  // no tab character typed
+    QCOMPARE(p.W().Pages().TabBar()->TabIndex(), expected);
+    QCOMPARE(p.W().Pages().PageMemo(start)->Text(), before);  // no tab character typed
     QVERIFY(p.Memo()->isVisible());
     QVERIFY(p.Memo()->hasFocus());
 }
@@ -791,14 +791,14 @@ void TestMainForm::verticalMode()
 {
     TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Action("TogglePageReadOnlyAction")->trigger();
-    TVertTabSetListBox *list = p.W().VertTabSetListBox();
-    QVERIFY(!p.W().VertTabPanel()->isVisible());
+    TVertTabSetListBox *list = p.W().Pages().VertTabList();
+    QVERIFY(!p.W().Pages().VertTabPanel()->isVisible());
 
     p.Key(Qt::Key_F10);
-    QVERIFY(p.W().VertTabPanel()->isVisible());
-    QVERIFY(!p.W().HorzTabSet()->isVisible());
+    QVERIFY(p.W().Pages().VertTabPanel()->isVisible());
+    QVERIFY(!p.W().Pages().TabBar()->isVisible());
     QCOMPARE(list->Items(), (QStringList{"默认页", "*甲", "乙"}));
     QCOMPARE(list->ItemIndex(), 1);
     QCOMPARE(AppConfig->TabBarDisplayMode(), tbdVertical);
@@ -815,12 +815,12 @@ void TestMainForm::verticalMode()
     // Choosing a row selects its page.
     list->setCurrentRow(2);
     QCOMPARE(p.Current(), 2);
-    QCOMPARE(p.W().HorzTabSet()->TabIndex(), 2);
+    QCOMPARE(p.W().Pages().TabBar()->TabIndex(), 2);
 
-    const int width = p.W().VertTabPanel()->width();
+    const int width = p.W().Pages().VertTabPanel()->width();
     p.Key(Qt::Key_F10);
-    QVERIFY(!p.W().VertTabPanel()->isVisible());
-    QVERIFY(p.W().HorzTabSet()->isVisible());
+    QVERIFY(!p.W().Pages().VertTabPanel()->isVisible());
+    QVERIFY(p.W().Pages().TabBar()->isVisible());
     QCOMPARE(AppConfig->TabBarDisplayMode(), tbdHorizontal);
     QCOMPARE(AppConfig->VertTabBarWidth(), width);
     QCOMPARE(p.Action("MoveToFirstPageAction")->text(), QStringLiteral("移至最左侧(&F)"));
@@ -851,9 +851,9 @@ void TestMainForm::tabDoubleClick()
     TMainWindowProgram p;
     AppConfig->SetDblClickTitleActionType(TDblClickTitleActionType(setting));
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Type(QStringLiteral("内容"));
-    p.W().SelectPage(2);
+    p.W().Pages().SelectPage(2);
     if (vertical)
         p.Key(Qt::Key_F10);
     QApplication::processEvents();  // lay out the view just shown
@@ -861,13 +861,13 @@ void TestMainForm::tabDoubleClick()
     QWidget *target;
     QPoint pos;
     if (vertical) {
-        TVertTabSetListBox *list = p.W().VertTabSetListBox();
+        TVertTabSetListBox *list = p.W().Pages().VertTabList();
         target = list->viewport();
         const QRect last = list->visualItemRect(list->item(2));
         pos = onTab ? list->visualItemRect(list->item(1)).center() : QPoint(last.center().x(), last.bottom() + 20);
         QVERIFY(target->rect().contains(pos));
     } else {
-        TPadTabSet *bar = p.W().HorzTabSet();
+        TPadTabSet *bar = p.W().Pages().TabBar();
         target = bar;
         const QRect last = bar->ItemRect(2);
         pos = onTab ? bar->ItemRect(1).center() : QPoint(last.right() + 30, last.center().y());
@@ -906,7 +906,7 @@ void TestMainForm::tabDoubleClick()
     }
     QCOMPARE(TitlesOf(p.DiskPages()), p.Tabs());
     if (vertical)
-        QCOMPARE(p.W().VertTabSetListBox()->ItemIndex(), p.Current());
+        QCOMPARE(p.W().Pages().VertTabList()->ItemIndex(), p.Current());
 }
 
 void TestMainForm::verticalDrag_data()
@@ -934,13 +934,13 @@ void TestMainForm::verticalDrag()
     p.Rename(QStringLiteral("A"));
     p.AddPages({"B", "C"});
     for (int i = 0; i < 3; ++i) {
-        p.W().SelectPage(i);
+        p.W().Pages().SelectPage(i);
         p.Type(QString(QChar(u'a' + i)));
     }
-    p.W().SelectPage(fromCurrent ? from : (from + 1) % 3);
+    p.W().Pages().SelectPage(fromCurrent ? from : (from + 1) % 3);
     p.Key(Qt::Key_F10);
     QApplication::processEvents();
-    TVertTabSetListBox *list = p.W().VertTabSetListBox();
+    TVertTabSetListBox *list = p.W().Pages().VertTabList();
     QWidget *viewport = list->viewport();
     const auto rowCenter = [list](int row) {
         if (row < list->count())
@@ -970,7 +970,7 @@ void TestMainForm::verticalDrag()
     QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(landed)});
     QCOMPARE(TitlesOf(p.DiskPages()), titles);
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(p.W().GetPageMemo(i)->Text(), titles.at(i).toLower());
+        QCOMPARE(p.W().Pages().PageMemo(i)->Text(), titles.at(i).toLower());
 }
 
 void TestMainForm::tabDrag_data()
@@ -995,7 +995,7 @@ void TestMainForm::tabDrag()
     for (const QChar c : titles)
         pages << TTestPage{QString(c), QString(c)};
     TMainWindowProgram p(pages);
-    TPadTabSet *bar = p.W().HorzTabSet();
+    TPadTabSet *bar = p.W().Pages().TabBar();
     QCOMPARE(bar->VisibleTabCount(), 6);
 
     const QPoint start = bar->ItemRect(from).center();
@@ -1016,10 +1016,10 @@ void TestMainForm::tabDrag()
     QCOMPARE(p.Current(), to);
     QCOMPARE(p.Memo()->Text(), QString(titles.at(from)));
     for (int i = 0; i < expected.size(); ++i)
-        QCOMPARE(p.W().GetPageMemo(i)->Text(), expected.at(i));
+        QCOMPARE(p.W().Pages().PageMemo(i)->Text(), expected.at(i));
     QCOMPARE(TitlesOf(p.DiskPages()), expected);
-    QCOMPARE(p.W().VertTabSetListBox()->Items(), expected);
-    QCOMPARE(p.W().VertTabSetListBox()->ItemIndex(), to);
+    QCOMPARE(p.W().Pages().VertTabList()->Items(), expected);
+    QCOMPARE(p.W().Pages().VertTabList()->ItemIndex(), to);
     // The commands know where the page is now.
     QCOMPARE(p.Action("MoveToFirstPageAction")->isEnabled(), to > 0);
     QCOMPARE(p.Action("MoveToLastPageAction")->isEnabled(), to < expected.size() - 1);
@@ -1076,24 +1076,24 @@ void TestMainForm::verticalModeSurvivesRestart()
 {
     TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Key(Qt::Key_F10);
     QApplication::processEvents();
-    auto *splitter = qobject_cast<QSplitter *>(p.W().VertTabPanel()->parentWidget());
+    auto *splitter = qobject_cast<QSplitter *>(p.W().Pages().VertTabPanel()->parentWidget());
     QVERIFY(splitter);
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
     splitter->setSizes({180, total - 180});
-    QCOMPARE(p.W().VertTabPanel()->width(), 180);
+    QCOMPARE(p.W().Pages().VertTabPanel()->width(), 180);
 
     p.Restart();
     QApplication::processEvents();
     QCOMPARE(AppConfig->TabBarDisplayMode(), tbdVertical);
     QCOMPARE(AppConfig->VertTabBarWidth(), 180);
-    QVERIFY(p.W().VertTabPanel()->isVisible());
-    QVERIFY(!p.W().HorzTabSet()->isVisible());
-    QCOMPARE(p.W().VertTabPanel()->width(), 180);
-    QCOMPARE(p.W().VertTabSetListBox()->Items(), (QStringList{"默认页", "甲", "乙"}));
-    QCOMPARE(p.W().VertTabSetListBox()->ItemIndex(), 1);
+    QVERIFY(p.W().Pages().VertTabPanel()->isVisible());
+    QVERIFY(!p.W().Pages().TabBar()->isVisible());
+    QCOMPARE(p.W().Pages().VertTabPanel()->width(), 180);
+    QCOMPARE(p.W().Pages().VertTabList()->Items(), (QStringList{"默认页", "甲", "乙"}));
+    QCOMPARE(p.W().Pages().VertTabList()->ItemIndex(), 1);
     QCOMPARE(p.Current(), 1);
 }
 
@@ -1127,13 +1127,13 @@ void TestMainForm::longLinePageShownReadOnlyAndKept()
     TMainWindowProgram p({{QStringLiteral("长行"), text}});
     const QByteArray file = ReadBytes(p.Data->GetPageFileName(0));
     QVERIFY(!p.Memo());
-    TLongLinePageView *view = TLongLinePageView::Of(p.W().PageLayer(0));
+    TLongLinePageView *view = TLongLinePageView::Of(p.W().Pages().PageLayer(0));
     QVERIFY(view);
     QVERIFY(view->isVisible());
     QPlainTextEdit *viewer = view->Viewer();
     QVERIFY(viewer->isReadOnly());
     QCOMPARE(viewer->document()->blockCount(), 1 + 25 + 1);
-    QCOMPARE(p.W().PageText(0), text);
+    QCOMPARE(p.W().Pages().PageText(0), text);
 
     // Copies give the page's text, without the cuts between the rows.
     QTextCursor across(viewer->document());
@@ -1151,10 +1151,10 @@ void TestMainForm::longLinePageShownReadOnlyAndKept()
     p.Type(QStringLiteral("abc"));
     p.Key(Qt::Key_Delete);
     p.W().SaveTimerTimer();
-    QCOMPARE(p.W().PageText(0), text);
+    QCOMPARE(p.W().Pages().PageText(0), text);
     p.Restart();
     QCOMPARE(ReadBytes(p.Data->GetPageFileName(0)), file);
-    QVERIFY(TLongLinePageView::Of(p.W().PageLayer(0)));
+    QVERIFY(TLongLinePageView::Of(p.W().Pages().PageLayer(0)));
 
     // Such a page is deleted as any page with text is: into the recycle bin.
     auto box = AnswerMsgBox(mbYes);
@@ -1209,9 +1209,9 @@ void TestMainForm::unsavedTextRescuedWhenDiskFullAtEnd()
     TMainWindowProgram p;
     p.Rename(QStringLiteral("日记"));
     p.AddPages({QStringLiteral("草稿")});
-    p.W().SelectPage(0);
+    p.W().Pages().SelectPage(0);
     p.Type(QStringLiteral("存不下"));
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Type(QStringLiteral("存得下"));
     const QString blocker = p.Data->GetPageFileName(0) + QStringLiteral(".tmp");
     QVERIFY(QDir().mkpath(blocker));
@@ -1221,8 +1221,8 @@ void TestMainForm::unsavedTextRescuedWhenDiskFullAtEnd()
     // elsewhere and nothing is left unsaved for a later save to repeat.
     QCOMPARE(p.DiskPages()[0].Text, QString());
     QCOMPARE(p.DiskPages()[1].Text, QStringLiteral("存得下"));
-    QVERIFY(!p.W().GetPageMemo(0)->Modified());
-    QVERIFY(!p.W().GetPageMemo(1)->Modified());
+    QVERIFY(!p.W().Pages().PageMemo(0)->Modified());
+    QVERIFY(!p.W().Pages().PageMemo(1)->Modified());
     const TPageItems rescued = TPageRescue(p.DataDir(), {runtime.path()}).List();
     QCOMPARE(rescued.size(), size_t(1));
     QCOMPARE(rescued[0].PageTitle, QStringLiteral("日记"));
@@ -1245,7 +1245,7 @@ void TestMainForm::failedCreateRollsBack()
     p.Key(Qt::Key_N, Qt::ControlModifier);
     QVERIFY(record->Seen);
     QVERIFY2(record->Text.startsWith(QStringLiteral("创建页面失败：")), qPrintable(record->Text));
-    QCOMPARE(p.W().PageCount(), 1);
+    QCOMPARE(p.W().Pages().PageCount(), 1);
     QCOMPARE(p.Data->GetPageCount(), 1);
     QCOMPARE(p.Tabs(), QStringList{QStringLiteral("默认页")});
     QCOMPARE(p.Memo()->Text(), QStringLiteral("留下"));
@@ -1265,14 +1265,14 @@ void TestMainForm::failedMoveRollsBack()
     p.Rename(QStringLiteral("A"));
     p.AddPages({"B", "C"});
     for (int i = 0; i < 3; ++i) {
-        p.W().SelectPage(i);
+        p.W().Pages().SelectPage(i);
         p.Type(QString(QChar(u'a' + i)));
     }
     p.W().SaveTimerTimer();
     // Page A cannot be rewritten with its new order number.
     const QString blocker = p.Data->GetPageFileName(0) + QStringLiteral(".tmp");
     QVERIFY(QDir().mkpath(blocker));
-    p.W().SelectPage(2);
+    p.W().Pages().SelectPage(2);
     auto record = AnswerMsgBox(mbOK);
     p.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::AltModifier);
     QVERIFY(record->Seen);
@@ -1282,11 +1282,11 @@ void TestMainForm::failedMoveRollsBack()
     QCOMPARE(p.Current(), 2);
     QCOMPARE(TitlesOf(p.DiskPages()), (QStringList{"A", "B", "C"}));
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(p.W().GetPageMemo(i)->Text(), p.W().PageTitle(i).toLower());
+        QCOMPARE(p.W().Pages().PageMemo(i)->Text(), p.W().Pages().PageTitle(i).toLower());
 
     // Once the file can be written again, the move works.
     QVERIFY(QDir(blocker).removeRecursively());
-    p.W().SelectPage(2);
+    p.W().Pages().SelectPage(2);
     p.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::AltModifier);
     QCOMPARE(p.Tabs(), (QStringList{"C", "A", "B"}));
     QCOMPARE(TitlesOf(p.DiskPages()), (QStringList{"C", "A", "B"}));
@@ -1318,7 +1318,7 @@ void TestMainForm::restoredPageIsAppended()
 {
     TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Type(QStringLiteral("回收的内容"));
     auto record = AnswerMsgBox(mbYes);
     p.Key(Qt::Key_Delete, Qt::AltModifier);
@@ -1327,7 +1327,7 @@ void TestMainForm::restoredPageIsAppended()
 
     TPageItem item;
     QVERIFY(p.Data->RestorePageFromRecycle(0, item));
-    p.W().AddRestoredPage(item);
+    p.W().Pages().AddRestoredPage(item);
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "乙", "甲"}));
     QCOMPARE(p.Current(), 2);
     QCOMPARE(p.Memo()->Text(), QStringLiteral("回收的内容"));
@@ -1463,12 +1463,12 @@ void TestMainForm::tabViewsForScreenReaders()
     QFETCH(bool, vertical);
     TMainWindowProgram p;
     p.AddPages({QStringLiteral("甲"), QStringLiteral("乙")});
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Action("TogglePageReadOnlyAction")->trigger();
-    p.W().SelectPage(2);
+    p.W().Pages().SelectPage(2);
     if (vertical)
         p.Key(Qt::Key_F10);
-    QWidget *view = vertical ? static_cast<QWidget *>(p.W().VertTabSetListBox()) : p.W().HorzTabSet();
+    QWidget *view = vertical ? static_cast<QWidget *>(p.W().Pages().VertTabList()) : p.W().Pages().TabBar();
     QVERIFY(view->isVisible());
 
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
@@ -1530,8 +1530,8 @@ void TestMainForm::looks()
     const QColor page = StyleColor(AppConfig->BgColor());
     const QColor text = StyleColor(AppConfig->TextFont().Color);
     const QColor shadow = StyleColor(clBtnShadow);
-    const QColor editable = p.W().GetPageMemo(0)->palette().color(QPalette::Base);
-    const QColor readOnly = p.W().GetPageMemo(1)->palette().color(QPalette::Base);
+    const QColor editable = p.W().Pages().PageMemo(0)->palette().color(QPalette::Base);
+    const QColor readOnly = p.W().Pages().PageMemo(1)->palette().color(QPalette::Base);
     QCOMPARE(editable, page);
     QCOMPARE(readOnly, StyleColor(clBtnFace));
     const int apart = std::max({std::abs(editable.red() - readOnly.red()), std::abs(editable.green() - readOnly.green()),

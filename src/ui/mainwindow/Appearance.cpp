@@ -2,8 +2,11 @@
 
 #include "AppTheme.h"
 #include "MenuBarStyle.h"
+#include "PadWindow.h"
+#include "PageViews.h"
 #include "config/AppConfigMgr.h"
 #include "controls/PadMemo.h"
+#include "controls/PadTabSet.h"
 #include "controls/VertTabSetListBox.h"
 
 #include <QAction>
@@ -14,9 +17,10 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-TAppearance::TAppearance(TAppearanceHost host, QObject *parent)
-    : QObject(parent), FHost(std::move(host))
+TAppearance::TAppearance(QMainWindow *window, TPageViews &pages, TPadWindow &padWindow)
+    : QObject(window), FWindow(window), FPages(pages)
 {
+    connect(&padWindow, &TPadWindow::SettingsChanged, this, &TAppearance::ApplyTheme);
     FFontAction = new QAction(QStringLiteral("字体(&F)..."), this);
     FFontAction->setObjectName(QStringLiteral("FontAction"));
     connect(FFontAction, &QAction::triggered, this, &TAppearance::FontActionExecute);
@@ -26,7 +30,7 @@ TAppearance::TAppearance(TAppearanceHost host, QObject *parent)
 
     // The menu bar owns its style, so the style lives exactly as long as the
     // bar that uses it.
-    QMenuBar *bar = FHost.Window->menuBar();
+    QMenuBar *bar = FWindow->menuBar();
     auto *style = new TMenuBarStyle;
     style->setParent(bar);
     bar->setStyle(style);
@@ -49,33 +53,27 @@ void TAppearance::ApplyTheme()
     // The menu bar's style draws it dark or leaves it to Fusion at paint
     // time; the outer line, the page panel and the tab views ask for their
     // colours when they paint.
-    QMenuBar *bar = FHost.Window->menuBar();
+    QMenuBar *bar = FWindow->menuBar();
     // The bar's overflow button "»" keeps the glyph it was made with: it
     // takes the one of the look in force.
     if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"),
                                                    Qt::FindDirectChildrenOnly))
         more->setIcon(bar->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, bar));
     bar->update();
-    FHost.MainPanel->update();
-    FHost.PagePanel->setFont(FHost.PageFont());
-    FHost.PagePanel->update();
-    ApplyPageLooks();
-    FHost.VertTabList->SetColor(StyleColor(clBtnFace));
-    FHost.VertTabList->viewport()->update();
-    FHost.TabBar->update();
+    FWindow->centralWidget()->update();
+    FPages.PagePanel()->setFont(FPages.PageFont());
+    FPages.PagePanel()->update();
+    FPages.ApplyPageLooks();
+    FPages.VertTabList()->SetColor(StyleColor(clBtnFace));
+    FPages.VertTabList()->viewport()->update();
+    FPages.TabBar()->update();
     emit ThemeApplied();
-}
-
-void TAppearance::ApplyPageLooks()
-{
-    for (TPadMemo *memo : FHost.PagePanel->findChildren<TPadMemo *>())
-        FHost.ApplyPageLook(memo);
 }
 
 void TAppearance::FontActionExecute()
 {
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, FHost.PageFont(), FHost.Window);
+    const QFont chosen = QFontDialog::getFont(&ok, FPages.PageFont(), FWindow);
     if (!ok)
         return;
     TTextFont &font = AppConfig->TextFont();
@@ -84,19 +82,19 @@ void TAppearance::FontActionExecute()
         font.Size = qRound(chosen.pointSizeF());
     font.Style = (chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0)
                  | (chosen.underline() ? fsUnderline : 0) | (chosen.strikeOut() ? fsStrikeOut : 0);
-    FHost.PagePanel->setFont(FHost.PageFont());
-    ApplyPageLooks();
+    FPages.PagePanel()->setFont(FPages.PageFont());
+    FPages.ApplyPageLooks();
 }
 
 void TAppearance::BgColorActionExecute()
 {
-    const QColor chosen = QColorDialog::getColor(StyleColor(AppConfig->BgColor()), FHost.Window);
+    const QColor chosen = QColorDialog::getColor(StyleColor(AppConfig->BgColor()), FWindow);
     if (!chosen.isValid())
         return;
     // Kept for the colour theme in effect; the other theme keeps its own.
     AppConfig->SetBgColor(FromQColor(chosen));
-    FHost.PagePanel->update();
-    ApplyPageLooks();
+    FPages.PagePanel()->update();
+    FPages.ApplyPageLooks();
 }
 
 void TAppearance::SystemThemeChanged()

@@ -2,30 +2,14 @@
 
 #include <QObject>
 
-#include <functional>
 
 class QAction;
 class QFont;
 class QMainWindow;
 class QMenu;
 class TPadMemo;
-class TVertTabSetListBox;
-
-// The parts of the main window whose look follows the theme.
-struct TAppearanceHost {
-    QMainWindow *Window = nullptr;
-    // The line of button shadow around everything.
-    QWidget *MainPanel = nullptr;
-    // The panel around the page editors; every editor lies inside it.
-    QWidget *PagePanel = nullptr;
-    TVertTabSetListBox *VertTabList = nullptr;
-    QWidget *TabBar = nullptr;
-    // The configured page font as a real font.
-    std::function<QFont()> PageFont;
-    // Gives one editor the page font and colours (a read-only page its own
-    // background).
-    std::function<void(TPadMemo *)> ApplyPageLook;
-};
+class TPadWindow;
+class TPageViews;
 
 // The main window's look: the light or dark theme applied to every part of
 // the window (including a menu bar drawn dark by the program), the page font
@@ -34,7 +18,8 @@ struct TAppearanceHost {
 class TAppearance : public QObject {
     Q_OBJECT
 public:
-    explicit TAppearance(TAppearanceHost host, QObject *parent = nullptr);
+    // Reads the theme again whenever the settings changed.
+    TAppearance(QMainWindow *window, TPageViews &pages, TPadWindow &padWindow);
     ~TAppearance() override;
 
     QAction *FontAction() const { return FFontAction; }
@@ -62,9 +47,9 @@ signals:
 
 private:
     void UpdateTheme();
-    void ApplyPageLooks();
 
-    TAppearanceHost FHost;
+    QMainWindow *FWindow;
+    TPageViews &FPages;
     QAction *FFontAction = nullptr;
     QAction *FBgColorAction = nullptr;
 };

@@ -1,11 +1,10 @@
 #include "ClipboardCollector.h"
 
 #include "Clock.h"
-#include "MainForm.h"
+#include "PadWindow.h"
 #include "config/AppConfigMgr.h"
 #include "config/SysUtils.h"
 #include "controls/PadMemo.h"
-#include "mainwindow/ReminderController.h"
 #include "text/ClipStack.h"
 #include "text/InsertText.h"
 
@@ -33,12 +32,13 @@ QString ClipboardText()
 
 } // namespace
 
-TClipboardCollector::TClipboardCollector(TMainForm &form, const TClock &clock)
-    : FForm(form), FClock(clock)
+TClipboardCollector::TClipboardCollector(TPadWindow &window, const TClock &clock, QObject *parent)
+    : QObject(parent), FWindow(window), FClock(clock)
 {
-    FClipStackShowAction = new QAction(QStringLiteral("打开剪贴板页(&C)"), &form);
+    FClipStackShowAction = new QAction(QStringLiteral("打开剪贴板页(&C)"), window.Widget());
     FClipStackShowAction->setObjectName(QStringLiteral("ClipStackShowAction"));
     connect(FClipStackShowAction, &QAction::triggered, this, &TClipboardCollector::ShowClipStackPage);
+    connect(&window, &TPadWindow::SettingsChanged, this, &TClipboardCollector::UpdateClipboardListener);
 }
 
 TClipboardCollector::~TClipboardCollector() = default;
@@ -75,8 +75,8 @@ void TClipboardCollector::ClipboardChanged()
 int TClipboardCollector::GetClipStackPage() const
 {
     const QString title = ClipStackTitle(AppConfig ? AppConfig->ClipStackPageTitle() : QString());
-    for (int i = 0; i < FForm.PageCount(); ++i)
-        if (SameTextAscii(FForm.PageTitle(i), title))
+    for (int i = 0; i < FWindow.PageCount(); ++i)
+        if (SameTextAscii(FWindow.PageTitle(i), title))
             return i;
     return -1;
 }
@@ -89,25 +89,25 @@ void TClipboardCollector::CollectClipboard(bool showBalloon)
     int page = GetClipStackPage();
     if (page < 0) {
         // A new page becomes the current one; the user stays where they were.
-        const int current = FForm.CurrentPageIndex();
+        const int current = FWindow.CurrentPageIndex();
         QWidget *focus = QApplication::focusWidget();
-        FForm.CloseSearchIfFiltering();
-        FForm.CreatePage(ClipStackTitle(AppConfig->ClipStackPageTitle()));
+        FWindow.CloseSearch();
+        FWindow.CreatePage(ClipStackTitle(AppConfig->ClipStackPageTitle()));
         page = GetClipStackPage();
         if (page < 0)
             return;
         if (current >= 0 && current != page) {
-            FForm.SelectPage(current);
-            if (focus && FForm.IsShownState())
+            FWindow.SelectPage(current);
+            if (focus && FWindow.IsWindowShown())
                 focus->setFocus();
         }
     }
-    const QString title = FForm.PageTitle(page);
+    const QString title = FWindow.PageTitle(page);
     const QString entry = ClipEntry(EvaluateInsertText(AppConfig->InsertLineDateText(), &FClock), text);
 
     // Written whether the page is read-only or not, as one undo step.
     // A page whose file could not be read has no editor and takes nothing.
-    TPadMemo *memo = FForm.GetPageMemo(page);
+    TPadMemo *memo = FWindow.PageMemo(page);
     if (!memo)
         return;
     QTextCursor cursor(memo->document());
@@ -117,11 +117,10 @@ void TClipboardCollector::CollectClipboard(bool showBalloon)
     TrimClipStack(memo);
     memo->SetModified(true);
     memo->SetSel(0, 0);
-    FForm.Reminders()->MarkRemindersDirty();
     FCounter.Collected();
 
-    if (showBalloon && FForm.TrayIcon() && FForm.TrayIcon()->isVisible())
-        FForm.TrayIcon()->showMessage(QStringLiteral("剪贴板收集"), QStringLiteral("已写入「%1」页。").arg(title),
+    if (showBalloon && FWindow.TrayIcon() && FWindow.TrayIcon()->isVisible())
+        FWindow.TrayIcon()->showMessage(QStringLiteral("剪贴板收集"), QStringLiteral("已写入「%1」页。").arg(title),
                                       QSystemTrayIcon::Information, BalloonMs);
 }
 
@@ -155,8 +154,8 @@ void TClipboardCollector::ShowClipStackPage()
     const int page = GetClipStackPage();
     if (page < 0)
         return;
-    FForm.ShowMainForm();
-    FForm.SelectPage(page);
-    if (TPadMemo *memo = FForm.GetPageMemo(page))
+    FWindow.ShowWindow();
+    FWindow.SelectPage(page);
+    if (TPadMemo *memo = FWindow.PageMemo(page))
         memo->setFocus();
 }

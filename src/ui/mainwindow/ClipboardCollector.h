@@ -6,7 +6,7 @@
 
 class QAction;
 class TClock;
-class TMainForm;
+class TPadWindow;
 class TPadMemo;
 
 // Collects text copied three times in a row (anywhere on the desktop) into
@@ -16,7 +16,7 @@ class TPadMemo;
 class TClipboardCollector : public QObject {
     Q_OBJECT
 public:
-    TClipboardCollector(TMainForm &form, const TClock &clock);
+    TClipboardCollector(TPadWindow &window, const TClock &clock, QObject *parent = nullptr);
     ~TClipboardCollector() override;
 
     QAction *ClipStackShowAction() const { return FClipStackShowAction; }
@@ -37,7 +37,7 @@ private:
     void ClipboardChanged();
     void TrimClipStack(TPadMemo *memo);
 
-    TMainForm &FForm;
+    TPadWindow &FWindow;
     const TClock &FClock;
     TTripleCopyCounter FCounter;
     // Stands for the system's clipboard sequence number: one more on every

@@ -1,5 +1,6 @@
 #include "FindReplace.h"
 
+#include "PadWindow.h"
 #include "config/SysUtils.h"
 #include "controls/PadMemo.h"
 #include "forms/FindReplaceForm.h"
@@ -9,12 +10,7 @@
 
 #include <algorithm>
 
-TFindReplace::TFindReplace(QWidget *window, std::function<TPadMemo *()> activeMemo,
-                           std::function<bool()> canEditActivePage)
-    : QObject(window),
-      FWindow(window),
-      FActiveMemo(std::move(activeMemo)),
-      FCanEditActivePage(std::move(canEditActivePage))
+TFindReplace::TFindReplace(TPadWindow &window, QObject *parent) : QObject(parent), FPad(window), FWindow(window.Widget())
 {
 }
 
@@ -52,7 +48,7 @@ TFindReplaceForm *TFindReplace::Dialog(int kind)
 
 void TFindReplace::ShowDialog(int kind)
 {
-    if (!FActiveMemo())
+    if (!FPad.ActiveMemo())
         return;
     TFindReplaceForm *form = Dialog(kind);
     TFindReplaceForm *other = kind == TFindReplaceForm::fkFind ? FReplaceForm.data() : FFindForm.data();
@@ -87,7 +83,7 @@ void TFindReplace::TakeRequest(TFindReplaceForm *form)
 
 void TFindReplace::FindNext()
 {
-    if (!FActiveMemo())
+    if (!FPad.ActiveMemo())
         return;
     if (FFindText.isEmpty())
         ShowFindDialog();
@@ -104,7 +100,7 @@ void TFindReplace::ShowNotFound()
 
 void TFindReplace::FindNextInMemo()
 {
-    TPadMemo *memo = FActiveMemo();
+    TPadMemo *memo = FPad.ActiveMemo();
     if (!memo)
         return;
     const int p = SearchText(memo->Text(), memo->SelStart(), memo->SelLength(), FSearchOptions, FFindText);
@@ -118,9 +114,9 @@ void TFindReplace::FindNextInMemo()
 
 void TFindReplace::ReplaceOne()
 {
-    if (!FCanEditActivePage())
+    if (!FPad.CanEditActivePage())
         return;
-    TPadMemo *memo = FActiveMemo();
+    TPadMemo *memo = FPad.ActiveMemo();
     if (memo->SelLength() > 0) {
         // Letter case is ignored for ASCII letters only; whole word plays
         // no part here.
@@ -135,9 +131,9 @@ void TFindReplace::ReplaceOne()
 
 void TFindReplace::ReplaceAll()
 {
-    if (!FCanEditActivePage() || FFindText.isEmpty())
+    if (!FPad.CanEditActivePage() || FFindText.isEmpty())
         return;
-    TPadMemo *memo = FActiveMemo();
+    TPadMemo *memo = FPad.ActiveMemo();
     const QString oldText = memo->Text();
     const QString newText = ::ReplaceText(oldText, FFindText, FReplaceText, FSearchOptions);
     if (newText == oldText) {

@@ -6,11 +6,10 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 class QWidget;
 class TFindReplaceForm;
 class TPadMemo;
+class TPadWindow;
 
 // Find and replace in the current page: the find and replace dialogs, the
 // last request (text, replacement, options) they share, and the commands
@@ -19,7 +18,7 @@ class TPadMemo;
 class TFindReplace : public QObject {
     Q_OBJECT
 public:
-    TFindReplace(QWidget *window, std::function<TPadMemo *()> activeMemo, std::function<bool()> canEditActivePage);
+    explicit TFindReplace(TPadWindow &window, QObject *parent = nullptr);
     ~TFindReplace() override;
 
     // With an active editor: opens the dialog (it stays open beside the
@@ -50,9 +49,9 @@ private:
     void TakeRequest(TFindReplaceForm *form);
     void ShowNotFound();
 
+    TPadWindow &FPad;
+    // Parent of the find and replace windows.
     QWidget *FWindow;
-    std::function<TPadMemo *()> FActiveMemo;
-    std::function<bool()> FCanEditActivePage;
     QString FFindText;
     QString FReplaceText;
     TStringSearchOptions FSearchOptions = soDown;

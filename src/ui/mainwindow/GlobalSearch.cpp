@@ -1,7 +1,10 @@
 #include "GlobalSearch.h"
 
+#include "PadWindow.h"
+#include "PageViews.h"
 #include "SearchBar.h"
 #include "SearchTextCache.h"
+#include "controls/Layer.h"
 #include "controls/PadMemo.h"
 #include "text/TextSearch.h"
 
@@ -13,9 +16,10 @@
 
 #include <algorithm>
 
-TGlobalSearch::TGlobalSearch(TGlobalSearchHost &host, QWidget *barParent, QObject *parent)
+TGlobalSearch::TGlobalSearch(TPadWindow &window, TPageViews &pages, QWidget *barParent, QObject *parent)
     : QObject(parent),
-      FHost(host),
+      FWindow(window),
+      FPages(pages),
       FBar(new TSearchBar(barParent)),
       FTextCache(new TSearchTextCache(this)),
       FWarmUpTimer(new QTimer(this))
@@ -31,6 +35,8 @@ TGlobalSearch::TGlobalSearch(TGlobalSearchHost &host, QWidget *barParent, QObjec
     connect(FBar->PrevButton(), &QToolButton::clicked, this, [this] { FindNextMatch(-1); });
     connect(FBar->NextButton(), &QToolButton::clicked, this, [this] { FindNextMatch(1); });
     connect(FBar->CloseButton(), &QToolButton::clicked, this, &TGlobalSearch::CloseSearch);
+    connect(&pages, &TPageViews::CurrentPageChanged, this, &TGlobalSearch::PageSelected);
+    connect(&pages, &TPageViews::FilterStale, this, &TGlobalSearch::ApplySearchFilter);
 }
 
 TGlobalSearch::~TGlobalSearch() = default;
@@ -58,10 +64,10 @@ QString TGlobalSearch::UpperPattern() const
 TSearchTextCache::TPage TGlobalSearch::PageOf(int pageIndex) const
 {
     TSearchTextCache::TPage page;
-    page.Key = FHost.PageKey(pageIndex);
-    page.Memo = FHost.ExistingPageMemo(pageIndex);
+    page.Key = FPages.PageLayer(pageIndex);
+    page.Memo = FPages.ExistingPageMemo(pageIndex);
     if (!page.Memo)
-        page.LoadedText = FHost.PageLoadedText(pageIndex);
+        page.LoadedText = FPages.PendingPageText(pageIndex);
     return page;
 }
 
@@ -70,9 +76,9 @@ void TGlobalSearch::WarmUp()
     // About a hundredth of a second at a time keeps the window responsive.
     QElapsedTimer slice;
     slice.start();
-    while (FWarmUpIndex < FHost.PageCount() && slice.elapsed() < 10)
+    while (FWarmUpIndex < FPages.PageCount() && slice.elapsed() < 10)
         FTextCache->UpperText(PageOf(FWarmUpIndex++));
-    if (FWarmUpIndex < FHost.PageCount())
+    if (FWarmUpIndex < FPages.PageCount())
         FWarmUpTimer->start();
 }
 
@@ -92,15 +98,15 @@ void TGlobalSearch::CloseSearch()
     FUpdatingSearch = true;
     FBar->Field()->clear();
     FUpdatingSearch = false;
-    FHost.RebuildTabs(FHost.CurrentPageIndex());
+    FPages.RebuildTabs(FPages.CurrentPageIndex());
     FBar->SetStatus(QString(), false);
     FBar->hide();
     // The copies serve only while searching.
     FWarmUpTimer->stop();
     FTextCache->Clear();
     UpdateSearchArrows();
-    if (FHost.IsWindowShown())
-        if (TPadMemo *memo = FHost.ActiveMemo())
+    if (FWindow.IsWindowShown())
+        if (TPadMemo *memo = FPages.ActiveMemo())
             memo->setFocus();
 }
 
@@ -122,7 +128,7 @@ void TGlobalSearch::SearchFieldChanged()
     const int cursor = field->cursorPosition();
     const int selStart = field->selectionStart();
     const int selLength = field->selectionLength();
-    ApplySearchFilter(FHost.CurrentPageIndex());
+    ApplySearchFilter(FPages.CurrentPageIndex());
     FBar->LayoutSearchField();
     if (IsBarVisible() && field->isEnabled() && field->isVisible()) {
         field->setFocus(Qt::OtherFocusReason);
@@ -145,32 +151,33 @@ void TGlobalSearch::ClearButtonClick()
 
 bool TGlobalSearch::PageMatches(int pageIndex, const QString &upperPattern)
 {
-    return MatchPos(UpperCaseText(FHost.PageTitle(pageIndex)), upperPattern, 1) > 0
+    return MatchPos(UpperCaseText(FPages.PageTitle(pageIndex)), upperPattern, 1) > 0
            || FTextCache->FirstMatch(PageOf(pageIndex), upperPattern) > 0;
 }
 
 void TGlobalSearch::ApplySearchFilter(int keep)
 {
     if (!IsSearchActive()) {
-        FHost.RebuildTabs(keep);
+        FPages.RebuildTabs(keep);
         SetSearchStatus(QString());
         return;
     }
     if (keep < 0)
-        keep = FHost.CurrentPageIndex();
+        keep = FPages.CurrentPageIndex();
     const QString pattern = UpperPattern();
     QVector<int> matches;
-    for (int i = 0; i < FHost.PageCount(); ++i)
+    for (int i = 0; i < FPages.PageCount(); ++i)
         if (PageMatches(i, pattern))
             matches.append(i);
-    FHost.ShowFilteredTabs(matches);
+    FPages.ShowFilteredTabs(matches);
     if (matches.isEmpty()) {
         SetSearchStatus(QStringLiteral("0"));
         return;
     }
     if (!matches.contains(keep))
         keep = matches.first();
-    FHost.SelectPage(keep, true);
+    FPages.SelectPage(keep);
+    SelectFirstMatch();
     SetSearchStatus(QStringLiteral("%1/%2").arg(matches.indexOf(keep) + 1).arg(matches.size()));
 }
 
@@ -187,17 +194,17 @@ void TGlobalSearch::SelectFirstMatch()
 {
     if (!IsSearchActive())
         return;
-    TPadMemo *memo = FHost.ActiveMemo();
+    TPadMemo *memo = FPages.ActiveMemo();
     if (!memo)
         return;
-    SelectMatch(memo, FTextCache->FirstMatch(PageOf(FHost.CurrentPageIndex()), UpperPattern()));
+    SelectMatch(memo, FTextCache->FirstMatch(PageOf(FPages.CurrentPageIndex()), UpperPattern()));
 }
 
 void TGlobalSearch::UpdateMatchStatus()
 {
-    const QVector<int> &pages = FHost.FilteredPages();
+    const QVector<int> &pages = FPages.ListedPages();
     if (IsSearchActive() && !pages.isEmpty())
-        SetSearchStatus(QStringLiteral("%1/%2").arg(pages.indexOf(FHost.CurrentPageIndex()) + 1).arg(pages.size()));
+        SetSearchStatus(QStringLiteral("%1/%2").arg(pages.indexOf(FPages.CurrentPageIndex()) + 1).arg(pages.size()));
 }
 
 void TGlobalSearch::PageSelected()
@@ -208,13 +215,13 @@ void TGlobalSearch::PageSelected()
 
 void TGlobalSearch::FindNextMatch(int direction)
 {
-    const QVector<int> pages = FHost.FilteredPages();
+    const QVector<int> pages = FPages.ListedPages();
     const int n = pages.size();
     if (!IsSearchActive() || n == 0)
         return;
     // A page whose file could not be read has no editor: the step goes on
     // to the next page.
-    TPadMemo *memo = FHost.ActiveMemo();
+    TPadMemo *memo = FPages.ActiveMemo();
     const bool fromField = FBar->Field()->hasFocus();
     const QString pattern = UpperPattern();
     // The first and last matches of each page are known after one search,
@@ -224,8 +231,8 @@ void TGlobalSearch::FindNextMatch(int direction)
                              : FTextCache->LastMatch(PageOf(page), pattern);
     };
 
-    const int start = std::max<int>(pages.indexOf(FHost.CurrentPageIndex()), 0);
-    const TSearchTextCache::TPage current = PageOf(FHost.CurrentPageIndex());
+    const int start = std::max<int>(pages.indexOf(FPages.CurrentPageIndex()), 0);
+    const TSearchTextCache::TPage current = PageOf(FPages.CurrentPageIndex());
     int c = 0;
     if (memo && direction > 0) {
         const int from = memo->SelStart() + memo->SelLength() + 1;
@@ -252,8 +259,8 @@ void TGlobalSearch::FindNextMatch(int direction)
             if (i == start)
                 break;
         }
-        FHost.SelectPage(pages.at(target), false);
-        memo = FHost.PageMemo(pages.at(target));
+        FPages.SelectPage(pages.at(target));
+        memo = FPages.PageMemo(pages.at(target));
         // A page whose file could not be read has no editor to show a match
         // in; the keyboard stays in the field for the next step.
         if (!memo) {
@@ -285,5 +292,5 @@ void TGlobalSearch::SetSearchStatus(const QString &text)
 
 void TGlobalSearch::UpdateSearchArrows()
 {
-    FBar->SetArrowsActive(IsSearchActive() && !FHost.FilteredPages().isEmpty());
+    FBar->SetArrowsActive(IsSearchActive() && !FPages.ListedPages().isEmpty());
 }

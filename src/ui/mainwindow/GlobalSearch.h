@@ -9,35 +9,9 @@
 class QTimer;
 class QWidget;
 class TPadMemo;
+class TPadWindow;
+class TPageViews;
 class TSearchBar;
-
-// What the search bar needs from the window that shows the pages.
-class TGlobalSearchHost {
-public:
-    virtual ~TGlobalSearchHost() = default;
-
-    virtual int PageCount() const = 0;
-    virtual QString PageTitle(int pageIndex) const = 0;
-    // The object that stands for the page's view as long as it exists.
-    virtual QObject *PageKey(int pageIndex) const = 0;
-    // The page's editor if it was made already, else none; then
-    // PageLoadedText holds the page's text.
-    virtual TPadMemo *ExistingPageMemo(int pageIndex) const = 0;
-    virtual QString PageLoadedText(int pageIndex) const = 0;
-    // The page's editor, made now if needed.
-    virtual TPadMemo *PageMemo(int pageIndex) = 0;
-    virtual TPadMemo *ActiveMemo() const = 0;
-    virtual int CurrentPageIndex() const = 0;
-    virtual void SelectPage(int pageIndex, bool selectMatch) = 0;
-    // All pages in the tab views again, page pageIndex selected.
-    virtual void RebuildTabs(int pageIndex) = 0;
-    // Only these pages in the tab views, in this order, without dragging;
-    // none hides the editor area.
-    virtual void ShowFilteredTabs(const QVector<int> &pageIndexes) = 0;
-    // Tab position → page index while filtering.
-    virtual const QVector<int> &FilteredPages() const = 0;
-    virtual bool IsWindowShown() const = 0;
-};
 
 // The global search: the bar above the tabs whose text filters the tab
 // views down to the pages whose title or text contains it, shows the
@@ -47,8 +21,9 @@ public:
 class TGlobalSearch : public QObject {
     Q_OBJECT
 public:
-    // The bar is made hidden inside barParent; the owner places it.
-    TGlobalSearch(TGlobalSearchHost &host, QWidget *barParent, QObject *parent = nullptr);
+    // The bar is made hidden inside barParent; the owner places it. The
+    // search filters pages' tab views and follows their changes.
+    TGlobalSearch(TPadWindow &window, TPageViews &pages, QWidget *barParent, QObject *parent = nullptr);
     ~TGlobalSearch() override;
 
     TSearchBar *Bar() const { return FBar; }
@@ -93,7 +68,8 @@ private:
     void WarmUp();
     void SelectMatch(TPadMemo *memo, int position);
 
-    TGlobalSearchHost &FHost;
+    TPadWindow &FWindow;
+    TPageViews &FPages;
     TSearchBar *FBar;
     TSearchTextCache *FTextCache;
     // Copies of the pages are made in short slices once the bar opens, so

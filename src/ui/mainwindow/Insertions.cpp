@@ -1,7 +1,7 @@
 #include "Insertions.h"
 
 #include "Clock.h"
-#include "MainForm.h"
+#include "PadWindow.h"
 #include "config/AppConfigMgr.h"
 #include "controls/PadMemo.h"
 #include "forms/BaseForm.h"
@@ -23,16 +23,17 @@ QString MenuText(QString text)
 
 } // namespace
 
-TInsertions::TInsertions(TMainForm &form, const TClock &clock)
-    : FForm(form), FClock(clock)
+TInsertions::TInsertions(TPadWindow &window, const TClock &clock, QObject *parent)
+    : QObject(parent), FWindow(window), FClock(clock)
 {
-    const auto newAction = [&form](const char *name, const QString &caption, const QList<QKeySequence> &keys) {
-        auto *action = new QAction(caption, &form);
+    const auto newAction = [&window](const char *name, const QString &caption, const QList<QKeySequence> &keys) {
+        auto *action = new QAction(caption, window.Widget());
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcuts(keys);
-        form.addAction(action);
+        window.Widget()->addAction(action);
         return action;
     };
+    connect(&window, &TPadWindow::CommandStateChanged, this, &TInsertions::UpdateActions);
     FInsertLineAction = newAction("InsertLineAction", QStringLiteral("分隔行(&L)"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     connect(FInsertLineAction, &QAction::triggered, this, [this] { InsertEvaluatedText(AppConfig->InsertLineText()); });
     FInsertDateAction = newAction("InsertDateAction", QStringLiteral("日期时间(&D)"), {QKeySequence(Qt::CTRL | Qt::Key_D)});
@@ -47,7 +48,7 @@ TInsertions::TInsertions(TMainForm &form, const TClock &clock)
     connect(FInsertReminderAction, &QAction::triggered, this, &TInsertions::InsertReminderActionExecute);
     FInsertConfigAction = newAction("InsertConfigAction", QStringLiteral("插入文本设置(&C)..."), {});
     connect(FInsertConfigAction, &QAction::triggered, this, [this] {
-        if (FForm.CanEditActivePage())
+        if (FWindow.CanEditActivePage())
             emit InsertConfigRequested();
     });
 }
@@ -75,16 +76,16 @@ void TInsertions::AttachContextMenu(QMenu *contextMenu, QMenu *insertMenu)
     connect(contextMenu, &QMenu::aboutToShow, this, [this, insertMenu] {
         UpdateActions();
         RebuildInsertMenus();
-        insertMenu->setEnabled(FForm.CanEditActivePage());
+        insertMenu->setEnabled(FWindow.CanEditActivePage());
     });
 }
 
 void TInsertions::RebuildInsertMenus()
 {
     const QStringList items = AppConfig ? AppConfig->InsertCustomList() : QStringList();
-    const bool canEdit = FForm.CanEditActivePage();
-    const QFontMetrics metrics(FForm.font());
-    const int width = TBaseForm::Scaled(&FForm, SnippetLabelWidth);
+    const bool canEdit = FWindow.CanEditActivePage();
+    const QFontMetrics metrics(FWindow.Widget()->font());
+    const int width = TBaseForm::Scaled(FWindow.Widget(), SnippetLabelWidth);
     QStringList captions;
     for (int i = 0; i < items.size(); ++i)
         captions << QStringLiteral("&%1 %2").arg(i + 1).arg(MenuText(FitTextWithEllipsis(SnippetLabel(items.at(i)), metrics, width)));
@@ -104,7 +105,7 @@ void TInsertions::RebuildInsertMenus()
 
 void TInsertions::UpdateActions()
 {
-    const bool canEdit = FForm.CanEditActivePage();
+    const bool canEdit = FWindow.CanEditActivePage();
     for (QAction *action : {FInsertLineAction, FInsertDateAction, FInsertLineDateAction, FInsertReminderAction,
                             FInsertConfigAction})
         action->setEnabled(canEdit);
@@ -112,14 +113,14 @@ void TInsertions::UpdateActions()
 
 void TInsertions::InsertEvaluatedText(const QString &expr)
 {
-    if (FForm.CanEditActivePage())
-        FForm.GetActiveMemo()->SetMemoSelText(EvaluateInsertText(expr, &FClock), true);
+    if (FWindow.CanEditActivePage())
+        FWindow.ActiveMemo()->SetMemoSelText(EvaluateInsertText(expr, &FClock), true);
 }
 
 void TInsertions::InsertReminderActionExecute()
 {
-    if (FForm.CanEditActivePage())
-        FForm.GetActiveMemo()->SetMemoSelText(ReminderTemplateLine(FClock.Now()), true);
+    if (FWindow.CanEditActivePage())
+        FWindow.ActiveMemo()->SetMemoSelText(ReminderTemplateLine(FClock.Now()), true);
 }
 
 void TInsertions::InsertSnippet(int index)

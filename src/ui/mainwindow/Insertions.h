@@ -6,7 +6,7 @@
 class QAction;
 class QMenu;
 class TClock;
-class TMainForm;
+class TPadWindow;
 
 // The Insert menu: separator line, date-time, date-time separator and the
 // user's snippets, each written as an expression and inserted as its value;
@@ -15,7 +15,7 @@ class TMainForm;
 class TInsertions : public QObject {
     Q_OBJECT
 public:
-    TInsertions(TMainForm &form, const TClock &clock);
+    TInsertions(TPadWindow &window, const TClock &clock, QObject *parent = nullptr);
     ~TInsertions() override;
 
     // Fills an empty menu with the insert commands; its snippets are rebuilt
@@ -47,7 +47,7 @@ private:
         QList<QAction *> Snippets;
     };
 
-    TMainForm &FForm;
+    TPadWindow &FWindow;
     const TClock &FClock;
     QAction *FInsertLineAction;
     QAction *FInsertDateAction;

@@ -1,5 +1,6 @@
 #include "OutsideChangeWatcher.h"
 
+#include "PageViews.h"
 #include "Exception.h"
 #include "controls/PadMemo.h"
 #include "storage/DataManager.h"
@@ -18,8 +19,8 @@ constexpr int CheckDelayMs = 300;
 constexpr qsizetype UndoableReloadLimit = 1 << 20;
 } // namespace
 
-TOutsideChangeWatcher::TOutsideChangeWatcher(TDataManager &store, THost host, QObject *parent)
-    : QObject(parent), FStore(store), FHost(std::move(host))
+TOutsideChangeWatcher::TOutsideChangeWatcher(TDataManager &store, TPageViews &pages)
+    : QObject(&pages), FStore(store), FPages(pages)
 {
     FDelay.setSingleShot(true);
     FDelay.setInterval(CheckDelayMs);
@@ -67,7 +68,7 @@ void TOutsideChangeWatcher::CheckPages()
     // Only while window and store agree on the pages: otherwise saving has
     // stopped anyway, and indexes would not match.
     const int count = FStore.GetPageCount();
-    if (FHost.PageCount() == count) {
+    if (FPages.PageCount() == count) {
         for (int i = 0; i < count; ++i) {
             try {
                 CheckPage(i);
@@ -92,16 +93,16 @@ void TOutsideChangeWatcher::CheckPage(int pageIndex)
 {
     if (!FStore.PageChangedOutside(pageIndex))
         return;
-    if (FHost.HasUnsavedEdits(pageIndex)) {
+    if (FPages.PageModified(pageIndex)) {
         TPageItem kept;
-        if (FStore.KeepOutsideVersion(pageIndex, FHost.PageTitle(pageIndex), kept) >= 0)
-            FHost.AppendPage(kept);
+        if (FStore.KeepOutsideVersion(pageIndex, FPages.PageTitle(pageIndex), kept) >= 0)
+            FPages.AppendPageItem(kept);
         return;
     }
     TPageItem item;
     // A file removed outside leaves the page as it is shown.
     if (FStore.ReloadPage(pageIndex, item) || !item.ReadError.isEmpty())
-        FHost.ShowPageContent(pageIndex, item);
+        FPages.ShowPageItem(pageIndex, item);
 }
 
 void TOutsideChangeWatcher::ReloadEditorText(TPadMemo *memo, const QString &text)

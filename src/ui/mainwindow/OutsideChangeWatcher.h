@@ -10,6 +10,7 @@
 
 class TDataManager;
 class TPadMemo;
+class TPageViews;
 
 // Syncing tools and editors change page files while the program runs. This
 // watches the page directory and every page file; shortly after a change it
@@ -22,18 +23,9 @@ class TPadMemo;
 class TOutsideChangeWatcher : public QObject {
     Q_OBJECT
 public:
-    // What the watcher needs of the main window.
-    struct THost {
-        std::function<int()> PageCount;
-        std::function<bool(int)> HasUnsavedEdits;
-        std::function<QString(int)> PageTitle;
-        // Show the page as its file holds it now, in place.
-        std::function<void(int, const TPageItem &)> ShowPageContent;
-        // Show a page the store has just appended, keeping the current one.
-        std::function<void(const TPageItem &)> AppendPage;
-    };
-
-    TOutsideChangeWatcher(TDataManager &store, THost host, QObject *parent = nullptr);
+    // Pages changed outside are shown through pages, which the watcher
+    // belongs to.
+    TOutsideChangeWatcher(TDataManager &store, TPageViews &pages);
 
     // Right before the page is written: a version someone else left in its
     // file moves to a page of its own first. Raises when it cannot, so that
@@ -53,7 +45,7 @@ private:
     void FileEvent();
 
     TDataManager &FStore;
-    THost FHost;
+    TPageViews &FPages;
     QFileSystemWatcher FWatcher;
     QTimer FDelay;
     bool FChecking = false;

@@ -1,6 +1,7 @@
 #include "PageFiles.h"
 
 #include "Exception.h"
+#include "PadWindow.h"
 #include "controls/BusyWork.h"
 #include "controls/PadMemo.h"
 #include "forms/MessageForm.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -25,8 +25,8 @@ const QString LoadFailedPrefix = QStringLiteral("加载文件失败：");
 
 } // namespace
 
-TPageFiles::TPageFiles(TPageFilesHost host, QObject *parent)
-    : QObject(parent), FHost(std::move(host))
+TPageFiles::TPageFiles(TPadWindow &window, QObject *parent)
+    : QObject(parent), FWindow(window)
 {
     FLoadFromFileAction = new QAction(QStringLiteral("从文件载入(&L)"), this);
     FLoadFromFileAction->setObjectName(QStringLiteral("LoadFromFileAction"));
@@ -39,7 +39,7 @@ TPageFiles::TPageFiles(TPageFilesHost host, QObject *parent)
     connect(FExportAllToDirAction, &QAction::triggered, this, &TPageFiles::ExportAllToDirActionExecute);
 
     // Drops are looked at before any control of the window sees them.
-    FHost.Window->setAcceptDrops(true);
+    FWindow.Widget()->setAcceptDrops(true);
     qApp->installEventFilter(this);
 }
 
@@ -55,27 +55,30 @@ void TPageFiles::AddToFileMenu(QMenu *menu)
 
 void TPageFiles::UpdateActions()
 {
-    const bool hasEditor = FHost.ActiveMemo() != nullptr;
+    const bool hasEditor = FWindow.ActiveMemo() != nullptr;
     FLoadFromFileAction->setEnabled(hasEditor);
     FSaveToFileAction->setEnabled(hasEditor);
 }
 
 void TPageFiles::ShowError(const QString &text)
 {
-    ShowMsgBox(FHost.Window, text, mtError, {mbOK});
+    ShowMsgBox(FWindow.Widget(), text, mtError, {mbOK});
 }
 
 // ---- Loading ------------------------------------------------------------------
 
 void TPageFiles::LoadFileAsNewPage(const QString &fileName)
 {
-    TPadMemo *memo = FHost.NewPage();
+    // A new page as the New page command makes it.
+    FWindow.CloseSearch();
+    const int page = FWindow.CreatePage(FWindow.NewPageTitle());
+    TPadMemo *memo = page >= 0 ? FWindow.PageMemo(page) : nullptr;
     if (!memo)
         return;
     // A large file is read and decoded while the window keeps painting; a
     // cancelled read leaves the new page empty, as a failed one does.
     auto text = std::make_shared<QString>();
-    if (!TBusyWork::Run(FHost.Window, QStringLiteral("正在加载文件…"), true,
+    if (!TBusyWork::Run(FWindow.Widget(), QStringLiteral("正在加载文件…"), true,
                         [text, fileName] { *text = ReadImportFile(fileName); }))
         return;
     memo->LoadText(*text);
@@ -99,7 +102,7 @@ void TPageFiles::LoadDroppedUrls(const QList<QUrl> &urls)
 
 void TPageFiles::LoadFromFileActionExecute()
 {
-    if (!FHost.ActiveMemo())
+    if (!FWindow.ActiveMemo())
         return;
     const QString fileName = ChooseFile(QStringLiteral("打开"), QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     if (fileName.isEmpty())
@@ -122,7 +125,7 @@ bool TPageFiles::eventFilter(QObject *watched, QEvent *event)
     // without files or addresses stays the editor's.
     auto *widget = qobject_cast<QWidget *>(watched);
     auto *drop = static_cast<QDropEvent *>(event);
-    if (!widget || (widget != FHost.Window && !FHost.Window->isAncestorOf(widget)) || !drop->mimeData()
+    if (!widget || (widget != FWindow.Widget() && !FWindow.Widget()->isAncestorOf(widget)) || !drop->mimeData()
         || !drop->mimeData()->hasUrls())
         return false;
     // Always a copy: a source told "moved" may delete the user's file.
@@ -140,13 +143,13 @@ bool TPageFiles::eventFilter(QObject *watched, QEvent *event)
 
 void TPageFiles::SaveToFile(const QString &fileName)
 {
-    if (TPadMemo *memo = FHost.ActiveMemo())
+    if (TPadMemo *memo = FWindow.ActiveMemo())
         SaveTextToFile(fileName, memo->Text());
 }
 
 void TPageFiles::SaveToFileActionExecute()
 {
-    if (!FHost.ActiveMemo())
+    if (!FWindow.ActiveMemo())
         return;
     const QString fileName = ChooseFile(QStringLiteral("另存为"), QFileDialog::AcceptSave, QFileDialog::AnyFile,
                                         QStringLiteral("txt"));
@@ -166,12 +169,12 @@ int TPageFiles::ExportAllPages(const QString &dir)
     // while the window keeps painting. It runs to the end: a half-made
     // export is worse than a slow one.
     QVector<QPair<QString, QString>> pages;
-    const int count = FHost.PageCount();
+    const int count = FWindow.PageCount();
     pages.reserve(count);
     for (int i = 0; i < count; ++i)
-        pages.append({FHost.PageTitle(i), FHost.PageText(i)});
+        pages.append({FWindow.PageTitle(i), FWindow.PageText(i)});
     auto exported = std::make_shared<int>(0);
-    TBusyWork::Run(FHost.Window, QStringLiteral("正在导出页面…"), false, [dir, pages = std::move(pages), exported] {
+    TBusyWork::Run(FWindow.Widget(), QStringLiteral("正在导出页面…"), false, [dir, pages = std::move(pages), exported] {
         TPageExporter exporter(dir);
         for (const auto &page : pages)
             exporter.ExportPage(page.first, page.second);
@@ -189,7 +192,7 @@ void TPageFiles::ExportAllToDirActionExecute()
     FLastDir = dir;
     if (!IsDirectoryEmpty(dir)) {
         const QString question = QStringLiteral("目标目录 “%1” 不是空目录，继续导出吗？").arg(QDir::toNativeSeparators(dir));
-        if (ShowMsgBox(FHost.Window, question, mtConfirmation, {mbYes, mbNo}, 1) != mrYes)
+        if (ShowMsgBox(FWindow.Widget(), question, mtConfirmation, {mbYes, mbNo}, 1) != mrYes)
             return;
     }
     int count = 0;
@@ -199,7 +202,7 @@ void TPageFiles::ExportAllToDirActionExecute()
         ShowError(e.Message());
         return;
     }
-    ShowMsgBox(FHost.Window, QStringLiteral("已导出 %1 个页面。").arg(count), mtInformation, {mbOK});
+    ShowMsgBox(FWindow.Widget(), QStringLiteral("已导出 %1 个页面。").arg(count), mtInformation, {mbOK});
 }
 
 // ---- File dialogs -------------------------------------------------------------
@@ -215,7 +218,7 @@ QString TPageFiles::ChooseFile(const QString &title, QFileDialog::AcceptMode acc
         request.NameFilters = FileFilter.split(QStringLiteral(";;"));
     request.DefaultSuffix = defaultSuffix;
     request.Directory = FLastDir;
-    return FChooseFile(FHost.Window, request);
+    return FChooseFile(FWindow.Widget(), request);
 }
 
 QString TPageFiles::ChooseWithFileDialog(QWidget *owner, const TFileDialogRequest &request)

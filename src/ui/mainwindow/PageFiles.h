@@ -8,24 +8,9 @@
 #include <functional>
 
 class QAction;
-class QMainWindow;
 class QMenu;
 class TPadMemo;
-
-// What the file commands need of the main window.
-struct TPageFilesHost {
-    // The window the dialogs belong to and that files are dropped on.
-    QMainWindow *Window = nullptr;
-    // The editor of the selected page, or none.
-    std::function<TPadMemo *()> ActiveMemo;
-    // Runs the new-page command; the new page's editor, or none when no page
-    // was made (the command has said why).
-    std::function<TPadMemo *()> NewPage;
-    std::function<int()> PageCount;
-    std::function<QString(int)> PageTitle;
-    // A page's current text, unsaved edits included.
-    std::function<QString(int)> PageText;
-};
+class TPadWindow;
 
 // What a file dialog of the commands asks for.
 struct TFileDialogRequest {
@@ -49,7 +34,7 @@ using TFileChooser = std::function<QString(QWidget *owner, const TFileDialogRequ
 class TPageFiles : public QObject {
     Q_OBJECT
 public:
-    explicit TPageFiles(TPageFilesHost host, QObject *parent = nullptr);
+    explicit TPageFiles(TPadWindow &window, QObject *parent = nullptr);
     ~TPageFiles() override;
 
     QAction *LoadFromFileAction() const { return FLoadFromFileAction; }
@@ -92,7 +77,7 @@ private:
     QString ChooseFile(const QString &title, QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode,
                        const QString &defaultSuffix = QString());
 
-    TPageFilesHost FHost;
+    TPadWindow &FWindow;
     // Where the last file dialog ended; the next one starts there.
     QString FLastDir;
     TFileChooser FChooseFile = &TPageFiles::ChooseWithFileDialog;

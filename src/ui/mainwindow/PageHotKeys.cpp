@@ -1,6 +1,6 @@
 #include "PageHotKeys.h"
 
-#include "MainForm.h"
+#include "PadWindow.h"
 #include "config/AppConfigMgr.h"
 #include "config/SysUtils.h"
 #include "forms/BaseForm.h"
@@ -17,13 +17,18 @@ constexpr int TitleWidth = 150;
 
 } // namespace
 
-TPageHotKeys::TPageHotKeys(TMainForm &form)
-    : FForm(form), FMenu(new QMenu(QStringLiteral("设置快捷键(&K)"), &form))
+TPageHotKeys::TPageHotKeys(TPadWindow &window, QObject *parent)
+    : QObject(parent), FWindow(window), FMenu(new QMenu(QStringLiteral("设置快捷键(&K)"), window.Widget()))
 {
     FMenu->setObjectName(QStringLiteral("PageHotKeyMenu"));
     // Keys are looked at before the focused control gets them, in every
     // control of the main window.
     qApp->installEventFilter(this);
+    // A page that goes takes its binding with it.
+    connect(&window, &TPadWindow::PageRemoved, this, [](int, const QString &pageId) {
+        if (!pageId.isEmpty())
+            AppConfig->ClearPageHotKeyByPageId(pageId);
+    });
 }
 
 TPageHotKeys::~TPageHotKeys()
@@ -34,16 +39,16 @@ TPageHotKeys::~TPageHotKeys()
 void TPageHotKeys::RebuildMenu()
 {
     FMenu->clear();
-    const int current = FForm.CurrentPageIndex();
-    const QString currentId = current >= 0 ? FForm.GetPageId(current) : QString();
-    const QFontMetrics metrics(FForm.font());
+    const int current = FWindow.CurrentPageIndex();
+    const QString currentId = current >= 0 ? FWindow.PageId(current) : QString();
+    const QFontMetrics metrics(FWindow.Widget()->font());
     for (int digit = 0; digit <= 9; ++digit) {
         const QString id = AppConfig ? AppConfig->GetPageHotKeyId(digit) : QString();
         QString caption = QStringLiteral("Ctrl+%1").arg(digit);
         if (!id.isEmpty()) {
-            const int page = FForm.FindPageById(id);
-            const QString title = page >= 0 ? FitTextWithEllipsis(FForm.PageTitle(page), metrics,
-                                                                    TBaseForm::Scaled(&FForm, TitleWidth))
+            const int page = FWindow.FindPageById(id);
+            const QString title = page >= 0 ? FitTextWithEllipsis(FWindow.PageTitle(page), metrics,
+                                                                    TBaseForm::Scaled(FWindow.Widget(), TitleWidth))
                                             : QStringLiteral("页面已删除");
             caption += QStringLiteral("（已绑定：%1）").arg(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
         }
@@ -62,33 +67,33 @@ void TPageHotKeys::RebuildMenu()
 
 void TPageHotKeys::BindCurrentPage(int digit)
 {
-    const int current = FForm.CurrentPageIndex();
+    const int current = FWindow.CurrentPageIndex();
     if (current >= 0 && AppConfig)
-        AppConfig->SetPageHotKeyId(digit, FForm.GetPageId(current));
+        AppConfig->SetPageHotKeyId(digit, FWindow.PageId(current));
 }
 
 void TPageHotKeys::ClearCurrentPage()
 {
-    const int current = FForm.CurrentPageIndex();
+    const int current = FWindow.CurrentPageIndex();
     if (current >= 0 && AppConfig)
-        AppConfig->ClearPageHotKeyByPageId(FForm.GetPageId(current));
+        AppConfig->ClearPageHotKeyByPageId(FWindow.PageId(current));
 }
 
 bool TPageHotKeys::GoToPage(int digit)
 {
     if (!AppConfig)
         return false;
-    const int page = FForm.FindPageById(AppConfig->GetPageHotKeyId(digit));
+    const int page = FWindow.FindPageById(AppConfig->GetPageHotKeyId(digit));
     if (page < 0)
         return false;
-    FForm.SelectPage(page);
+    FWindow.SelectPage(page);
     return true;
 }
 
 bool TPageHotKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == &FForm) {
+        && static_cast<QWidget *>(watched)->window() == FWindow.Widget()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Ctrl alone with a digit of the main keyboard (not the keypad).
         if (key->modifiers() == Qt::ControlModifier && key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9)

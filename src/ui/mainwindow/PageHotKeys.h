@@ -3,7 +3,7 @@
 #include <QObject>
 
 class QMenu;
-class TMainForm;
+class TPadWindow;
 
 // Ctrl+0 … Ctrl+9 jump to the pages bound to them through the tab context
 // menu. A digit bound to no existing page leaves the key to the focused
@@ -11,7 +11,7 @@ class TMainForm;
 class TPageHotKeys : public QObject {
     Q_OBJECT
 public:
-    explicit TPageHotKeys(TMainForm &form);
+    TPageHotKeys(TPadWindow &window, QObject *parent = nullptr);
     ~TPageHotKeys() override;
 
     // "设置快捷键(&K)", rebuilt by RebuildMenu.
@@ -28,6 +28,6 @@ private:
     void BindCurrentPage(int digit);
     void ClearCurrentPage();
 
-    TMainForm &FForm;
+    TPadWindow &FWindow;
     QMenu *FMenu;
 };

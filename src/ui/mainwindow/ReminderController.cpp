@@ -1,6 +1,6 @@
 #include "ReminderController.h"
 
-#include "MainForm.h"
+#include "PadWindow.h"
 #include "controls/Layer.h"
 #include "controls/PadMemo.h"
 #include "forms/ReminderForm.h"
@@ -23,12 +23,25 @@ constexpr int AlertMs = 1500;
 
 } // namespace
 
-TReminderController::TReminderController(TMainForm &form, const TClock &clock)
-    : FForm(form), FReminderManager(clock), FReminderTimer(new QTimer(this))
+TReminderController::TReminderController(TPadWindow &window, const TClock &clock, QObject *parent)
+    : QObject(parent), FWindow(window), FReminderManager(clock), FReminderTimer(new QTimer(this))
 {
-    FListRemindersAction = new QAction(QStringLiteral("提醒列表(&R)..."), &form);
+    FListRemindersAction = new QAction(QStringLiteral("提醒列表(&R)..."), window.Widget());
     FListRemindersAction->setObjectName(QStringLiteral("ListRemindersAction"));
     connect(FListRemindersAction, &QAction::triggered, this, &TReminderController::ListRemindersActionExecute);
+
+    // Pages that come, go or move change the reminder list; a page whose
+    // text came anew from its file is read again.
+    connect(&window, &TPadWindow::PageAdded, this, &TReminderController::MarkRemindersDirty);
+    connect(&window, &TPadWindow::PageRemoved, this, &TReminderController::MarkRemindersDirty);
+    connect(&window, &TPadWindow::PageMoved, this, &TReminderController::MarkRemindersDirty);
+    connect(&window, &TPadWindow::PageChanged, this, [this](int pageIndex) {
+        const auto it = FPageScans.find(FWindow.PageKey(pageIndex));
+        if (it != FPageScans.end())
+            it->Dirty = true;
+        FReminderDirty = true;
+    });
+    connect(&window, &TPadWindow::EditorCreated, this, &TReminderController::WatchPageMemo);
 
     FReminderTimer->setInterval(ReminderInterval);
     connect(FReminderTimer, &QTimer::timeout, this, &TReminderController::ReminderTimerTimer);
@@ -115,11 +128,11 @@ void TReminderController::ReadPage(TPageScan &scan, QObject *page, int pageIndex
 {
     scan.Page = page;
     scan.Dirty = false;
-    if (TPadMemo *memo = FForm.ExistingPageMemo(pageIndex)) {
+    if (TPadMemo *memo = FWindow.ExistingPageMemo(pageIndex)) {
         scan.Lines = TReminderManager::ScanParagraphs(memo->document()->toRawText());
         FollowDocument(scan, page, memo->document());
     } else {
-        scan.Lines = TReminderManager::ScanText(FForm.PendingPageText(pageIndex), &scan.LineBreaks);
+        scan.Lines = TReminderManager::ScanText(FWindow.PageLoadedText(pageIndex), &scan.LineBreaks);
         FollowDocument(scan, page, nullptr);
     }
     ++FScannedPageCount;
@@ -131,16 +144,16 @@ void TReminderController::RescanReminders(bool force)
         return;
     FReminderManager.ClearItems();
     QHash<const QObject *, TPageScan> scans;
-    scans.reserve(FForm.PageCount());
-    for (int i = 0; i < FForm.PageCount(); ++i) {
-        QObject *page = FForm.PageLayer(i);
+    scans.reserve(FWindow.PageCount());
+    for (int i = 0; i < FWindow.PageCount(); ++i) {
+        QObject *page = FWindow.PageKey(i);
         TPageScan scan = FPageScans.take(page);
-        TPadMemo *memo = FForm.ExistingPageMemo(i);
+        TPadMemo *memo = FWindow.ExistingPageMemo(i);
         // A layer freed and a new one made at the same address is another
         // page: the pointer to the old one reads null.
         if (force || scan.Dirty || scan.Page != page || scan.Document != (memo ? memo->document() : nullptr))
             ReadPage(scan, page, i);
-        FReminderManager.AddScannedLines(i, FForm.GetPageId(i), scan.Lines);
+        FReminderManager.AddScannedLines(i, FWindow.PageId(i), scan.Lines);
         scans.insert(page, std::move(scan));
     }
     for (const TPageScan &gone : qAsConst(FPageScans))
@@ -173,7 +186,7 @@ void TReminderController::ShowDueReminders(const TReminderItems &items)
         FReminderPopup->show();
         FReminderPopup->raise();
     }
-    QApplication::alert(&FForm, AlertMs);
+    QApplication::alert(FWindow.Widget(), AlertMs);
     for (const TReminderItem &item : items)
         FReminderManager.MarkFired(item);
 }
@@ -181,17 +194,17 @@ void TReminderController::ShowDueReminders(const TReminderItems &items)
 void TReminderController::LocateReminder(const QString &pageId, int pageIndex, int lineIndex)
 {
     Q_UNUSED(pageIndex);  // pages may have moved since: the id decides
-    const int page = FForm.FindPageById(pageId);
+    const int page = FWindow.FindPageById(pageId);
     if (page < 0) {
-        FForm.ShowMainForm();
+        FWindow.ShowWindow();
         return;
     }
-    FForm.CloseSearchIfFiltering();
-    FForm.ShowMainForm();
-    FForm.SelectPage(page);
+    FWindow.CloseSearch();
+    FWindow.ShowWindow();
+    FWindow.SelectPage(page);
     if (lineIndex < 0)
         return;
-    TPadMemo *memo = FForm.GetPageMemo(page);
+    TPadMemo *memo = FWindow.PageMemo(page);
     if (!memo)
         return;
     const QTextBlock block = memo->document()->findBlockByNumber(lineIndex);
@@ -205,10 +218,10 @@ void TReminderController::LocateReminder(const QString &pageId, int pageIndex, i
 
 bool TReminderController::DeleteReminderLine(const QString &pageId, int lineIndex, const QString &sourceLine)
 {
-    const int page = FForm.FindPageById(pageId);
+    const int page = FWindow.FindPageById(pageId);
     if (page < 0)
         return false;
-    TPadMemo *memo = FForm.GetPageMemo(page);
+    TPadMemo *memo = FWindow.PageMemo(page);
     if (!memo || memo->ReadOnly() || lineIndex < 0 || lineIndex >= memo->LineCount()
         || TrimControls(memo->LineText(lineIndex)) != TrimControls(sourceLine))
         return false;
@@ -236,13 +249,13 @@ void TReminderController::ListRemindersActionExecute()
 {
     const auto readTitles = [this] {
         FListPageTitles.clear();
-        for (int i = 0; i < FForm.PageCount(); ++i)
-            FListPageTitles << FForm.PageTitle(i);
+        for (int i = 0; i < FWindow.PageCount(); ++i)
+            FListPageTitles << FWindow.PageTitle(i);
     };
     RescanReminders(true);
     readTitles();
     ShowReminderList(
-        &FForm, &FReminderManager, &FListPageTitles,
+        FWindow.Widget(), &FReminderManager, &FListPageTitles,
         [this, readTitles] {
             RescanReminders(true);
             readTitles();

@@ -12,7 +12,7 @@ class QAction;
 class QTextDocument;
 class QTimer;
 class TClock;
-class TMainForm;
+class TPadWindow;
 class TPadMemo;
 class TReminderForm;
 
@@ -27,7 +27,7 @@ class TReminderForm;
 class TReminderController : public QObject {
     Q_OBJECT
 public:
-    TReminderController(TMainForm &form, const TClock &clock);
+    TReminderController(TPadWindow &window, const TClock &clock, QObject *parent = nullptr);
     ~TReminderController() override;
 
     QAction *ListRemindersAction() const { return FListRemindersAction; }
@@ -73,7 +73,7 @@ private:
     void FollowDocument(TPageScan &scan, QObject *page, QTextDocument *document);
     void DocumentChanged(QObject *page, QTextDocument *document, int position, int added);
 
-    TMainForm &FForm;
+    TPadWindow &FWindow;
     TReminderManager FReminderManager;
     QTimer *FReminderTimer;
     bool FReminderDirty = true;

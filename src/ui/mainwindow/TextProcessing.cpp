@@ -1,7 +1,7 @@
 #include "TextProcessing.h"
 
 #include "Exception.h"
-#include "MainForm.h"
+#include "PadWindow.h"
 #include "controls/BusyWork.h"
 #include "controls/PadMemo.h"
 #include "text/TextCommand.h"
@@ -12,15 +12,16 @@
 
 #include <memory>
 
-TTextProcessing::TTextProcessing(TMainForm &form)
-    : QObject(&form), FForm(form)
+TTextProcessing::TTextProcessing(TPadWindow &window, QObject *parent)
+    : QObject(parent), FWindow(window)
 {
+    connect(&window, &TPadWindow::CommandStateChanged, this, &TTextProcessing::UpdateActions);
 }
 
 void TTextProcessing::BuildMenus(QMenu *mainMenu, QMenu *contextMenu)
 {
     for (const TTextCommand &command : TextCommands()) {
-        auto *action = new QAction(command.Caption, &FForm);
+        auto *action = new QAction(command.Caption, FWindow.Widget());
         action->setObjectName(QStringLiteral("TextProcessAction%1").arg(command.Index));
         action->setData(command.Index);
         connect(action, &QAction::triggered, this, [this, index = command.Index] { Execute(index); });
@@ -32,16 +33,18 @@ void TTextProcessing::BuildMenus(QMenu *mainMenu, QMenu *contextMenu)
     }
 }
 
-void TTextProcessing::UpdateActions(bool canProcess)
+void TTextProcessing::UpdateActions()
 {
+    const TPadMemo *memo = FWindow.ActiveMemo();
+    const bool canProcess = FWindow.CanEditActivePage() && memo->SelLength() > 0;
     for (QAction *action : qAsConst(FActions))
         action->setEnabled(canProcess);
 }
 
 void TTextProcessing::Execute(int index)
 {
-    TPadMemo *memo = FForm.GetActiveMemo();
-    if (!memo || memo->SelLength() == 0 || !FForm.CanEditActivePage())
+    TPadMemo *memo = FWindow.ActiveMemo();
+    if (!memo || memo->SelLength() == 0 || !FWindow.CanEditActivePage())
         return;
     const QString selected = memo->SelText();
     QString result;
@@ -52,13 +55,13 @@ void TTextProcessing::Execute(int index)
             // The page is changed only by the result, so the work may be
             // dropped halfway.
             auto shared = std::make_shared<QString>();
-            if (!TBusyWork::Run(&FForm, QStringLiteral("正在处理文本…"), true,
+            if (!TBusyWork::Run(FWindow.Widget(), QStringLiteral("正在处理文本…"), true,
                                 [shared, selected, index] { *shared = ProcessText(selected, index); }))
                 return;
             result = *shared;
         }
     } catch (const EJotterlyException &e) {
-        FForm.ShowError(QStringLiteral("文本处理失败：") + e.Message());
+        FWindow.ShowError(QStringLiteral("文本处理失败：") + e.Message());
         return;
     }
     const TTextReplacement replacement = TextReplacementFor(selected, memo->SelStart(), index, result);

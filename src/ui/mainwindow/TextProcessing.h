@@ -5,7 +5,7 @@
 
 class QAction;
 class QMenu;
-class TMainForm;
+class TPadWindow;
 
 // The text-processing commands on the active page's selection: one action
 // per command, in the Tools menu and in the editor's context menu. A large
@@ -14,16 +14,16 @@ class TMainForm;
 class TTextProcessing : public QObject {
     Q_OBJECT
 public:
-    explicit TTextProcessing(TMainForm &form);
+    TTextProcessing(TPadWindow &window, QObject *parent = nullptr);
 
     // Adds every command to both menus, with the main menu's separators.
     void BuildMenus(QMenu *mainMenu, QMenu *contextMenu);
     // Enables the commands when the active page can be edited and has a
     // selection.
-    void UpdateActions(bool canProcess);
+    void UpdateActions();
     void Execute(int index);
 
 private:
-    TMainForm &FForm;
+    TPadWindow &FWindow;
     QList<QAction *> FActions;
 };

@@ -1,6 +1,6 @@
 #include "UpgradeController.h"
 
-#include "MainForm.h"
+#include "PadWindow.h"
 #include "config/SysUtils.h"
 #include "forms/MessageForm.h"
 #include "forms/UpgradeForm.h"
@@ -17,8 +17,8 @@
 #error "JOTTERLY_SELF_UPGRADE must be 1 or 0"
 #endif
 
-TUpgradeController::TUpgradeController(TMainForm &form)
-    : QObject(&form), FForm(form)
+TUpgradeController::TUpgradeController(TPadWindow &window, QObject *parent)
+    : QObject(parent), FWindow(window)
 {
     FUpgradeTimer = new QTimer(this);
     FUpgradeTimer->setSingleShot(true);
@@ -42,10 +42,10 @@ bool TUpgradeController::SelfUpgradeAllowed(const QString &programDir)
 void TUpgradeController::CheckUpgradeActionExecute()
 {
     if (UpgradeManager && !SelfUpgradeAllowed(UpgradeManager->ProgramDir())) {
-        ShowMsgBox(&FForm, QStringLiteral("此版本由系统的软件包管理器更新。"), mtInformation, {mbOK});
+        ShowMsgBox(FWindow.Widget(), QStringLiteral("此版本由系统的软件包管理器更新。"), mtInformation, {mbOK});
         return;
     }
-    ShowUpgradeWindow(&FForm);
+    ShowUpgradeWindow(FWindow.Widget());
 }
 
 void TUpgradeController::Start()
@@ -74,16 +74,16 @@ void TUpgradeController::UpgradeTimerTimer()
 
 void TUpgradeController::AutoCheckFoundUpgrade(const TUpgradeInfo &info)
 {
-    if (!FForm.isVisible() || FForm.isMinimized()) {
-        QSystemTrayIcon *tray = FForm.TrayIcon();
+    if (!FWindow.Widget()->isVisible() || FWindow.Widget()->isMinimized()) {
+        QSystemTrayIcon *tray = FWindow.TrayIcon();
         if (tray && tray->isVisible())
             tray->showMessage(QStringLiteral("软件升级"),
                               QStringLiteral("发现新版本 %1，可通过“帮助 → 检查新版本”升级。").arg(info.VersionString),
                               QSystemTrayIcon::Information);
         return;
     }
-    if (ShowMsgBox(&FForm, QStringLiteral("发现新版本 %1，是否立即升级？").arg(info.VersionString), mtConfirmation,
+    if (ShowMsgBox(FWindow.Widget(), QStringLiteral("发现新版本 %1，是否立即升级？").arg(info.VersionString), mtConfirmation,
                    {mbYes, mbNo}, 0)
         == mrYes)
-        ShowUpgradeWindow(&FForm);
+        ShowUpgradeWindow(FWindow.Widget());
 }

@@ -5,7 +5,7 @@
 #include <QObject>
 
 class QTimer;
-class TMainForm;
+class TPadWindow;
 
 // The main window's part of the online upgrade: the Help menu's command that
 // opens the upgrade window, and the one-shot work shortly after start-up that cleans
@@ -13,7 +13,7 @@ class TMainForm;
 class TUpgradeController : public QObject {
     Q_OBJECT
 public:
-    explicit TUpgradeController(TMainForm &form);
+    TUpgradeController(TPadWindow &window, QObject *parent = nullptr);
 
     // "检查新版本(&U)...": opens the upgrade window, or says that the
     // package manager updates this copy.
@@ -36,7 +36,7 @@ public:
     static constexpr int StartUpDelayMs = 1500;
 
 private:
-    TMainForm &FForm;
+    TPadWindow &FWindow;
     QTimer *FUpgradeTimer = nullptr;
     bool FUpgradeCompletedDone = false;
 };

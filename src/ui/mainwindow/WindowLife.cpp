@@ -2,8 +2,10 @@
 
 #include "AppIcon.h"
 #include "Exception.h"
+#include "PadWindow.h"
 #include "VirtualKey.h"
 #include "config/AppConfigMgr.h"
+#include "controls/PadMemo.h"
 #include "controls/SysHotKey.h"
 #include "forms/MessageForm.h"
 #include "platform/GlobalHotKeys.h"
@@ -93,16 +95,16 @@ std::unique_ptr<TDesktop> CreateDesktop(const QWidget *window)
     return std::make_unique<TSessionDesktop>(window);
 }
 
-TWindowLife::TWindowLife(QMainWindow *window, THost host)
-    : TWindowLife(window, std::move(host), CreateGlobalHotKeys(), CreateDesktop(window))
+TWindowLife::TWindowLife(QMainWindow *window, TPadWindow &pages)
+    : TWindowLife(window, pages, CreateGlobalHotKeys(), CreateDesktop(window))
 {
 }
 
-TWindowLife::TWindowLife(QMainWindow *window, THost host, std::unique_ptr<TGlobalHotKeys> hotKeys,
+TWindowLife::TWindowLife(QMainWindow *window, TPadWindow &pages, std::unique_ptr<TGlobalHotKeys> hotKeys,
                          std::unique_ptr<TDesktop> desktop, const TClock &clock)
     : QObject(window),
       FWindow(window),
-      FHost(std::move(host)),
+      FPages(pages),
       FDesktop(std::move(desktop)),
       FClock(clock),
       FSysHotKey(new TSysHotKey(window, std::move(hotKeys))),
@@ -113,6 +115,12 @@ TWindowLife::TWindowLife(QMainWindow *window, THost host, std::unique_ptr<TGloba
     FHotCornerTimer = new QTimer(this);
     FHotCornerTimer->setInterval(HotCornerIntervalMs);
     connect(FHotCornerTimer, &QTimer::timeout, this, &TWindowLife::HotCornerTimerTimer);
+    connect(&pages, &TPadWindow::SettingsChanged, this, [this] {
+        ApplyHotKey();
+        ApplyScreenSnap();
+        ApplyTransparency();
+        UpdateHotCornerTimer();
+    });
 
     FSnapTimer = new QTimer(this);
     FSnapTimer->setSingleShot(true);
@@ -251,8 +259,8 @@ void TWindowLife::ShowMainForm()
     if (FWindow->windowHandle() && QGuiApplication::focusWindow() == FWindow->windowHandle()
         && QApplication::activeWindow() != FWindow)
         QApplication::setActiveWindow(FWindow);
-    if (FHost.FocusActiveEditor)
-        FHost.FocusActiveEditor();
+    if (TPadMemo *memo = FPages.ActiveMemo())
+        memo->setFocus();
     SaveWindowBounds();
     UpdateTrayMenuCaption();
     // The hint says how to get the window back: it is back.
@@ -266,8 +274,7 @@ void TWindowLife::HideMainForm()
     FWindow->setEnabled(false);
     UpdateTrayMenuCaption();
     try {
-        if (FHost.SavePages)
-            FHost.SavePages();
+        FPages.SavePages();
     } catch (const EJotterlyException &e) {
         // The window is hidden and disabled: the box stands on its own.
         ShowMsgBox(nullptr, QStringLiteral("自动保存失败：") + e.Message(), mtError, {mbOK});

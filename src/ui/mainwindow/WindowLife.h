@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +16,7 @@ class QMainWindow;
 class QMenu;
 class QTimer;
 class TGlobalHotKeys;
+class TPadWindow;
 class TSysHotKey;
 
 // The desktop as the window's life sees it: monitors, the pointer, the
@@ -30,20 +30,15 @@ public:
 // How the main window comes and goes: the tray icon and its menu, the
 // global hotkey, the hot corners, showing and hiding, where the window is
 // placed and remembered, stay-on-top, transparency and snapping to the
-// screen's edges. The main window owns it and calls it; it reaches back only
-// through THost.
+// screen's edges. The main window owns it and calls it; it reaches the pages
+// through pages (to focus the active editor when the window shows, and to
+// save them when it hides) and follows changed settings.
 class TWindowLife : public QObject {
     Q_OBJECT
 public:
-    struct THost {
-        std::function<void()> FocusActiveEditor;
-        // Writes the modified pages; raises EJotterlyException.
-        std::function<void()> SavePages;
-    };
-
     // The desktop's own hotkeys and monitors unless given.
-    TWindowLife(QMainWindow *window, THost host);
-    TWindowLife(QMainWindow *window, THost host, std::unique_ptr<TGlobalHotKeys> hotKeys,
+    TWindowLife(QMainWindow *window, TPadWindow &pages);
+    TWindowLife(QMainWindow *window, TPadWindow &pages, std::unique_ptr<TGlobalHotKeys> hotKeys,
                 std::unique_ptr<TDesktop> desktop, const TClock &clock = TClock::System());
     ~TWindowLife() override;
 
@@ -121,7 +116,7 @@ private:
     void SnapTimerTimer();
 
     QMainWindow *FWindow;
-    THost FHost;
+    TPadWindow &FPages;
     std::unique_ptr<TDesktop> FDesktop;
     const TClock &FClock;
     TSysHotKey *FSysHotKey = nullptr;

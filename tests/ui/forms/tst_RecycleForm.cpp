@@ -178,7 +178,7 @@ void TestRecycleForm::restore()
     TMainWindowProgram p;
     p.NewPage(QStringLiteral("甲"), QStringLiteral("甲的内容"));
     p.NewPage(QStringLiteral("乙"), QStringLiteral("乙的内容"));
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     AnswerMsgBoxes({mbYes});
     p.Action("DeletePageAction")->trigger();
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "乙"}));
@@ -202,7 +202,7 @@ void TestRecycleForm::restore()
     QVERIFY(record->Seen);
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "乙", "甲"}));
-    QCOMPARE(p.W().CurrentPageIndex(), 2);
+    QCOMPARE(p.W().Pages().CurrentPageIndex(), 2);
     QCOMPARE(p.Memo()->Text(), QStringLiteral("甲的内容"));
     const QList<TDiskPage> disk = p.DiskPages();
     QCOMPARE(disk.size(), 3);

@@ -95,12 +95,12 @@ struct TLook {
         const QImage bar = p.W().menuBar()->grab().toImage();
         look.MenuBarFace = bar.pixelColor(bar.width() - 2, bar.height() / 2);
         look.MenuBarLine = bar.pixelColor(bar.width() - 2, bar.height() - 1);
-        look.Page = p.W().GetPageMemo(0)->palette().color(QPalette::Base);
-        look.PageText = p.W().GetPageMemo(0)->palette().color(QPalette::Text);
-        look.ReadOnlyPage = p.W().GetPageMemo(readOnlyPage)->palette().color(QPalette::Base);
+        look.Page = p.W().Pages().PageMemo(0)->palette().color(QPalette::Base);
+        look.PageText = p.W().Pages().PageMemo(0)->palette().color(QPalette::Text);
+        look.ReadOnlyPage = p.W().Pages().PageMemo(readOnlyPage)->palette().color(QPalette::Base);
         auto *panel = p.W().findChild<QWidget *>(QStringLiteral("MemoPanel"));
         look.PagePanelEdge = panel->grab().toImage().pixelColor(0, panel->height() / 2);
-        look.VertList = p.W().VertTabSetListBox()->viewport()->palette().color(QPalette::Button);
+        look.VertList = p.W().Pages().VertTabList()->viewport()->palette().color(QPalette::Button);
         return look;
     }
 };
@@ -293,8 +293,8 @@ void TestAppearance::wordWrapAndLineNumbers()
     QVERIFY(!wrap->isChecked() && numbers->isChecked());
     QVERIFY(!AppConfig->WordWrap() && AppConfig->ShowLineNumbers());
     for (int i = 0; i < 2; ++i) {
-        QVERIFY(!p.W().GetPageMemo(i)->MemoWordWrap());
-        QVERIFY(p.W().GetPageMemo(i)->ShowLineNumbers());
+        QVERIFY(!p.W().Pages().PageMemo(i)->MemoWordWrap());
+        QVERIFY(p.W().Pages().PageMemo(i)->ShowLineNumbers());
     }
     p.Restart();
     QVERIFY(!p.Action("WordWrapAction")->isChecked());
@@ -426,7 +426,7 @@ void TestAppearance::barGlyphsInBothLooks()
     const QImage chevrons = p.W().menuBar()->grab(more->geometry()).toImage();
     QVERIFY2(InkPixels(chevrons) >= 6, qPrintable(QString::number(InkPixels(chevrons))));
 
-    TPickButton *pick = p.W().HorzTabSet()->PickButton();
+    TPickButton *pick = p.W().Pages().TabBar()->PickButton();
     QVERIFY(pick->isVisible());
     const QImage glyph = pick->grab().toImage();
     // Three list lines on the left, the arrow on the right.
@@ -468,9 +468,9 @@ void TestAppearance::fontDialog()
     QCOMPARE(font.Style, TFontStyles(fsBold | (chosen->italic() ? fsItalic : 0)));
     // Every page at once.
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(p.W().GetPageMemo(i)->font().family(), chosen->family());
-        QCOMPARE(p.W().GetPageMemo(i)->font().pointSize(), 20);
-        QVERIFY(p.W().GetPageMemo(i)->font().bold());
+        QCOMPARE(p.W().Pages().PageMemo(i)->font().family(), chosen->family());
+        QCOMPARE(p.W().Pages().PageMemo(i)->font().pointSize(), 20);
+        QVERIFY(p.W().Pages().PageMemo(i)->font().bold());
     }
     // Cancelling changes nothing; a restart keeps the font.
     AnswerModalOf<QFontDialog>([](QFontDialog *dialog) { dialog->reject(); });
@@ -501,22 +501,22 @@ void TestAppearance::backgroundPerColourTheme()
         return *initial;
     };
     QCOMPARE(choose(QColor(0xFF, 0xEE, 0xCC)), StyleColor(clWindow));
-    QCOMPARE(p.W().GetPageMemo(0)->palette().color(QPalette::Base), QColor(0xFF, 0xEE, 0xCC));
-    QCOMPARE(p.W().GetPageMemo(1)->palette().color(QPalette::Base), StyleColor(clBtnFace));
+    QCOMPARE(p.W().Pages().PageMemo(0)->palette().color(QPalette::Base), QColor(0xFF, 0xEE, 0xCC));
+    QCOMPARE(p.W().Pages().PageMemo(1)->palette().color(QPalette::Base), StyleColor(clBtnFace));
 
     // The dark theme keeps a background of its own.
     AppConfig->SetTheme(atDark);
     p.W().Appearance()->ApplyTheme();
     QCOMPARE(choose(QColor(0x10, 0x20, 0x30)), QColor(0x20, 0x20, 0x20));
-    QCOMPARE(p.W().GetPageMemo(0)->palette().color(QPalette::Base), QColor(0x10, 0x20, 0x30));
-    QCOMPARE(p.W().GetPageMemo(1)->palette().color(QPalette::Base), StyleColor(clBtnFace));
+    QCOMPARE(p.W().Pages().PageMemo(0)->palette().color(QPalette::Base), QColor(0x10, 0x20, 0x30));
+    QCOMPARE(p.W().Pages().PageMemo(1)->palette().color(QPalette::Base), StyleColor(clBtnFace));
 
     p.Restart();
     QCOMPARE(AppConfig->BgColor(), RGBColor(0x10, 0x20, 0x30));
     AppConfig->SetTheme(atLight);
     p.W().Appearance()->ApplyTheme();
     QCOMPARE(AppConfig->BgColor(), RGBColor(0xFF, 0xEE, 0xCC));
-    QCOMPARE(p.W().GetPageMemo(0)->palette().color(QPalette::Base), QColor(0xFF, 0xEE, 0xCC));
+    QCOMPARE(p.W().Pages().PageMemo(0)->palette().color(QPalette::Base), QColor(0xFF, 0xEE, 0xCC));
 }
 
 QTEST_MAIN(TestAppearance)

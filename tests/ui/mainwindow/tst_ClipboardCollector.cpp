@@ -45,8 +45,8 @@ void EnableCollection(TAppConfigMgr &config)
 QStringList Titles(const TMainForm &w)
 {
     QStringList titles;
-    for (int i = 0; i < w.PageCount(); ++i)
-        titles << w.PageTitle(i);
+    for (int i = 0; i < w.Pages().PageCount(); ++i)
+        titles << w.Pages().PageTitle(i);
     return titles;
 }
 
@@ -67,12 +67,12 @@ void TestClipboardCollector::threeCopiesMakeThePage()
     QVERIFY(p.W().ClipboardCollector()->ListenerAdded());
     Copy(p, "  abc\n", 0);
     Copy(p, "abc", 1500);
-    QCOMPARE(p.W().PageCount(), 2);
+    QCOMPARE(p.W().Pages().PageCount(), 2);
     Copy(p, "abc", 1500);
     QCOMPARE(Titles(p.W()), (QStringList{"默认页", "笔记", "剪贴板"}));
     // The window stays on the page the user was on.
     QCOMPARE(p.Current(), 1);
-    TPadMemo *clip = p.W().GetPageMemo(2);
+    TPadMemo *clip = p.W().Pages().PageMemo(2);
     const QString text = clip->Text();
     QVERIFY2(text.endsWith(CRLF + "abc" + CRLF + CRLF), qPrintable(text));
     const QString header = text.section(CRLF, 0, 0);
@@ -101,11 +101,11 @@ void TestClipboardCollector::stacksNewestFirstAndTrims()
         p.Clock.Advance(60 * 1000);
     }
     // Two entries stay, newest first; the times tell them apart.
-    QCOMPARE(p.W().GetPageMemo(1)->Text(),
+    QCOMPARE(p.W().Pages().PageMemo(1)->Text(),
              QStringLiteral("--- 09:32:02 ---\r\nthree\r\n\r\n--- 09:31:01 ---\r\ntwo\r\nlines\r\n\r\n"));
     // One undo takes the last collection back, trimmed entry included.
-    p.W().GetPageMemo(1)->undo();
-    QCOMPARE(p.W().GetPageMemo(1)->Text(),
+    p.W().Pages().PageMemo(1)->undo();
+    QCOMPARE(p.W().Pages().PageMemo(1)->Text(),
              QStringLiteral("--- 09:31:01 ---\r\ntwo\r\nlines\r\n\r\n--- 09:30:00 ---\r\none\r\n\r\n"));
 }
 
@@ -120,11 +120,11 @@ void TestClipboardCollector::existingPageFoundByTitleAndWrittenWhenReadOnly()
     p.AddPage("clips", "old\r\n");
     p.Action("TogglePageReadOnlyAction")->trigger();
     QVERIFY(p.Memo()->ReadOnly());
-    p.W().SelectPage(0);
+    p.W().Pages().SelectPage(0);
     for (int i = 0; i < 3; ++i)
         Copy(p, "abc");
-    QCOMPARE(p.W().PageCount(), 2);
-    QVERIFY(p.W().GetPageMemo(1)->Text().endsWith(CRLF + "abc" + CRLF + CRLF + "old" + CRLF));
+    QCOMPARE(p.W().Pages().PageCount(), 2);
+    QVERIFY(p.W().Pages().PageMemo(1)->Text().endsWith(CRLF + "abc" + CRLF + CRLF + "old" + CRLF));
     p.W().SaveTimerTimer();
     QVERIFY(p.DiskText(1).endsWith("old" + CRLF));
     QVERIFY(p.DiskText(1).contains("abc"));
@@ -140,7 +140,7 @@ void TestClipboardCollector::switchedOffCountsNothing()
     QVERIFY(!c.ListenerAdded());
     for (int i = 0; i < 3; ++i)
         Copy(p, "abc");
-    QCOMPARE(p.W().PageCount(), 1);
+    QCOMPARE(p.W().Pages().PageCount(), 1);
 
     // Switched on later (the settings window does this), and off again in
     // the middle of a run: the run is forgotten.
@@ -156,10 +156,10 @@ void TestClipboardCollector::switchedOffCountsNothing()
     AppConfig->SetClipStackTripleCopyEnabled(true);
     c.UpdateClipboardListener();
     Copy(p, "abc");
-    QCOMPARE(p.W().PageCount(), 1);
+    QCOMPARE(p.W().Pages().PageCount(), 1);
     Copy(p, "abc");
     Copy(p, "abc");
-    QCOMPARE(p.W().PageCount(), 2);
+    QCOMPARE(p.W().Pages().PageCount(), 2);
 }
 
 void TestClipboardCollector::clipboardPageCommand()
@@ -208,9 +208,9 @@ void TestClipboardCollector::copiesFromAnotherProgram()
     QTRY_COMPARE(p.W().ClipboardCollector()->Counter().Count(), 2);
     p.Clock.Advance(500);
     copyWithXclip(QStringLiteral("来自别的程序\n"));
-    QTRY_COMPARE(p.W().PageCount(), 2);
+    QTRY_COMPARE(p.W().Pages().PageCount(), 2);
     p.W().SaveTimerTimer();
-    QCOMPARE(p.W().PageTitle(1), QStringLiteral("剪贴板"));
+    QCOMPARE(p.W().Pages().PageTitle(1), QStringLiteral("剪贴板"));
     QVERIFY2(p.DiskText(1).endsWith(CRLF + QStringLiteral("来自别的程序") + CRLF + CRLF), qPrintable(p.DiskText(1)));
     for (QProcess *x : xclips) {
         x->kill();

@@ -171,12 +171,12 @@ void TestGlobalSearch::filter()
     QCOMPARE(Field(p)->text(), typed);
     QVERIFY(Field(p)->hasFocus());
     QCOMPARE(p.Tabs(), tabs);
-    QCOMPARE(p.W().VertTabSetListBox()->Items(), tabs);
+    QCOMPARE(p.W().Pages().VertTabList()->Items(), tabs);
     QCOMPARE(Status(p), status);
     QCOMPARE(EditorShown(p), !tabs.isEmpty());
     QCOMPARE(p.Current(), page);
     if (!tabs.isEmpty()) {
-        QCOMPARE(p.W().HorzTabSet()->TabIndex(), tabs.indexOf(p.W().TabCaption(page)));
+        QCOMPARE(p.W().Pages().TabBar()->TabIndex(), tabs.indexOf(p.W().Pages().TabCaption(page)));
         QCOMPARE(Place(p), (TPlace{page, selStart, selLength}));
     }
 }
@@ -184,7 +184,7 @@ void TestGlobalSearch::filter()
 void TestGlobalSearch::currentPageStaysWhenItMatches()
 {
     TMainWindowProgram p(Pages);
-    p.W().SelectPage(3);
+    p.W().Pages().SelectPage(3);
     Search(p, QStringLiteral("apple"));
     QCOMPARE(p.Current(), 3);
     QCOMPARE(Status(p), QStringLiteral("3/3"));
@@ -194,14 +194,14 @@ void TestGlobalSearch::currentPageStaysWhenItMatches()
 void TestGlobalSearch::noMatchDisablesEditing()
 {
     TMainWindowProgram p(Pages);
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     Search(p, QStringLiteral("zzz"));
     QCOMPARE(p.Tabs(), QStringList());
-    QCOMPARE(p.W().HorzTabSet()->TabIndex(), -1);
+    QCOMPARE(p.W().Pages().TabBar()->TabIndex(), -1);
     QVERIFY(!EditorShown(p));
     QCOMPARE(Status(p), QStringLiteral("0"));
     QVERIFY(!Bar(p)->ArrowsActive());
-    QVERIFY(!p.W().CanEditActivePage());
+    QVERIFY(!p.W().Pages().CanEditActivePage());
 
     // The Edit menu brings its commands up to date when it opens.
     for (QAction *menuAction : p.W().menuBar()->actions())
@@ -225,7 +225,7 @@ void TestGlobalSearch::noMatchDisablesEditing()
     QCOMPARE(Status(p), QString());
     QCOMPARE(p.Current(), 1);
     QVERIFY(p.Action("MoveToFirstPageAction")->isEnabled());
-    QVERIFY(p.W().CanEditActivePage());
+    QVERIFY(p.W().Pages().CanEditActivePage());
 }
 
 void TestGlobalSearch::stepping()
@@ -233,8 +233,8 @@ void TestGlobalSearch::stepping()
     TMainWindowProgram p(Pages);
     QStringList texts;
     for (int i = 0; i < Pages.size(); ++i)
-        texts << p.W().GetPageMemo(i)->Text();
-    p.W().SelectPage(0);
+        texts << p.W().Pages().PageMemo(i)->Text();
+    p.W().Pages().SelectPage(0);
     Search(p, QStringLiteral("apple"));
     QCOMPARE(Place(p), (TPlace{0, 0, 5}));
 
@@ -271,13 +271,13 @@ void TestGlobalSearch::stepping()
 
     // Nothing was typed into a page on the way.
     for (int i = 0; i < Pages.size(); ++i)
-        QCOMPARE(p.W().GetPageMemo(i)->Text(), texts.at(i));
+        QCOMPARE(p.W().Pages().PageMemo(i)->Text(), texts.at(i));
 }
 
 void TestGlobalSearch::titleOnlyMatchesStepInTurn()
 {
     TMainWindowProgram p({{"笔记一", "x"}, {"笔记二", "y"}, {"笔记三", "z"}});
-    p.W().SelectPage(0);
+    p.W().Pages().SelectPage(0);
     Search(p, QStringLiteral("笔记"));
     QCOMPARE(Status(p), QStringLiteral("1/3"));
     p.Key(Qt::Key_Return);
@@ -297,10 +297,10 @@ void TestGlobalSearch::choosingATabSelectsItsFirstMatch()
 {
     TMainWindowProgram p(Pages);
     Search(p, QStringLiteral("apple"));
-    p.W().HorzTabSet()->SetTabIndex(2);
+    p.W().Pages().TabBar()->SetTabIndex(2);
     QCOMPARE(Place(p), (TPlace{3, 2, 5}));
     QCOMPARE(Status(p), QStringLiteral("3/3"));
-    p.W().HorzTabSet()->SetTabIndex(1);
+    p.W().Pages().TabBar()->SetTabIndex(1);
     QCOMPARE(Place(p), (TPlace{2, 0, 0}));
     QCOMPARE(Status(p), QStringLiteral("2/3"));
     // Ctrl+Tab walks the matching pages only.
@@ -313,7 +313,7 @@ void TestGlobalSearch::choosingATabSelectsItsFirstMatch()
 void TestGlobalSearch::escClosesSearchOnlyInTheField()
 {
     TMainWindowProgram p(Pages);
-    p.W().SelectPage(3);
+    p.W().Pages().SelectPage(3);
     Search(p, QStringLiteral("apple"));
     p.Key(Qt::Key_Escape);
     QVERIFY(Bar(p)->isHidden());
@@ -323,7 +323,7 @@ void TestGlobalSearch::escClosesSearchOnlyInTheField()
     QCOMPARE(p.Current(), 3);
     QCOMPARE(Status(p), QString());
     QVERIFY(p.Memo()->hasFocus());
-    QVERIFY(p.W().HorzTabSet()->DragEnabled());
+    QVERIFY(p.W().Pages().TabBar()->DragEnabled());
 
     // Elsewhere Esc hides the window, also with the bar open.
     p.Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
@@ -365,24 +365,24 @@ void TestGlobalSearch::clearButtonEndsFilter()
 void TestGlobalSearch::reorderingOffWhileFiltering()
 {
     TMainWindowProgram p(Pages);
-    p.W().SelectPage(3);
+    p.W().Pages().SelectPage(3);
     Search(p, QStringLiteral("apple"));
-    QVERIFY(!p.W().HorzTabSet()->DragEnabled());
+    QVERIFY(!p.W().Pages().TabBar()->DragEnabled());
     for (const char *name : {"MoveToFirstPageAction", "MoveToPrevPageAction", "MoveToLastPageAction",
                              "MoveToNextPageAction"})
         QVERIFY2(!p.Action(name)->isEnabled(), name);
     p.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::AltModifier);
     QCOMPARE(p.Data->GetPageCount(), Pages.size());
-    QCOMPARE(p.W().PageTitle(3), QStringLiteral("杂项"));
+    QCOMPARE(p.W().Pages().PageTitle(3), QStringLiteral("杂项"));
     p.W().CloseSearch();
-    QVERIFY(p.W().HorzTabSet()->DragEnabled());
+    QVERIFY(p.W().Pages().TabBar()->DragEnabled());
     QVERIFY(p.Action("MoveToFirstPageAction")->isEnabled());
 }
 
 void TestGlobalSearch::refreshKeepsTheFilter()
 {
     TMainWindowProgram p(Pages);
-    p.W().SelectPage(3);
+    p.W().Pages().SelectPage(3);
     Search(p, QStringLiteral("apple"));
     p.Action("TogglePageReadOnlyAction")->trigger();
     QCOMPARE(p.Tabs(), (QStringList{"购物", "Apple 日记", "*杂项"}));
@@ -409,7 +409,7 @@ void TestGlobalSearch::closeSearchFromOutside()
     QVERIFY(Bar(p)->isHidden());
     QCOMPARE(p.Tabs(), AllTabs);
     QVERIFY(EditorShown(p));
-    QVERIFY(p.W().CanEditActivePage());
+    QVERIFY(p.W().Pages().CanEditActivePage());
 }
 
 void TestGlobalSearch::typingReusesPageCopies()
@@ -428,7 +428,7 @@ void TestGlobalSearch::typingReusesPageCopies()
 
     // A change to one page renews that page's copy only, and the search
     // sees the new text.
-    p.W().SelectPage(0);
+    p.W().Pages().SelectPage(0);
     p.Memo()->SetSel(0, 0);
     p.Memo()->SetMemoSelText(QStringLiteral("xx apple "), true);
     p.W().GlobalSearch()->SelectFirstMatch();
@@ -439,7 +439,7 @@ void TestGlobalSearch::typingReusesPageCopies()
     // Copies of deleted pages go with them; ending the search drops all.
     AnswerMsgBox();
     p.Key(Qt::Key_Delete, Qt::AltModifier);
-    QCOMPARE(p.W().PageCount(), Pages.size() - 1);
+    QCOMPARE(p.W().Pages().PageCount(), Pages.size() - 1);
     QCOMPARE(cache.Count(), Pages.size() - 1);
     p.W().CloseSearch();
     QCOMPARE(cache.Count(), 0);
@@ -453,7 +453,7 @@ void TestGlobalSearch::barLayout()
     TSearchBar *bar = Bar(p);
     QCoreApplication::processEvents();
     QCOMPARE(bar->height(), 28);
-    QVERIFY(bar->mapTo(&p.W(), QPoint(0, bar->height())).y() <= p.W().HorzTabSet()->mapTo(&p.W(), QPoint()).y());
+    QVERIFY(bar->mapTo(&p.W(), QPoint(0, bar->height())).y() <= p.W().Pages().TabBar()->mapTo(&p.W(), QPoint()).y());
     QCOMPARE(Field(p)->placeholderText(), QStringLiteral("请输入搜索关键词"));
 
     // From the right: close, next, previous, the status, then the field.

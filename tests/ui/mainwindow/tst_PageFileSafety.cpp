@@ -27,8 +27,8 @@ void Put(const TProgram &p, const QString &name, const QByteArray &bytes)
 
 int PageOf(const TProgram &p, const QString &title)
 {
-    for (int i = 0; i < p.W().PageCount(); ++i)
-        if (p.W().PageTitle(i) == title)
+    for (int i = 0; i < p.W().Pages().PageCount(); ++i)
+        if (p.W().Pages().PageTitle(i) == title)
             return i;
     return -1;
 }
@@ -84,10 +84,10 @@ void TestPageFileSafety::CheckUnreadablePage(TProgram &p, const QString &reason,
     const int a = PageOf(p, "a");
     QVERIFY(a >= 0);
     QVERIFY(p.Tabs().contains("*a"));
-    QVERIFY(p.W().PageReadOnly(a));
-    p.W().SelectPage(a);
+    QVERIFY(p.W().Pages().PageReadOnly(a));
+    p.W().Pages().SelectPage(a);
     QVERIFY(!p.Memo());
-    QVERIFY(!p.W().GetPageMemo(a));
+    QVERIFY(!p.W().Pages().PageMemo(a));
     TUnreadablePageView *view = ShownUnreadableView(p);
     QVERIFY(view);
     QVERIFY(view->findChild<QLabel *>("ReadErrorLabel")->text().contains(file));
@@ -105,13 +105,13 @@ void TestPageFileSafety::CheckUnreadablePage(TProgram &p, const QString &reason,
     p.Key(Qt::Key_Delete, Qt::AltModifier);
     QTRY_COMPARE(no->size(), 1);
     QCOMPARE(no->value(0), QStringLiteral("确实将页面 “a” 移到回收站吗？"));
-    QCOMPARE(p.W().PageCount(), 2);
+    QCOMPARE(p.W().Pages().PageCount(), 2);
     QCOMPARE(bytesNow(), bytes);
     auto yes = AnswerMsgBoxes({mbYes});
     p.Key(Qt::Key_Delete, Qt::AltModifier | Qt::ShiftModifier);
     QTRY_COMPARE(yes->size(), 1);
     QCOMPARE(yes->value(0), QStringLiteral("确实将页面 “a” 移到回收站吗？"));
-    QCOMPARE(p.W().PageCount(), 1);
+    QCOMPARE(p.W().Pages().PageCount(), 1);
     QCOMPARE(p.Data->GetPageCount(), 1);
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(p.Recycle->Count(), 1);
@@ -157,9 +157,9 @@ void TestPageFileSafety::undecodablePageIsShownNeverWritten()
     // Back from the bin it is shown the same way.
     TPageItem item;
     QVERIFY(p.Data->RestorePageFromRecycle(0, item));
-    p.W().AddRestoredPage(item);
-    QCOMPARE(p.W().PageCount(), 2);
-    QCOMPARE(p.W().CurrentPageIndex(), 1);
+    p.W().Pages().AddRestoredPage(item);
+    QCOMPARE(p.W().Pages().PageCount(), 2);
+    QCOMPARE(p.W().Pages().CurrentPageIndex(), 1);
     QVERIFY(!p.Memo());
     QVERIFY(ShownUnreadableView(p));
     p.Stop();
@@ -209,7 +209,7 @@ void TestPageFileSafety::linkedPageIsWrittenThroughItsLink()
     p.Start();
     QCOMPARE(p.Tabs(), (QStringList{"A", "链接的页"}));
     QCOMPARE(ReadBytes(target), PageBytes(1, "链接的页", "内容"));
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Memo()->SetSelStart(2);
     p.Type("!");
     p.W().SaveTimerTimer();
@@ -253,17 +253,17 @@ void TestPageFileSafety::featuresPassUnreadablePageBy()
     QApplication::clipboard()->setText(QStringLiteral("copied"));
     p.W().ClipboardCollector()->CollectClipboard(false);
     p.W().ClipboardCollector()->ShowClipStackPage();
-    QCOMPARE(p.W().PageCount(), 2);
+    QCOMPARE(p.W().Pages().PageCount(), 2);
 
     // Both titles match, no text does: the step goes to the other page.
-    p.W().SelectPage(1 - unreadable);
+    p.W().Pages().SelectPage(1 - unreadable);
     p.Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     p.Type(QStringLiteral("剪贴"));
     QCOMPARE(p.W().GlobalSearch()->Bar()->Field()->text(), QStringLiteral("剪贴"));
     p.Key(Qt::Key_Return);
-    QCOMPARE(p.W().CurrentPageIndex(), unreadable);
+    QCOMPARE(p.W().Pages().CurrentPageIndex(), unreadable);
     p.Key(Qt::Key_Return);
-    QCOMPARE(p.W().CurrentPageIndex(), 1 - unreadable);
+    QCOMPARE(p.W().Pages().CurrentPageIndex(), 1 - unreadable);
 
     p.Stop();
     QCOMPARE(ReadBytes(p.DataFile("剪贴板.txt")), bad);
@@ -321,19 +321,19 @@ void TestPageFileSafety::outsideChange()
         return;
     }
     if (byWatcher)
-        QTRY_COMPARE(p.W().PageCount(), 2);
+        QTRY_COMPARE(p.W().Pages().PageCount(), 2);
     p.W().SaveTimerTimer();
-    QCOMPARE(p.W().PageCount(), 2);
+    QCOMPARE(p.W().Pages().PageCount(), 2);
     QCOMPARE(p.Data->GetPageCount(), 2);
     // The program's text stays on its page and in its file.
-    QCOMPARE(p.W().CurrentPageIndex(), 0);
+    QCOMPARE(p.W().Pages().CurrentPageIndex(), 0);
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "他们的标题 (外部修改)"}));
     QCOMPARE(p.Memo()->Text(), QStringLiteral("第一行\r\n第二行，我的修改"));
     QCOMPARE(ReadBytes(file), PageBytes(0, "默认页", QStringLiteral("第一行\r\n第二行，我的修改")));
     // Theirs is the new page, in a file of its own.
     QCOMPARE(ReadBytes(p.Data->GetPageFileName(1)),
              PageBytes(1, QStringLiteral("他们的标题 (外部修改)"), QStringLiteral("外部的文本\r\n第二行")));
-    QCOMPARE(p.W().GetPageMemo(1)->Text(), QStringLiteral("外部的文本\r\n第二行"));
+    QCOMPARE(p.W().Pages().PageMemo(1)->Text(), QStringLiteral("外部的文本\r\n第二行"));
     // Nothing more happens once both are kept: the program's own writes
     // are no change from outside. The check the file events lead to runs
     // here and now rather than after their delay, which a loaded machine
@@ -344,7 +344,7 @@ void TestPageFileSafety::outsideChange()
     QVERIFY(watcher);
     watcher->CheckPages();
     p.W().SaveTimerTimer();
-    QCOMPARE(p.W().PageCount(), 2);
+    QCOMPARE(p.W().Pages().PageCount(), 2);
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "他们的标题 (外部修改)"}));
     QCOMPARE(p.Memo()->Text(), QStringLiteral("第一行\r\n第二行，我的修改"));
     QCOMPARE(ReadBytes(file), PageBytes(0, "默认页", QStringLiteral("第一行\r\n第二行，我的修改")));
@@ -359,10 +359,10 @@ void TestPageFileSafety::outsideVersionThatCannotBeReadIsKept()
     const QByteArray garbage("\xFF\xFE\x00\xDC\x01", 5);
     QVERIFY(WriteBytes(file, garbage));
     p.W().SaveTimerTimer();
-    QCOMPARE(p.W().PageCount(), 2);
+    QCOMPARE(p.W().Pages().PageCount(), 2);
     QCOMPARE(ReadBytes(file), PageBytes(0, "默认页", "mine"));
     QCOMPARE(ReadBytes(p.Data->GetPageFileName(1)), garbage);
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     QVERIFY(ShownUnreadableView(p));
 }
 

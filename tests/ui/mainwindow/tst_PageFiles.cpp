@@ -123,7 +123,7 @@ void TestPageFiles::loadFromFile()
     p.Action("LoadFromFileAction")->trigger();
     QCOMPARE(asked->size(), 2);
     QCOMPARE(asked->at(1).Directory, p.Dir.path());
-    QCOMPARE(p.W().PageCount(), 2);
+    QCOMPARE(p.W().Pages().PageCount(), 2);
 }
 
 void TestPageFiles::dropThreeFiles()
@@ -140,7 +140,7 @@ void TestPageFiles::dropThreeFiles()
     // Always copied: a source told "moved" may delete the user's files.
     QCOMPARE(DropOnEditor(p, mime), Qt::CopyAction);
     QCOMPARE(p.Memo()->Text(), QString());  // no path typed into the page
-    QTRY_COMPARE(p.W().PageCount(), 4);
+    QTRY_COMPARE(p.W().Pages().PageCount(), 4);
     QCOMPARE(p.Tabs(), (QStringList{"默认页", "新建页", "新建页(1)", "新建页(2)"}));
     p.W().SaveTimerTimer();
     const QList<TDiskPage> disk = p.DiskPages();
@@ -148,7 +148,7 @@ void TestPageFiles::dropThreeFiles()
     QCOMPARE(disk[1].Text, QStringLiteral("一的内容"));
     QCOMPARE(disk[2].Text, QStringLiteral("二的内容"));
     QCOMPARE(disk[3].Text, QStringLiteral("三的内容"));
-    QCOMPARE(p.W().CurrentPageIndex(), 3);
+    QCOMPARE(p.W().Pages().CurrentPageIndex(), 3);
     for (const QString &path : paths)
         QVERIFY(QFileInfo::exists(path));
 }
@@ -170,7 +170,7 @@ void TestPageFiles::dropWithFailures()
     // The files load once the drop is over; every failure is told and the
     // next file goes on.
     auto boxes = AnswerMsgBoxes({mbOK, mbOK, mbOK});
-    QTRY_COMPARE(p.W().PageCount(), 5);
+    QTRY_COMPARE(p.W().Pages().PageCount(), 5);
     QCOMPARE(*boxes, (QStringList{
         QStringLiteral("加载文件失败：%1 (%2)").arg(QString::fromLocal8Bit(strerror(EISDIR)), folder),
         QStringLiteral("加载文件失败：不是本地文件 (https://example.com/a.txt)"),
@@ -191,7 +191,7 @@ void TestPageFiles::textDragStaysTheEditors()
     QMimeData mime;
     mime.setText(QStringLiteral("拖入的文字"));
     QCOMPARE(DropOnEditor(p, mime) != Qt::IgnoreAction, true);
-    QCOMPARE(p.W().PageCount(), 1);
+    QCOMPARE(p.W().Pages().PageCount(), 1);
     QCOMPARE(p.Memo()->Text(), QStringLiteral("拖入的文字"));
 }
 
@@ -224,7 +224,7 @@ void TestPageFiles::exportAll()
     // After a restart only the first page has an editor; the others are
     // exported from their loaded text, and unsaved edits go out too.
     p.Restart();
-    p.W().SelectPage(3);
+    p.W().Pages().SelectPage(3);
     p.Memo()->SetSelStart(p.Memo()->GetTextLen());
     p.Memo()->SetMemoSelText(QStringLiteral("（未保存）"), true);
     const QString target = p.Dir.filePath("export");

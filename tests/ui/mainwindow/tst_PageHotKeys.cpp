@@ -33,32 +33,32 @@ void TestPageHotKeys::bindJumpAndClear()
     TMainWindowProgram p;
     p.AddPage("工作");
     p.AddPage("生活");
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.W().PageHotKeys()->RebuildMenu();
     Item(p, "PageHotKeyItem3")->trigger();
-    QCOMPARE(AppConfig->GetPageHotKeyId(3), p.W().GetPageId(1));
+    QCOMPARE(AppConfig->GetPageHotKeyId(3), p.W().Pages().PageId(1));
     // Binding the page to another digit moves it there.
     p.W().PageHotKeys()->RebuildMenu();
     Item(p, "PageHotKeyItem0")->trigger();
     QCOMPARE(AppConfig->GetPageHotKeyId(3), QString());
 
-    p.W().SelectPage(2);
+    p.W().Pages().SelectPage(2);
     p.Memo()->setFocus();
     p.Key(Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(p.Current(), 1);
     // Ctrl with Shift, or a keypad digit, is another key.
-    p.W().SelectPage(2);
+    p.W().Pages().SelectPage(2);
     p.Key(Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
     p.Key(Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
     QCOMPARE(p.Current(), 2);
 
     // Clearing unbinds the current page.
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.W().PageHotKeys()->RebuildMenu();
     QVERIFY(Item(p, "ClearPageHotKeyItem")->isEnabled());
     Item(p, "ClearPageHotKeyItem")->trigger();
     QCOMPARE(AppConfig->GetPageHotKeyId(0), QString());
-    p.W().SelectPage(2);
+    p.W().Pages().SelectPage(2);
     p.Key(Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(p.Current(), 2);
 }
@@ -68,10 +68,10 @@ void TestPageHotKeys::menuShowsBindings()
     TMainWindowProgram p;
     p.AddPage(QString(60, QChar(0x957F)));  // a title wider than 150 pixels
     p.AddPage("A&B");
-    AppConfig->SetPageHotKeyId(1, p.W().GetPageId(1));
-    AppConfig->SetPageHotKeyId(2, p.W().GetPageId(2).toLower());  // ids ignore ASCII case
+    AppConfig->SetPageHotKeyId(1, p.W().Pages().PageId(1));
+    AppConfig->SetPageHotKeyId(2, p.W().Pages().PageId(2).toLower());  // ids ignore ASCII case
     AppConfig->SetPageHotKeyId(5, QStringLiteral("{GONE}"));
-    p.W().SelectPage(2);
+    p.W().Pages().SelectPage(2);
 
     QCOMPARE(Caption(p, 0), QStringLiteral("Ctrl+0"));
     const QString long1 = Caption(p, 1);
@@ -92,7 +92,7 @@ void TestPageHotKeys::menuShowsBindings()
         if (m->actions().contains(p.W().PageHotKeys()->Menu()->menuAction()))
             tabMenu = m;
     QVERIFY(tabMenu);
-    AppConfig->SetPageHotKeyId(7, p.W().GetPageId(0));
+    AppConfig->SetPageHotKeyId(7, p.W().Pages().PageId(0));
     emit tabMenu->aboutToShow();
     QCOMPARE(Item(p, "PageHotKeyItem7")->text(), QStringLiteral("Ctrl+7（已绑定：默认页）"));
 }
@@ -102,7 +102,7 @@ void TestPageHotKeys::keysBoundToNoPageGoToTheEditor()
     TMainWindowProgram p;
     p.AddPage("其他");
     AppConfig->SetPageHotKeyId(3, QStringLiteral("{GONE}"));
-    p.W().SelectPage(0);
+    p.W().Pages().SelectPage(0);
     // The editor sees the digit keys the hotkeys leave alone.
     int seen = 0;
     struct TKeyCounter : QObject {
@@ -122,7 +122,7 @@ void TestPageHotKeys::keysBoundToNoPageGoToTheEditor()
     p.Key(Qt::Key_4, Qt::ControlModifier);
     QCOMPARE(p.Current(), 0);
     QCOMPARE(seen, 2);
-    AppConfig->SetPageHotKeyId(4, p.W().GetPageId(1));
+    AppConfig->SetPageHotKeyId(4, p.W().Pages().PageId(1));
     p.Key(Qt::Key_4, Qt::ControlModifier);
     QCOMPARE(p.Current(), 1);
     QCOMPARE(seen, 2);

@@ -115,7 +115,7 @@ void TestReminderController::rescansReadOnlyChangedPages()
     QCOMPARE(r.ScannedPageCount(), scanned);
 
     // A key reads only the line it changed, not the page.
-    p.W().SelectPage(3);
+    p.W().Pages().SelectPage(3);
     p.Memo()->SetSel(0, 0);
     p.Key(Qt::Key_X);
     QVERIFY(r.RemindersDirty());
@@ -124,31 +124,31 @@ void TestReminderController::rescansReadOnlyChangedPages()
     QCOMPARE(r.ReminderManager().Items().size(), size_t(4));  // "x@提醒" is no reminder
 
     // A whole text replaced is read again.
-    p.W().GetPageMemo(4)->SetText(QStringLiteral("a\r\n@提醒 2024-05-01 10:03 第3页"));
+    p.W().Pages().PageMemo(4)->SetText(QStringLiteral("a\r\n@提醒 2024-05-01 10:03 第3页"));
     r.ReminderTimerTimer();
     QCOMPARE(r.ScannedPageCount(), scanned + 1);
     QCOMPARE(r.ReminderManager().Items().at(2).LineIndex, 1);
 
     // A move renumbers the pages without reading them.
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(1);
     p.Action("MoveToLastPageAction")->trigger();
     r.ReminderTimerTimer();
     QCOMPARE(r.ScannedPageCount(), scanned + 1);
     QStringList order;
     for (const TReminderItem &item : r.ReminderManager().Items()) {
         order << item.MessageText;
-        QCOMPARE(item.PageId, p.W().GetPageId(item.PageIndex));
+        QCOMPARE(item.PageId, p.W().Pages().PageId(item.PageIndex));
     }
     QCOMPARE(order, (QStringList{"第1页", "第3页", "第4页", "第0页"}));
 
     // A removed page takes its reminders along; a forced rescan reads all.
-    p.W().SelectPage(5);
-    QVERIFY(p.W().GetPageId(5).size() > 0);
+    p.W().Pages().SelectPage(5);
+    QVERIFY(p.W().Pages().PageId(5).size() > 0);
     p.Memo()->SetText(QString());  // an empty page is deleted without a question
     p.Action("DeletePageAction")->trigger();
     r.RescanReminders(true);
     QCOMPARE(r.ReminderManager().Items().size(), size_t(3));
-    QCOMPARE(r.ScannedPageCount(), scanned + 1 + p.W().PageCount());
+    QCOMPARE(r.ScannedPageCount(), scanned + 1 + p.W().Pages().PageCount());
 }
 
 void TestReminderController::editsKeepTheLinesOfAPageExact()
@@ -161,7 +161,7 @@ void TestReminderController::editsKeepTheLinesOfAPageExact()
     for (int i = 0; i < 40; ++i)
         text += i % 3 ? QStringLiteral("line %1\r\n").arg(i) : QStringLiteral("@提醒 2024-05-01 10:%1 r%1\r\n").arg(i, 2, 10, QChar('0'));
     const int page = p.AddPage("编辑", text);
-    TPadMemo *memo = p.W().GetPageMemo(page);
+    TPadMemo *memo = p.W().Pages().PageMemo(page);
     r.RescanReminders(false);
     const int scanned = r.ScannedPageCount();
     QRandomGenerator random(13);
@@ -212,12 +212,12 @@ void TestReminderController::loadedPagesAreReadOnce()
                           {"b", "@提醒 2024-05-01 10:00 b1" + para + "@提醒 2024-05-01 10:00 b2\r\n"},
                           {"c", "@提醒 2024-05-01 10:00 c"}});
     TReminderController &r = *p.W().Reminders();
-    QVERIFY(p.W().ExistingPageMemo(0));  // the first page is shown
-    QVERIFY(!p.W().ExistingPageMemo(2));
+    QVERIFY(p.W().Pages().ExistingPageMemo(0));  // the first page is shown
+    QVERIFY(!p.W().Pages().ExistingPageMemo(2));
     r.RescanReminders(false);
     QCOMPARE(r.ScannedPageCount(), 3);
-    p.W().SelectPage(2);
-    p.W().SelectPage(1);
+    p.W().Pages().SelectPage(2);
+    p.W().Pages().SelectPage(1);
     r.RescanReminders(true);
     QCOMPARE(r.ScannedPageCount(), 6);
     QStringList found;
@@ -231,12 +231,12 @@ void TestReminderController::loadedPagesAreReadOnce()
     s.RescanReminders(false);
     QCOMPARE(s.ScannedPageCount(), 3);
     QCOMPARE(s.ReminderManager().Items().size(), size_t(2));  // "b1 U+2029 b2" reads as one line
-    q.W().SelectPage(2);
-    q.W().SelectPage(1);
+    q.W().Pages().SelectPage(2);
+    q.W().Pages().SelectPage(1);
     s.RescanReminders(false);
     QCOMPARE(s.ScannedPageCount(), 4);  // page b again, not page c
     QCOMPARE(s.ReminderManager().Items().size(), size_t(3));
-    q.W().SelectPage(2);
+    q.W().Pages().SelectPage(2);
     q.Memo()->SetSel(0, 0);
     q.Memo()->SetMemoSelText(QStringLiteral("\r\n"), true);
     s.RescanReminders(false);
@@ -264,7 +264,7 @@ void TestReminderController::locateReminder()
     TMainWindowProgram p;
     p.AddPage("目标", "a\r\nbb\rccc\nd");
     p.AddPage("别的");
-    const QString id = p.W().GetPageId(1);
+    const QString id = p.W().Pages().PageId(1);
     p.W().HideMainForm();
     p.W().Reminders()->LocateReminder(id.toLower(), 7, line);
     QVERIFY(p.W().IsShownState());
@@ -307,9 +307,9 @@ void TestReminderController::deleteReminderLine()
     const int page = p.AddPage("日程", text);
     p.W().SaveTimerTimer();
     TReminderController &r = *p.W().Reminders();
-    const bool deleted = r.DeleteReminderLine(p.W().GetPageId(page), line, source);
+    const bool deleted = r.DeleteReminderLine(p.W().Pages().PageId(page), line, source);
     QCOMPARE(deleted, !after.isNull());
-    TPadMemo *memo = p.W().GetPageMemo(page);
+    TPadMemo *memo = p.W().Pages().PageMemo(page);
     QCOMPARE(memo->Text(), after.isNull() ? text : after);
     QCOMPARE(memo->Modified(), deleted);
     if (!deleted)
@@ -327,7 +327,7 @@ void TestReminderController::listCommandDeletesWithDeleteKey()
     TMainWindowProgram p;
     p.AddPage("日程", "@提醒 2024-05-01 09:00 早\r\n@提醒 2024-05-01 11:00 晚\r\n");
     const int readOnly = p.AddPage("只读", "@提醒 2024-05-01 12:00 锁");
-    p.W().SelectPage(readOnly);
+    p.W().Pages().SelectPage(readOnly);
     p.Action("TogglePageReadOnlyAction")->trigger();
     QVERIFY(p.Memo()->ReadOnly());
 
@@ -352,7 +352,7 @@ void TestReminderController::listCommandDeletesWithDeleteKey()
     QCOMPARE(seen, (QStringList{"Jotterly 提醒列表", "锁|晚|早", "待触发|待触发|已错过", "只读|日程|日程",
                                 "锁|早", "锁|早"}));
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(p.W().GetPageMemo(1)->Text(), QStringLiteral("@提醒 2024-05-01 09:00 早\r\n"));
+    QCOMPARE(p.W().Pages().PageMemo(1)->Text(), QStringLiteral("@提醒 2024-05-01 09:00 早\r\n"));
 }
 
 void TestReminderController::popupOnTheDesktop()

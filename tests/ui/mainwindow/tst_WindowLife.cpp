@@ -4,6 +4,7 @@
 #include "common/FakeDesktop.h"
 #include "config/AppConfigMgr.h"
 #include "controls/SysHotKey.h"
+#include "ui/mainwindow/StandInPadWindow.h"
 #include "forms/MessageForm.h"
 
 #include <QAction>
@@ -27,6 +28,26 @@ const TMonitorInfo Right1024{R(1920, 0, 3200, 1024), R(1920, 0, 3200, 1024), 96}
 const TMonitorInfo Small720{R(0, 0, 1280, 720), R(0, 0, 1280, 680), 96};
 const QString TrayHint = QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。");
 
+// The pages as the window life sees them: it focuses the active editor
+// when the window shows and saves the pages when it hides.
+struct TLifePages : TStandInPadWindow {
+    TPadMemo *ActiveMemo() const override
+    {
+        ++Focused;
+        return nullptr;
+    }
+    void SavePages() override
+    {
+        ++Saves;
+        if (FailSave)
+            throw EJotterlyException(QStringLiteral("磁盘已满"));
+    }
+
+    mutable int Focused = 0;
+    int Saves = 0;
+    bool FailSave = false;
+};
+
 // A main window with its window life over fake hotkeys, a fake desktop, a
 // hand-moved clock and settings in a temporary directory.
 struct TLife {
@@ -40,14 +61,7 @@ struct TLife {
         Window->resize(400, 300);
         Keys = hotKeysSupported ? new TFakeHotKeys : nullptr;
         Desktop = new TFakeDesktop;
-        TWindowLife::THost host;
-        host.FocusActiveEditor = [this] { ++Focused; };
-        host.SavePages = [this] {
-            ++Saves;
-            if (FailSave)
-                throw EJotterlyException(QStringLiteral("磁盘已满"));
-        };
-        Life = new TWindowLife(Window.get(), host, std::unique_ptr<TGlobalHotKeys>(Keys),
+        Life = new TWindowLife(Window.get(), Pages, std::unique_ptr<TGlobalHotKeys>(Keys),
                                std::unique_ptr<TDesktop>(Desktop), Clock);
         QObject::connect(Life, &TWindowLife::BalloonRequested,
                          [this](const QString &title, const QString &text) { Balloons << QStringList{title, text}; });
@@ -71,13 +85,14 @@ struct TLife {
     QTemporaryDir Dir;
     std::unique_ptr<TAppConfigMgr> Config;
     TManualClock Clock;
+    TLifePages Pages;
     std::unique_ptr<QMainWindow> Window;
     TFakeHotKeys *Keys = nullptr;
     TFakeDesktop *Desktop = nullptr;
     TWindowLife *Life = nullptr;
-    int Focused = 0;
-    int Saves = 0;
-    bool FailSave = false;
+    int &Focused = Pages.Focused;
+    int &Saves = Pages.Saves;
+    bool &FailSave = Pages.FailSave;
     QList<QStringList> Balloons;
 };
 

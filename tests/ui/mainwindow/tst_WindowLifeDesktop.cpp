@@ -117,7 +117,7 @@ void TestWindowLifeDesktop::hotKeyTogglesTheWindow()
     QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
     XdoTool({"key", "alt+z"});
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
-    QVERIFY(p.Form->GetActiveMemo()->hasFocus());
+    QVERIFY(p.Form->Pages().ActiveMemo()->hasFocus());
     // Its keys work at once: Esc hides it again.
     XdoTool({"key", "Escape"});
     QTRY_VERIFY_WITH_TIMEOUT(!p.Form->isVisible(), DesktopTimeout);
@@ -198,7 +198,7 @@ void TestWindowLifeDesktop::firstHideShowsTheTrayHint()
     TDesktopProgram p;
     p.Form->ShowMainForm();
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
-    QTest::keyClick(p.Form->GetActiveMemo(), Qt::Key_Escape);
+    QTest::keyClick(p.Form->Pages().ActiveMemo(), Qt::Key_Escape);
     QVERIFY(!p.Form->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(VisibleBalloonTexts().contains(QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。")), DesktopTimeout);
     QVERIFY(!AppConfig->PromptMinToTray());
@@ -344,10 +344,10 @@ void TestWindowLifeDesktop::commandKeysNeverType()
     p.Form->ShowMainForm();
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
     XdoTool({"key", "alt+z", "alt+q", "super+q", "alt+shift+q", "a", "b"});
-    QTRY_COMPARE_WITH_TIMEOUT(p.Form->GetActiveMemo()->Text(), QStringLiteral("ab"), DesktopTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(p.Form->Pages().ActiveMemo()->Text(), QStringLiteral("ab"), DesktopTimeout);
     // Nothing else came in late.
     QTest::qWait(200);
-    QCOMPARE(p.Form->GetActiveMemo()->Text(), QStringLiteral("ab"));
+    QCOMPARE(p.Form->Pages().ActiveMemo()->Text(), QStringLiteral("ab"));
 }
 
 QTEST_MAIN(TestWindowLifeDesktop)

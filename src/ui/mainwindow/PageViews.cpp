@@ -1,0 +1,938 @@
+#include "PageViews.h"
+
+#include "AppTheme.h"
+#include "Exception.h"
+#include "LongLinePageView.h"
+#include "OutsideChangeWatcher.h"
+#include "UnreadablePageView.h"
+#include "config/AppConfigMgr.h"
+#include "controls/BorderPanel.h"
+#include "controls/BusyWork.h"
+#include "controls/Layer.h"
+#include "controls/LayerList.h"
+#include "controls/PadMemo.h"
+#include "controls/PadTabSet.h"
+#include "controls/VertTabSetListBox.h"
+#include "forms/BaseForm.h"
+#include "storage/DataManager.h"
+#include "storage/PageRescue.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+#include <memory>
+
+namespace {
+
+const QString NewPageTitleBase = QStringLiteral("新建页");
+const QString DefaultPageTitle = QStringLiteral("默认页");
+
+// Lengths of the window's layout at 96 DPI.
+constexpr int HorzTabPanelHeight = 25;
+constexpr int SplitterWidth = 4;
+constexpr int MinPanelWidth = 120;
+
+} // namespace
+
+TPageViews::TPageViews(TDataManager &store, QMainWindow *window, QWidget *panel)
+    : QObject(window), FStore(store), FWindow(window)
+{
+    CreateViews(panel);
+}
+
+TPageViews::~TPageViews() = default;
+
+void TPageViews::CreateViews(QWidget *panel)
+{
+    FHorzTabPanel = new QWidget(panel);
+    FHorzTabPanel->setFixedHeight(TBaseForm::Scaled(FWindow, HorzTabPanelHeight));
+    auto *horzLayout = new QVBoxLayout(FHorzTabPanel);
+    horzLayout->setContentsMargins(0, 0, 0, 0);
+    FHorzTabSet = new TPadTabSet(FHorzTabPanel);
+    FHorzTabSet->setAccessibleName(QStringLiteral("页面"));
+    horzLayout->addWidget(FHorzTabSet);
+    panel->layout()->addWidget(FHorzTabPanel);
+
+    FSplitter = new QSplitter(Qt::Horizontal, panel);
+    FSplitter->setHandleWidth(TBaseForm::Scaled(FWindow, SplitterWidth));
+    FSplitter->setChildrenCollapsible(false);
+    FSplitter->setOpaqueResize(true);
+    panel->layout()->addWidget(FSplitter);
+
+    FVertTabPanel = new QWidget(FSplitter);
+    FVertTabPanel->setMinimumWidth(TBaseForm::Scaled(FWindow, MinPanelWidth));
+    auto *vertLayout = new QVBoxLayout(FVertTabPanel);
+    vertLayout->setContentsMargins(0, 0, 0, 0);
+    FVertTabSetListBox = new TVertTabSetListBox(FVertTabPanel);
+    FVertTabSetListBox->setFrameShape(QFrame::NoFrame);
+    FVertTabSetListBox->setAccessibleName(QStringLiteral("页面"));
+    FVertTabSetListBox->setFont(FWindow->font());
+    vertLayout->addWidget(FVertTabSetListBox);
+    FVertTabPanel->hide();
+
+    auto *pagePanel = new TBorderPanel(FSplitter);
+    pagePanel->setObjectName(QStringLiteral("MemoPanel"));
+    pagePanel->SetColor([] { return StyleColor(AppConfig->BgColor()); });
+    pagePanel->setMinimumWidth(TBaseForm::Scaled(FWindow, MinPanelWidth));
+    FLayerList = new TLayerList(pagePanel);
+    pagePanel->layout()->addWidget(FLayerList);
+    FSplitter->addWidget(FVertTabPanel);
+    FSplitter->addWidget(pagePanel);
+    FSplitter->setStretchFactor(0, 0);
+    FSplitter->setStretchFactor(1, 1);
+    connect(FSplitter, &QSplitter::splitterMoved, FVertTabSetListBox, [this] { FVertTabSetListBox->viewport()->update(); });
+
+    FHorzTabSet->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FHorzTabSet, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { emit TabContextMenuRequested(FHorzTabSet->mapToGlobal(pos)); });
+    connect(FHorzTabSet, &TCustomPadTabSet::Click, this, &TPageViews::TabSetClick);
+    connect(FHorzTabSet, &TCustomPadTabSet::DblClick, this, &TPageViews::TabSetDblClick);
+    FHorzTabSet->SetOnTabMoved([this](TCustomPadTabSet *, int from, int to) { return MovePageTo(from, to, false); });
+    connect(FHorzTabSet, &TCustomPadTabSet::DraggedTabMoved, this, &TPageViews::TabSetDraggedTabMoved);
+
+    FVertTabSetListBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FVertTabSetListBox, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { emit TabContextMenuRequested(FVertTabSetListBox->mapToGlobal(pos)); });
+    connect(FVertTabSetListBox, &QListWidget::currentRowChanged, this, &TPageViews::VertTabRowChanged);
+    FVertTabSetListBox->installEventFilter(this);
+    FVertTabSetListBox->viewport()->installEventFilter(this);
+}
+
+// ---- Pages ------------------------------------------------------------------
+
+QString TPageViews::PageTitle(int pageIndex) const
+{
+    return pageIndex >= 0 && pageIndex < FPages.size() ? FPages.at(pageIndex).Title : QString();
+}
+
+bool TPageViews::PageReadOnly(int pageIndex) const
+{
+    return pageIndex >= 0 && pageIndex < FPages.size() && FPages.at(pageIndex).ReadOnly;
+}
+
+QString TPageViews::TabCaption(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= FPages.size())
+        return QString();
+    const TPageView &page = FPages.at(pageIndex);
+    return (page.ReadOnly ? QStringLiteral("*") : QString()) + page.Title;
+}
+
+QString TPageViews::PageId(int pageIndex) const
+{
+    return FStore.GetPageId(pageIndex);
+}
+
+int TPageViews::CurrentPageIndex() const
+{
+    const int layer = FLayerList->LayerIndex();
+    if (layer >= 0 && layer < PageCount())
+        return layer;
+    return PageOfTab(FHorzTabSet->TabIndex());
+}
+
+TLayer *TPageViews::PageLayer(int pageIndex) const
+{
+    return pageIndex >= 0 && pageIndex < FPages.size() ? FPages.at(pageIndex).Layer : nullptr;
+}
+
+TPadMemo *TPageViews::MemoOf(const TPageView &page) const
+{
+    return page.Layer ? page.Layer->findChild<TPadMemo *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+TPadMemo *TPageViews::ExistingPageMemo(int pageIndex) const
+{
+    return pageIndex >= 0 && pageIndex < FPages.size() ? MemoOf(FPages.at(pageIndex)) : nullptr;
+}
+
+QString TPageViews::PendingPageText(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= FPages.size() || !FPages.at(pageIndex).Pending)
+        return QString();
+    return FPages.at(pageIndex).LoadedText;
+}
+
+QString TPageViews::PageText(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= FPages.size())
+        return QString();
+    const TPageView &page = FPages.at(pageIndex);
+    if (page.Pending)
+        return page.LoadedText;
+    if (const TPadMemo *memo = MemoOf(page))
+        return memo->Text();
+    return QString();
+}
+
+bool TPageViews::PageModified(int pageIndex) const
+{
+    const TPadMemo *memo = ExistingPageMemo(pageIndex);
+    return memo && memo->Modified();
+}
+
+void TPageViews::SetPending(TPageView &page, const QString &text)
+{
+    page.Pending = true;
+    page.LoadedText = text;
+}
+
+TPadMemo *TPageViews::ActiveMemo() const
+{
+    TLayer *layer = FLayerList->ActiveLayer();
+    return layer ? layer->findChild<TPadMemo *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+TPadMemo *TPageViews::PageMemo(int pageIndex)
+{
+    if (pageIndex < 0 || pageIndex >= FPages.size())
+        return nullptr;
+    TPageView &page = FPages[pageIndex];
+    TLayer *layer = page.Layer;
+    if (TPadMemo *memo = MemoOf(page))
+        return memo;
+    if (TUnreadablePageView::Of(layer) || TLongLinePageView::Of(layer))
+        return nullptr;
+    // While the window is being made a large page is left for the event
+    // loop, so that the window appears and answers at once whatever the
+    // page holds; it is filled as soon as the window is up.
+    if (FDeferLargePages && page.LoadedText.size() >= TBusyWork::LargeText) {
+        QTimer::singleShot(0, this, [this] {
+            const int current = CurrentPageIndex();
+            if (current < 0)
+                return;
+            PageMemo(current);
+            if (TPadMemo *memo = ActiveMemo(); memo && FWindow->isVisible() && !FWindow->isMinimized())
+                memo->setFocus();
+            emit StateChanged();
+        });
+        return nullptr;
+    }
+    if (TLongLinePageView::Needed(page.LoadedText)) {
+        // The page keeps its loaded text as its text: nothing is written
+        // from the view.
+        auto *view = new TLongLinePageView(layer);
+        layer->layout()->addWidget(view);
+        ApplyViewLook(view);
+        if (layer == FLayerList->ActiveLayer())
+            view->show();
+        view->LoadText(page.LoadedText);
+        return nullptr;
+    }
+    auto *memo = new TPadMemo(layer);
+    layer->layout()->addWidget(memo);
+    // A large page loads while the window goes on; until its editor holds
+    // the text, whatever reads or writes the page gets the text, never the
+    // editor's empty one. When the program quits meanwhile, that stays so:
+    // the editor is never written, and the quit is not held up.
+    if (std::unique_ptr<QTextDocument> doc = TPadMemo::LoadDocument(FWindow, page.LoadedText, memo->font())) {
+        memo->AdoptDocument(std::move(doc));
+        page.Pending = false;
+        page.LoadedText.clear();
+    }
+    SetupMemo(memo, page.ReadOnly);
+    NameEditor(memo, page.Title);
+    emit EditorCreated(layer, memo);
+    if (layer == FLayerList->ActiveLayer())
+        memo->show();
+    return memo;
+}
+
+bool TPageViews::AnyListed() const
+{
+    return std::any_of(FPages.cbegin(), FPages.cend(), [](const TPageView &page) { return page.Listed; });
+}
+
+bool TPageViews::CanEditActivePage() const
+{
+    const TPadMemo *memo = ActiveMemo();
+    return memo && (!FFiltered || AnyListed()) && !memo->ReadOnly();
+}
+
+void TPageViews::SelectPage(int pageIndex)
+{
+    if (pageIndex < 0 || pageIndex >= PageCount())
+        return;
+    FLayerList->setVisible(true);
+    FLayerList->setEnabled(true);
+    PageMemo(pageIndex);
+    FLayerList->SetLayerIndex(pageIndex);
+    const int tab = TabOfPage(pageIndex);
+    if (tab < 0)
+        FHorzTabSet->SetTabIndex(-1);
+    else if (tab != FHorzTabSet->TabIndex())
+        FHorzTabSet->SetTabIndex(tab);
+    SyncVertTabSelection();
+    emit StateChanged();
+}
+
+QString TPageViews::MakeNewPageTitle() const
+{
+    const auto taken = [this](const QString &title) {
+        return std::any_of(FPages.cbegin(), FPages.cend(), [&](const TPageView &page) { return page.Title == title; });
+    };
+    QString title = NewPageTitleBase;
+    for (int n = 1; taken(title); ++n)
+        title = QStringLiteral("%1(%2)").arg(NewPageTitleBase).arg(n);
+    return title;
+}
+
+// ---- Changing the pages -------------------------------------------------------
+
+void TPageViews::LoadPages()
+{
+    TPageItems items;
+    FStore.GetPageList(items);
+    // One tab rebuild at the end instead of one per page.
+    FLoadingPages = true;
+    for (const TPageItem &item : items) {
+        AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
+        if (!item.ReadError.isEmpty())
+            ShowPageItem(PageCount() - 1, item);
+    }
+    FLoadingPages = false;
+    if (PageCount() == 0)
+        CreateDefaultPage();
+    else
+        RebuildTabs(0);
+    SelectPage(0);
+    // Said once, when the window is up; the pages stay in the window.
+    const QString unreadable = TUnreadablePageView::StartMessage(items);
+    if (!unreadable.isEmpty())
+        QTimer::singleShot(0, this, [this, unreadable] { emit ErrorOccurred(unreadable); });
+    // From now on files changed by others come to the views.
+    FOutsideChanges = new TOutsideChangeWatcher(FStore, *this);
+}
+
+void TPageViews::AddPageView(const QString &title, const QString &text, bool readOnly)
+{
+    TPageView page;
+    page.Title = title;
+    page.ReadOnly = readOnly;
+    // A page added while a search filters the tabs is listed once the
+    // search ends.
+    page.Listed = !FFiltered;
+    page.Layer = FLayerList->NewLayer();
+    auto *layout = new QVBoxLayout(page.Layer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SetPending(page, text);
+    FPages.append(page);
+    if (!FFiltered && !FLoadingPages) {
+        FHorzTabSet->Tabs().Add(TabCaption(PageCount() - 1));
+        SyncVertTabItems();
+    }
+    emit PageAdded(PageCount() - 1);
+    if (!FLoadingPages)
+        SelectPage(PageCount() - 1);
+}
+
+void TPageViews::RemovePageView(int pageIndex, const QString &pageId)
+{
+    if (pageIndex < 0 || pageIndex >= PageCount())
+        return;
+    delete FPages.at(pageIndex).Layer;
+    FPages.removeAt(pageIndex);
+    emit PageRemoved(pageIndex, pageId);
+    RefreshTabs(qMin(pageIndex, PageCount() - 1));
+}
+
+int TPageViews::CreatePage(const QString &title)
+{
+    AddPageView(title, QString(), false);
+    try {
+        FStore.AddPage(title);
+    } catch (const EJotterlyException &e) {
+        RemovePageView(PageCount() - 1, QString());
+        emit ErrorOccurred(QStringLiteral("创建页面失败：") + e.Message());
+        return -1;
+    }
+    return PageCount() - 1;
+}
+
+void TPageViews::CreateDefaultPage()
+{
+    CreatePage(DefaultPageTitle);
+}
+
+bool TPageViews::DeletePage(int pageIndex, bool toRecycle)
+{
+    // The id is the store's: it is read before the store forgets the page.
+    const QString pageId = PageId(pageIndex);
+    try {
+        FStore.RemovePage(pageIndex, toRecycle);
+    } catch (const EJotterlyException &e) {
+        emit ErrorOccurred(e.Message());
+        return false;
+    }
+    RemovePageView(pageIndex, pageId);
+    return true;
+}
+
+bool TPageViews::MovePageTo(int fromIndex, int toIndex, bool moveTab)
+{
+    if (fromIndex < 0 || fromIndex >= PageCount() || toIndex < 0 || toIndex >= PageCount() || fromIndex == toIndex)
+        return false;
+    FLayerList->GetLayer(fromIndex)->SetLayerIndex(toIndex);
+    try {
+        FStore.MovePage(fromIndex, toIndex);
+    } catch (const EJotterlyException &e) {
+        FLayerList->GetLayer(toIndex)->SetLayerIndex(fromIndex);
+        emit ErrorOccurred(QStringLiteral("移动页面失败：") + e.Message());
+        return false;
+    }
+    FPages.move(fromIndex, toIndex);
+    emit PageMoved(fromIndex, toIndex);
+    // Dragged on the tab bar, the bar moves the tab and its selection itself
+    // once this returns (TabSetDraggedTabMoved follows); selecting through
+    // it now would end the drag.
+    if (!moveTab)
+        return true;
+    if (FFiltered) {
+        RefreshTabs(toIndex);
+    } else {
+        FHorzTabSet->MoveTab(fromIndex, toIndex);
+        SyncVertTabItems();
+        SelectPage(toIndex);
+    }
+    return true;
+}
+
+bool TPageViews::RenamePage(int pageIndex, QString title)
+{
+    bool renamed = false;
+    try {
+        renamed = FStore.RenamePage(pageIndex, title);
+    } catch (const EJotterlyException &e) {
+        emit ErrorOccurred(e.Message());
+        return false;
+    }
+    if (!renamed) {
+        emit ErrorOccurred(QStringLiteral("页面重命名失败。"));
+        return false;
+    }
+    // The store keeps a title on one line; so does the window.
+    title.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral(" "));
+    FPages[pageIndex].Title = title;
+    if (TPadMemo *memo = ExistingPageMemo(pageIndex))
+        NameEditor(memo, title);
+    emit PageChanged(pageIndex);
+    RefreshTabs(pageIndex);
+    return true;
+}
+
+bool TPageViews::SetPageReadOnly(int pageIndex, bool readOnly)
+{
+    try {
+        FStore.SetPageReadOnly(pageIndex, readOnly);
+    } catch (const EJotterlyException &e) {
+        // The flag lives in the page file: a page whose file kept the old
+        // flag keeps it in the window too.
+        emit ErrorOccurred(e.Message());
+        readOnly = !readOnly;
+    }
+    FPages[pageIndex].ReadOnly = readOnly;
+    if (TPadMemo *memo = ExistingPageMemo(pageIndex)) {
+        memo->SetReadOnly(readOnly);
+        UpdateMemoColor(memo);
+    }
+    emit PageChanged(pageIndex);
+    RefreshTabs(pageIndex);
+    return readOnly;
+}
+
+void TPageViews::ShowPageItem(int pageIndex, const TPageItem &item)
+{
+    TLayer *layer = PageLayer(pageIndex);
+    if (!layer)
+        return;
+    TPageView &page = FPages[pageIndex];
+    const bool unreadable = !item.ReadError.isEmpty();
+    const QString title = TUnreadablePageView::TitleOf(item);
+    const bool readOnly = unreadable || item.ReadOnly;
+    const bool captionChanged = page.Title != title || page.ReadOnly != readOnly;
+    page.Title = title;
+    page.ReadOnly = readOnly;
+    TPadMemo *memo = MemoOf(page);
+    delete TUnreadablePageView::Of(layer);
+    delete TLongLinePageView::Of(layer);
+    // A text the editor cannot lay out quickly goes to the long-line view.
+    if (memo && !unreadable && TLongLinePageView::Needed(item.PageText)) {
+        delete memo;
+        memo = nullptr;
+    }
+    if (unreadable) {
+        delete memo;
+        page.Pending = false;
+        page.LoadedText.clear();
+        auto *view = new TUnreadablePageView(item.ReadError, layer);
+        layer->layout()->addWidget(view);
+        view->show();
+    } else if (memo) {
+        TOutsideChangeWatcher::ReloadEditorText(memo, item.PageText);
+        memo->SetReadOnly(readOnly);
+        NameEditor(memo, title);
+        UpdateMemoColor(memo);
+    } else {
+        SetPending(page, item.PageText);
+        if (layer == FLayerList->ActiveLayer())
+            PageMemo(pageIndex);
+    }
+    if (!FLoadingPages) {
+        emit PageChanged(pageIndex);
+        if (captionChanged)
+            RefreshTabs(CurrentPageIndex());
+    }
+    emit StateChanged();
+}
+
+void TPageViews::AppendPageItem(const TPageItem &item)
+{
+    const int current = CurrentPageIndex();
+    QWidget *focus = QApplication::focusWidget();
+    AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
+    if (!item.ReadError.isEmpty())
+        ShowPageItem(PageCount() - 1, item);
+    SelectPage(current);
+    if (focus)
+        focus->setFocus();
+}
+
+void TPageViews::AddRestoredPage(const TPageItem &item)
+{
+    AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
+    if (!item.ReadError.isEmpty())
+        ShowPageItem(PageCount() - 1, item);
+    SelectPage(PageCount() - 1);
+}
+
+void TPageViews::SavePages()
+{
+    if (PageCount() != FStore.GetPageCount())
+        throw EJotterlyException(QStringLiteral("页面数量与数据文件不一致，已停止保存。"));
+    for (int i = 0; i < PageCount(); ++i) {
+        TPadMemo *memo = MemoOf(FPages.at(i));
+        if (!memo || !memo->Modified())
+            continue;
+        // A version someone else left in the file may become a page of its
+        // own here, so the record is looked up only afterwards.
+        if (FOutsideChanges)
+            FOutsideChanges->BeforeWrite(i);
+        const TPageView &page = FPages.at(i);
+        FStore.UpdatePage(i, page.Title, memo->Text(), page.ReadOnly);
+        memo->SetModified(false);
+    }
+}
+
+void TPageViews::RescueUnsavedPages()
+{
+    // When the window and the store disagree about the pages, an index may
+    // name another page's file: nothing is written to the store then.
+    const bool storeInStep = PageCount() == FStore.GetPageCount();
+    const TPageRescue rescue(FStore.DataDir());
+    for (int i = 0; i < PageCount(); ++i) {
+        TPadMemo *memo = MemoOf(FPages.at(i));
+        if (!memo || !memo->Modified())
+            continue;
+        const QString text = memo->Text();
+        if (storeInStep) {
+            try {
+                if (FOutsideChanges)
+                    FOutsideChanges->BeforeWrite(i);
+                FStore.UpdatePage(i, FPages.at(i).Title, text, FPages.at(i).ReadOnly);
+                memo->SetModified(false);
+                continue;
+            } catch (const EJotterlyException &) {
+            }
+        }
+        const TPageView &page = FPages.at(i);
+        try {
+            const QString pageId = storeInStep ? FStore.GetPageId(i) : QStringLiteral("page-%1").arg(i);
+            const QString kept = rescue.Write(pageId, page.Title, text, page.ReadOnly);
+            // Kept: a later save at the end must not keep it a second time.
+            memo->SetModified(false);
+            qWarning().noquote() << QStringLiteral("Jotterly: the page \"%1\" could not be saved; its text is kept in %2 "
+                                                   "and comes back at the next start")
+                                        .arg(page.Title, kept);
+        } catch (const EJotterlyException &e) {
+            qWarning().noquote() << QStringLiteral("Jotterly page rescue failed: ") + e.Message();
+        }
+    }
+}
+
+// ---- Tab views ----------------------------------------------------------------
+
+QWidget *TPageViews::PagePanel() const
+{
+    return FLayerList->parentWidget();
+}
+
+bool TPageViews::IsVertical() const
+{
+    return !FVertTabPanel->isHidden();
+}
+
+void TPageViews::SetVertical(bool vertical, int width)
+{
+    if (vertical) {
+        width = qMax(width, TBaseForm::Scaled(FWindow, MinPanelWidth));
+        UpdateVertTabItemHeight();
+        SyncVertTabItems();
+        SyncVertTabSelection();
+        FHorzTabPanel->hide();
+        FVertTabPanel->show();
+        FSplitter->setSizes({width, qMax(FSplitter->width() - width, 1)});
+    } else {
+        FVertTabPanel->hide();
+        FHorzTabPanel->show();
+    }
+}
+
+int TPageViews::ShownVertTabWidth() const
+{
+    // isHidden, not isVisible: the window may be in the tray.
+    return FVertTabPanel->isHidden() ? -1 : FVertTabPanel->width();
+}
+
+int TPageViews::TabCount() const
+{
+    return FHorzTabSet->Tabs().Count();
+}
+
+void TPageViews::SelectTab(int tabIndex)
+{
+    if (tabIndex >= 0 && tabIndex < TabCount())
+        FHorzTabSet->SetTabIndex(tabIndex);
+}
+
+void TPageViews::StepTab(int delta)
+{
+    const int count = TabCount();
+    if (count == 0)
+        return;
+    const int index = FHorzTabSet->TabIndex();
+    int next;
+    if (delta > 0)
+        next = index + 1 >= count ? 0 : index + 1;
+    else
+        next = index <= 0 ? count - 1 : index - 1;
+    FHorzTabSet->SetTabIndex(next);
+}
+
+int TPageViews::TabOfPage(int pageIndex) const
+{
+    if (!FFiltered)
+        return pageIndex;
+    if (pageIndex < 0 || pageIndex >= FPages.size() || !FPages.at(pageIndex).Listed)
+        return -1;
+    return int(std::count_if(FPages.cbegin(), FPages.cbegin() + pageIndex, [](const TPageView &page) { return page.Listed; }));
+}
+
+int TPageViews::PageOfTab(int tabIndex) const
+{
+    if (!FFiltered)
+        return tabIndex >= 0 && tabIndex < PageCount() ? tabIndex : -1;
+    if (tabIndex < 0)
+        return -1;
+    for (int i = 0; i < FPages.size(); ++i)
+        if (FPages.at(i).Listed && tabIndex-- == 0)
+            return i;
+    return -1;
+}
+
+QVector<int> TPageViews::ListedPages() const
+{
+    QVector<int> pages;
+    if (!FFiltered)
+        return pages;
+    for (int i = 0; i < FPages.size(); ++i)
+        if (FPages.at(i).Listed)
+            pages << i;
+    return pages;
+}
+
+void TPageViews::RefreshTabs(int pageIndex)
+{
+    if (FFiltered)
+        emit FilterStale(pageIndex);
+    else
+        RebuildTabs(pageIndex);
+}
+
+void TPageViews::RebuildTabs(int pageIndex)
+{
+    FFiltered = false;
+    for (TPageView &page : FPages)
+        page.Listed = true;
+    FHorzTabSet->SetDragEnabled(true);
+    QStringList captions;
+    captions.reserve(PageCount());
+    for (int i = 0; i < PageCount(); ++i)
+        captions << TabCaption(i);
+    FHorzTabSet->Tabs().Clear();
+    FHorzTabSet->Tabs().AddStrings(captions);
+    SyncVertTabItems();
+    SelectPage(pageIndex < 0 ? CurrentPageIndex() : pageIndex);
+}
+
+void TPageViews::ShowFilteredTabs(const QVector<int> &pageIndexes)
+{
+    FFiltered = true;
+    for (TPageView &page : FPages)
+        page.Listed = false;
+    QStringList captions;
+    captions.reserve(pageIndexes.size());
+    for (const int i : pageIndexes) {
+        FPages[i].Listed = true;
+        captions << TabCaption(i);
+    }
+    FHorzTabSet->SetDragEnabled(false);
+    FHorzTabSet->Tabs().Clear();
+    FHorzTabSet->Tabs().AddStrings(captions);
+    SyncVertTabItems();
+    if (pageIndexes.isEmpty()) {
+        // No page to show: no editor either.
+        FHorzTabSet->SetTabIndex(-1);
+        FLayerList->setVisible(false);
+        FLayerList->setEnabled(false);
+        SyncVertTabSelection();
+        emit StateChanged();
+    }
+}
+
+void TPageViews::TabSetClick()
+{
+    const int page = PageOfTab(FHorzTabSet->TabIndex());
+    if (page >= 0) {
+        PageMemo(page);
+        FLayerList->SetLayerIndex(page);
+    }
+    SyncVertTabSelection();
+    emit CurrentPageChanged(page);
+    emit StateChanged();
+}
+
+void TPageViews::TabSetDraggedTabMoved()
+{
+    SyncVertTabItems();
+    TabSetClick();
+}
+
+void TPageViews::TabSetDblClick()
+{
+    const QPoint pos = FHorzTabSet->mapFromGlobal(QCursor::pos());
+    if (FHorzTabSet->ItemAtPos(pos) >= 0)
+        emit TitleDoubleClicked();
+    else
+        emit FreeTabAreaDoubleClicked();
+}
+
+void TPageViews::SyncVertTabItems()
+{
+    FUpdatingTabViews = true;
+    FVertTabSetListBox->SetItems(FHorzTabSet->Tabs().Items());
+    FUpdatingTabViews = false;
+}
+
+void TPageViews::SyncVertTabSelection()
+{
+    FUpdatingTabViews = true;
+    const int index = FHorzTabSet->TabIndex();
+    FVertTabSetListBox->SetItemIndex(index >= 0 && index < FVertTabSetListBox->count() ? index : -1);
+    FUpdatingTabViews = false;
+}
+
+void TPageViews::UpdateVertTabItemHeight()
+{
+    const QFont font = FWindow->font();
+    FVertTabSetListBox->setFont(font);
+    const int height = QFontMetrics(font).boundingRect(QStringLiteral("Wg")).height();
+    FVertTabSetListBox->SetItemHeight(height >= 10 && height < 1000 ? height + 8 : 18);
+}
+
+void TPageViews::VertTabRowChanged(int row)
+{
+    if (FUpdatingTabViews)
+        return;
+    const bool keyNavigating = FVertTabKeyNavigating;
+    FVertTabKeyNavigating = false;
+    if (row >= 0)
+        FHorzTabSet->SetTabIndex(row);
+    // Walking the list with the arrow keys keeps the keyboard in the list.
+    if (keyNavigating && FVertTabSetListBox->isVisible())
+        FVertTabSetListBox->setFocus();
+}
+
+void TPageViews::VertTabDoubleClick(const QPoint &pos)
+{
+    const QModelIndex index = FVertTabSetListBox->indexAt(pos);
+    if (!index.isValid())
+        return;
+    if (FVertTabSetListBox->ItemIndex() < 0)
+        emit FreeTabAreaDoubleClicked();
+    else
+        emit TitleDoubleClicked();
+}
+
+bool TPageViews::VertTabMouseEvent(QEvent *event)
+{
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint pos = mouse->position().toPoint();
+    const int count = FVertTabSetListBox->count();
+    // The row under the pointer; below the last row counts as the last one.
+    const auto rowAt = [&](const QPoint &p) {
+        const QModelIndex index = FVertTabSetListBox->indexAt(p);
+        if (index.isValid())
+            return index.row();
+        return count > 0 && p.y() >= 0 ? count - 1 : -1;
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        FVertTabPressPos = pos;
+        if (FFiltered) {
+            FVertTabDragIndex = -1;
+        } else {
+            const QModelIndex index = FVertTabSetListBox->indexAt(pos);
+            FVertTabDragIndex = index.isValid() ? index.row() : FVertTabSetListBox->ItemIndex();
+        }
+        return false;
+    case QEvent::MouseMove: {
+        if (!(mouse->buttons() & Qt::LeftButton) || FVertTabDragIndex < 0 || FFiltered)
+            return false;
+        if ((pos - FVertTabPressPos).manhattanLength() < QApplication::startDragDistance())
+            return true;
+        const int target = rowAt(pos);
+        if (target >= 0 && target != FVertTabDragIndex && MovePageTo(FVertTabDragIndex, target, true)) {
+            FHorzTabSet->SetTabIndex(target);
+            FVertTabDragIndex = target;
+        }
+        return true;  // no rubber-band selection while dragging
+    }
+    case QEvent::MouseButtonRelease: {
+        FVertTabDragIndex = -1;
+        // Released off the rows (a row dragged below the last one), the list
+        // would end the press on no row and take the mark off the current
+        // page's row: it ends it on that row instead.
+        const QListWidgetItem *current = FVertTabSetListBox->currentItem();
+        if (mouse->button() != Qt::LeftButton || FVertTabSetListBox->indexAt(pos).isValid() || !current)
+            return false;
+        QMouseEvent onRow(mouse->type(), QPointF(FVertTabSetListBox->visualItemRect(current).center()),
+                          mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                          mouse->pointingDevice());
+        QCoreApplication::sendEvent(FVertTabSetListBox->viewport(), &onRow);
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        VertTabDoubleClick(pos);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TPageViews::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FVertTabSetListBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down)
+            FVertTabKeyNavigating = true;
+    } else if (watched == FVertTabSetListBox->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return VertTabMouseEvent(event);
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Page look ------------------------------------------------------------------
+
+QFont TPageViews::PageFont() const
+{
+    const TTextFont &tf = AppConfig->TextFont();
+    QFont f(tf.Name.isEmpty() ? FWindow->font().family() : tf.Name);
+    f.setPointSize(tf.Size > 0 ? tf.Size : 12);
+    f.setBold(tf.Style & fsBold);
+    f.setItalic(tf.Style & fsItalic);
+    f.setUnderline(tf.Style & fsUnderline);
+    f.setStrikeOut(tf.Style & fsStrikeOut);
+    return f;
+}
+
+void TPageViews::ApplyPageLook(TPadMemo *memo)
+{
+    memo->setFont(PageFont());
+    memo->SetMemoWordWrap(FWordWrap);
+    memo->SetShowLineNumbers(FShowLineNumbers);
+    UpdateMemoColor(memo);
+}
+
+void TPageViews::ApplyPageLooks()
+{
+    for (const TPageView &page : FPages)
+        if (TPadMemo *memo = MemoOf(page))
+            ApplyPageLook(memo);
+}
+
+void TPageViews::ApplyViewLook(TLongLinePageView *view)
+{
+    view->SetPageLook(PageFont(), StyleColor(clBtnFace), StyleColor(AppConfig->TextFont().Color), FWordWrap);
+}
+
+void TPageViews::SetWordWrap(bool wrap)
+{
+    FWordWrap = wrap;
+    for (const TPageView &page : FPages) {
+        if (TPadMemo *memo = MemoOf(page))
+            memo->SetMemoWordWrap(wrap);
+        else if (TLongLinePageView *view = TLongLinePageView::Of(page.Layer))
+            ApplyViewLook(view);
+    }
+}
+
+void TPageViews::SetShowLineNumbers(bool show)
+{
+    FShowLineNumbers = show;
+    for (const TPageView &page : FPages)
+        if (TPadMemo *memo = MemoOf(page))
+            memo->SetShowLineNumbers(show);
+}
+
+void TPageViews::SetupMemo(TPadMemo *memo, bool readOnly)
+{
+    memo->setFrameShape(QFrame::NoFrame);
+    memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    memo->SetReadOnly(readOnly);
+    ApplyPageLook(memo);
+    memo->SetModified(false);
+    for (auto signal : {&QPlainTextEdit::selectionChanged, &QPlainTextEdit::textChanged})
+        connect(memo, signal, this, &TPageViews::StateChanged);
+    connect(memo, &QPlainTextEdit::undoAvailable, this, &TPageViews::StateChanged);
+}
+
+void TPageViews::NameEditor(TPadMemo *memo, const QString &title)
+{
+    // A screen reader announces which page the caret is in when the editor
+    // takes the focus.
+    memo->setAccessibleName(QStringLiteral("页面：") + title);
+}
+
+void TPageViews::UpdateMemoColor(TPadMemo *memo)
+{
+    const QColor text = StyleColor(AppConfig->TextFont().Color);
+    const QColor background = memo->ReadOnly() ? StyleColor(clBtnFace) : StyleColor(AppConfig->BgColor());
+    memo->SetMemoColors(background, text);
+}
