@@ -243,6 +243,17 @@ void TestConfigFileBytes::savedBytesAndValues_data()
                                  TAppConfigMgr::SnippetToItem(QString::fromUtf8("=;[] 😀")),
                                  QStringLiteral("raw\r\nitem, \"quoted\"")});
     });
+    // Loading again with no file: every key is missing, so each setting
+    // shows whether its rule keeps the value it had or takes the default.
+    written("load-again-after-every-change", [](TAppConfigMgr &cfg) {
+        cfg.SetTheme(atDark);
+        ChangeEverySetting(cfg);
+        cfg.Load();
+    });
+    written("load-again-after-extremes", [](TAppConfigMgr &cfg) {
+        ChangeToExtremes(cfg, false);
+        cfg.Load();
+    });
     written("write-page-hotkeys", [](TAppConfigMgr &cfg) {
         cfg.SetPageHotKeyId(0, QStringLiteral("{A}"));
         cfg.SetPageHotKeyId(9, QStringLiteral("{B}"));
