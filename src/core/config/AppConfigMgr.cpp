@@ -3,6 +3,7 @@
 #include "CommaText.h"
 #include "EffectiveTheme.h"
 #include "Exception.h"
+#include "SettingKey.h"
 #include "SysUtils.h"
 #include "storage/FileIO.h"
 
@@ -23,11 +24,6 @@ namespace {
 
 const QString DefaultFontName = QStringLiteral("微软雅黑");
 const QString SnippetPrefix = QStringLiteral("U8:");
-
-int clampInt(int value, int low, int high)
-{
-    return value < low ? low : (value > high ? high : value);
-}
 
 // Hex digits in either case; false for an odd length or any other character.
 bool hexToBytes(const QString &hex, QByteArray &bytes)
@@ -54,7 +50,8 @@ TAppConfigMgr::TAppConfigMgr(QString configFileName)
     : FConfigFileName(std::move(configFileName))
     , FFirstStart(!QFileInfo::exists(FConfigFileName))
 {
-    ApplyDefaults();
+    for (const TSettingKey &key : SettingKeys())
+        key.ApplyDefault(*this);
     Load();
 }
 
@@ -115,193 +112,100 @@ QString TAppConfigMgr::MoveOldConfigFile()
     return newFile;
 }
 
-void TAppConfigMgr::ApplyDefaults()
+// One row per key, in the order the keys have always been read and written
+// (the file itself lists them sorted by name): the key, the setting it holds,
+// its default and how it is read.
+const std::vector<TSettingKey> &TAppConfigMgr::SettingKeys()
 {
-    FRunOnStartup = true;
-    FMinOnClose = true;
-    FScreenSnap = false;
-    FDblClickTitleActionType = dctDeletePage;
-    FWordWrap = true;
-    FStayOnTop = false;
-    FWindowTransparent = false;
-    FWindowOpacity = 60;
-    FTextFont = TTextFont{DefaultFontName, 12, 0, 134, clBlack};
-    FLightFontColor = clBlack;
-    FDarkFontColor = 0xE8E8E8;
-    FBgColor = clWindow;
-    FDarkBgColor = 0x202020;
-    FTheme = atSystem;
-    FColorTheme = GetEffectiveTheme(atSystem);
-    FTextFont.Color = ThemedColor(FLightFontColor, FDarkFontColor);
-    FPromptMinToTray = true;
-    FWinBounds = TRect();
-    FMonitorBounds = TRect();
-    FWinMaximized = false;
-    FPageIndex = 0;
-    FTabBarDisplayMode = tbdHorizontal;
-    FVertTabBarWidth = 260;
-    FHotKeyBase = vkZ;
-    FHotKeyModifiers = moAlt;
-    FInsertLineText = QStringLiteral("crlf() + chars('-', 80) + crlf()");
-    FInsertDateText = QStringLiteral("date() + ' ' + time()");
-    FInsertLineDateText =
-        QStringLiteral("crlf() + chars('-', 29) + ' ' + date() + ' ' + time() + ' ' + chars('-', 30) + crlf()");
-    FInsertCustomList.clear();
-    FHotCornerAutoShow = false;
-    FHotCornerAutoHide = false;
-    FHotCornerPositions = 0;
-    FPageHotKeyIds.fill(QString());
-    FClipStackTripleCopyEnabled = false;
-    FClipStackPageTitle = DefaultClipStackPageTitle;
-    FClipStackMaxItems = 30;
-    FQuickCopyMode = qcmDisabled;
-    FShowLineNumbers = false;
-    FCheckUpgradeInterval = cuiEveryWeek;
-    FLastUpgradeCheckDate = 0;
-    FUpgradeEndpoint = DefaultUpgradeEndpoint;
-    FUpgradeCheckSumSalt = DefaultUpgradeCheckSumSalt;
-    FUpgradePublicKey.clear();
+    using C = TAppConfigMgr;
+    auto pageHotKeyId = [](int digit) {
+        return TSettingField<QString>([digit](C &cfg) -> QString & { return cfg.FPageHotKeyIds[digit]; });
+    };
+    static const std::vector<TSettingKey> keys{
+        BoolKey("RunOnStartup", &C::FRunOnStartup, true),
+        BoolKey("MinOnClose", &C::FMinOnClose, true),
+        BoolKey("ScreenSnap", &C::FScreenSnap, false),
+        OrdinalKey<TDblClickTitleActionType>("DblClickTitleActionType", &C::FDblClickTitleActionType,
+                                             dctDeletePage, AnyLowByte()),
+        BoolKey("WordWrap", &C::FWordWrap, true),
+        BoolKey("StayOnTop", &C::FStayOnTop, false),
+        BoolKey("WindowTransparent", &C::FWindowTransparent, false),
+        IntKey("WindowOpacity", &C::FWindowOpacity, 60, Clamped(20, 100)),
+        StringKey("FontName", [](C &cfg) -> QString & { return cfg.FTextFont.Name; }, DefaultFontName),
+        IntKey("FontSize", [](C &cfg) -> int & { return cfg.FTextFont.Size; }, 12),
+        OrdinalKey<TFontStyles>("FontStyle", [](C &cfg) -> TFontStyles & { return cfg.FTextFont.Style; }, 0,
+                                AnyLowByte()),
+        // The colour on screen belongs to the effective theme's slot.
+        BeforeWrite(IntKey("FontColor", &C::FLightFontColor, clBlack), &C::KeepFontColorOfTheme),
+        IntKey("DarkFontColor", &C::FDarkFontColor, 0xE8E8E8),
+        IntKey("FontCharset", [](C &cfg) -> int & { return cfg.FTextFont.Charset; }, 134),
+        IntKey("BgColor", &C::FBgColor, clWindow),
+        IntKey("DarkBgColor", &C::FDarkBgColor, 0x202020),
+        AfterRead(OrdinalKey<TAppTheme>("Theme", &C::FTheme, atSystem, WithinOrDefault(atSystem)),
+                  &C::ApplyColorTheme),
+        BoolKey("PromptMinToTray", &C::FPromptMinToTray, true),
+        IntKey("WinLeft", [](C &cfg) -> int & { return cfg.FWinBounds.Left; }, 0),
+        IntKey("WinTop", [](C &cfg) -> int & { return cfg.FWinBounds.Top; }, 0),
+        IntKey("WinRight", [](C &cfg) -> int & { return cfg.FWinBounds.Right; }, 0),
+        IntKey("WinBottom", [](C &cfg) -> int & { return cfg.FWinBounds.Bottom; }, 0),
+        IntKey("MonitorLeft", [](C &cfg) -> int & { return cfg.FMonitorBounds.Left; }, 0),
+        IntKey("MonitorTop", [](C &cfg) -> int & { return cfg.FMonitorBounds.Top; }, 0),
+        IntKey("MonitorRight", [](C &cfg) -> int & { return cfg.FMonitorBounds.Right; }, 0),
+        IntKey("MonitorBottom", [](C &cfg) -> int & { return cfg.FMonitorBounds.Bottom; }, 0),
+        BoolKey("WinMaximized", &C::FWinMaximized, false),
+        IntKey("PageIndex", &C::FPageIndex, 0),
+        OrdinalKey<TTabBarDisplayMode>("TabBarDisplayMode", &C::FTabBarDisplayMode, tbdHorizontal,
+                                       LowByteWithin(tbdVertical)),
+        IntKey("VertTabBarWidth", &C::FVertTabBarWidth, 260, AtLeast(120)),
+        OrdinalKey<TVirtualKey>("HotKeyBase", &C::FHotKeyBase, vkZ, AnyLowByte()),
+        OrdinalKey<THotKeyModifiers>("HotKeyModifiers", &C::FHotKeyModifiers, moAlt, AnyLowByte()),
+        StringKey("InsertLineText", &C::FInsertLineText, QStringLiteral("crlf() + chars('-', 80) + crlf()")),
+        StringKey("InsertDateText", &C::FInsertDateText, QStringLiteral("date() + ' ' + time()")),
+        StringKey("InsertLineDateText", &C::FInsertLineDateText,
+                  QStringLiteral(
+                      "crlf() + chars('-', 29) + ' ' + date() + ' ' + time() + ' ' + chars('-', 30) + crlf()")),
+        SnippetListKey("InsertCustomList", &C::FInsertCustomList),
+        BoolKey("HotCornerAutoShow", &C::FHotCornerAutoShow, false),
+        BoolKey("HotCornerAutoHide", &C::FHotCornerAutoHide, false),
+        OrdinalKey<THotCornerPositions>("HotCornerPositions", &C::FHotCornerPositions, 0, AnyLowByte()),
+        StringKey("PageHotKey0", pageHotKeyId(0), QString(), TStringRule::MissingGivesDefault),
+        StringKey("PageHotKey1", pageHotKeyId(1), QString(), TStringRule::MissingGivesDefault),
+        StringKey("PageHotKey2", pageHotKeyId(2), QString(), TStringRule::MissingGivesDefault),
+        StringKey("PageHotKey3", pageHotKeyId(3), QString(), TStringRule::MissingGivesDefault),
+        StringKey("PageHotKey4", pageHotKeyId(4), QString(), TStringRule::MissingGivesDefault),
+        StringKey("PageHotKey5", pageHotKeyId(5), QString(), TStringRule::MissingGivesDefault),
+        StringKey("PageHotKey6", pageHotKeyId(6), QString(), TStringRule::MissingGivesDefault),
+        StringKey("PageHotKey7", pageHotKeyId(7), QString(), TStringRule::MissingGivesDefault),
+        StringKey("PageHotKey8", pageHotKeyId(8), QString(), TStringRule::MissingGivesDefault),
+        StringKey("PageHotKey9", pageHotKeyId(9), QString(), TStringRule::MissingGivesDefault),
+        BoolKey("ClipStackDoubleCopyEnabled", &C::FClipStackTripleCopyEnabled, false),
+        StringKey("ClipStackPageTitle", &C::FClipStackPageTitle, DefaultClipStackPageTitle,
+                  TStringRule::BlankGivesDefault),
+        IntKey("ClipStackMaxItems", &C::FClipStackMaxItems, 30, Clamped(1, 200)),
+        OrdinalKey<TQuickCopyMode>("QuickCopyMode", &C::FQuickCopyMode, qcmDisabled, Within(qcmAll)),
+        BoolKey("ShowLineNumbers", &C::FShowLineNumbers, false),
+        OrdinalKey<TCheckUpgradeInterval>("CheckUpgradeInterval", &C::FCheckUpgradeInterval, cuiEveryWeek,
+                                          Within(cuiEveryMonth)),
+        IntKey("LastUpgradeCheckDate", &C::FLastUpgradeCheckDate, 0),
+        StringKey("UpgradeEndpoint", &C::FUpgradeEndpoint, DefaultUpgradeEndpoint),
+        StringKey("UpgradeCheckSumSalt", &C::FUpgradeCheckSumSalt, DefaultUpgradeCheckSumSalt),
+        StringKey("UpgradePublicKey", &C::FUpgradePublicKey, QString()),
+    };
+    return keys;
 }
 
 void TAppConfigMgr::Load()
 {
     LoadFromFile(FConfigFileName);
-    ReadValues();
+    for (const TSettingKey &key : SettingKeys())
+        key.Read(*this);
 }
 
 void TAppConfigMgr::Save()
 {
-    WriteValues();
+    for (const TSettingKey &key : SettingKeys())
+        key.Write(*this);
     SaveToFile(FConfigFileName);
-}
-
-void TAppConfigMgr::ReadValues()
-{
-    const QString &s = SectionName;
-    FRunOnStartup = ReadBool(s, QStringLiteral("RunOnStartup"), FRunOnStartup);
-    FMinOnClose = ReadBool(s, QStringLiteral("MinOnClose"), FMinOnClose);
-    FScreenSnap = ReadBool(s, QStringLiteral("ScreenSnap"), FScreenSnap);
-    FDblClickTitleActionType = static_cast<TDblClickTitleActionType>(
-        ReadInteger(s, QStringLiteral("DblClickTitleActionType"), FDblClickTitleActionType) & 0xFF);
-    FWordWrap = ReadBool(s, QStringLiteral("WordWrap"), FWordWrap);
-    FStayOnTop = ReadBool(s, QStringLiteral("StayOnTop"), FStayOnTop);
-    FWindowTransparent = ReadBool(s, QStringLiteral("WindowTransparent"), FWindowTransparent);
-    FWindowOpacity = clampInt(ReadInteger(s, QStringLiteral("WindowOpacity"), FWindowOpacity), 20, 100);
-    FTextFont.Name = ReadString(s, QStringLiteral("FontName"), FTextFont.Name);
-    FTextFont.Size = ReadInteger(s, QStringLiteral("FontSize"), FTextFont.Size);
-    FTextFont.Style = static_cast<TFontStyles>(ReadInteger(s, QStringLiteral("FontStyle"), FTextFont.Style) & 0xFF);
-    FLightFontColor = ReadInteger(s, QStringLiteral("FontColor"), FLightFontColor);
-    FDarkFontColor = ReadInteger(s, QStringLiteral("DarkFontColor"), FDarkFontColor);
-    FTextFont.Charset = ReadInteger(s, QStringLiteral("FontCharset"), FTextFont.Charset);
-    FBgColor = ReadInteger(s, QStringLiteral("BgColor"), FBgColor);
-    FDarkBgColor = ReadInteger(s, QStringLiteral("DarkBgColor"), FDarkBgColor);
-    const int theme = ReadInteger(s, QStringLiteral("Theme"), atSystem);
-    FTheme = theme >= atLight && theme <= atSystem ? static_cast<TAppTheme>(theme) : atSystem;
-    FColorTheme = GetEffectiveTheme(FTheme);
-    FTextFont.Color = ThemedColor(FLightFontColor, FDarkFontColor);
-    FPromptMinToTray = ReadBool(s, QStringLiteral("PromptMinToTray"), FPromptMinToTray);
-    FWinBounds.Left = ReadInteger(s, QStringLiteral("WinLeft"), FWinBounds.Left);
-    FWinBounds.Top = ReadInteger(s, QStringLiteral("WinTop"), FWinBounds.Top);
-    FWinBounds.Right = ReadInteger(s, QStringLiteral("WinRight"), FWinBounds.Right);
-    FWinBounds.Bottom = ReadInteger(s, QStringLiteral("WinBottom"), FWinBounds.Bottom);
-    FMonitorBounds.Left = ReadInteger(s, QStringLiteral("MonitorLeft"), FMonitorBounds.Left);
-    FMonitorBounds.Top = ReadInteger(s, QStringLiteral("MonitorTop"), FMonitorBounds.Top);
-    FMonitorBounds.Right = ReadInteger(s, QStringLiteral("MonitorRight"), FMonitorBounds.Right);
-    FMonitorBounds.Bottom = ReadInteger(s, QStringLiteral("MonitorBottom"), FMonitorBounds.Bottom);
-    FWinMaximized = ReadBool(s, QStringLiteral("WinMaximized"), FWinMaximized);
-    FPageIndex = ReadInteger(s, QStringLiteral("PageIndex"), FPageIndex);
-    const int mode = ReadInteger(s, QStringLiteral("TabBarDisplayMode"), FTabBarDisplayMode) & 0xFF;
-    FTabBarDisplayMode = mode == tbdVertical ? tbdVertical : tbdHorizontal;
-    FVertTabBarWidth = qMax(ReadInteger(s, QStringLiteral("VertTabBarWidth"), FVertTabBarWidth), 120);
-    FHotKeyBase = static_cast<TVirtualKey>(ReadInteger(s, QStringLiteral("HotKeyBase"), FHotKeyBase) & 0xFF);
-    FHotKeyModifiers =
-        static_cast<THotKeyModifiers>(ReadInteger(s, QStringLiteral("HotKeyModifiers"), FHotKeyModifiers) & 0xFF);
-    FInsertLineText = ReadString(s, QStringLiteral("InsertLineText"), FInsertLineText);
-    FInsertDateText = ReadString(s, QStringLiteral("InsertDateText"), FInsertDateText);
-    FInsertLineDateText = ReadString(s, QStringLiteral("InsertLineDateText"), FInsertLineDateText);
-    FInsertCustomList = DecodeSnippetList(ReadString(s, QStringLiteral("InsertCustomList"), QString()));
-    FHotCornerAutoShow = ReadBool(s, QStringLiteral("HotCornerAutoShow"), FHotCornerAutoShow);
-    FHotCornerAutoHide = ReadBool(s, QStringLiteral("HotCornerAutoHide"), FHotCornerAutoHide);
-    FHotCornerPositions = static_cast<THotCornerPositions>(
-        ReadInteger(s, QStringLiteral("HotCornerPositions"), FHotCornerPositions) & 0xFF);
-    for (int digit = 0; digit < 10; ++digit)
-        FPageHotKeyIds[digit] = ReadString(s, QStringLiteral("PageHotKey%1").arg(digit), QString());
-    FClipStackTripleCopyEnabled =
-        ReadBool(s, QStringLiteral("ClipStackDoubleCopyEnabled"), FClipStackTripleCopyEnabled);
-    FClipStackPageTitle = ReadString(s, QStringLiteral("ClipStackPageTitle"), FClipStackPageTitle);
-    if (TrimControls(FClipStackPageTitle).isEmpty())
-        FClipStackPageTitle = DefaultClipStackPageTitle;
-    FClipStackMaxItems = clampInt(ReadInteger(s, QStringLiteral("ClipStackMaxItems"), FClipStackMaxItems), 1, 200);
-    const int quickCopy = ReadInteger(s, QStringLiteral("QuickCopyMode"), FQuickCopyMode);
-    FQuickCopyMode = quickCopy >= qcmDisabled && quickCopy <= qcmAll ? static_cast<TQuickCopyMode>(quickCopy)
-                                                                     : qcmDisabled;
-    FShowLineNumbers = ReadBool(s, QStringLiteral("ShowLineNumbers"), FShowLineNumbers);
-    const int interval = ReadInteger(s, QStringLiteral("CheckUpgradeInterval"), FCheckUpgradeInterval);
-    FCheckUpgradeInterval = interval >= cuiNever && interval <= cuiEveryMonth
-                                ? static_cast<TCheckUpgradeInterval>(interval)
-                                : cuiEveryWeek;
-    FLastUpgradeCheckDate = ReadInteger(s, QStringLiteral("LastUpgradeCheckDate"), FLastUpgradeCheckDate);
-    FUpgradeEndpoint = ReadString(s, QStringLiteral("UpgradeEndpoint"), FUpgradeEndpoint);
-    FUpgradeCheckSumSalt = ReadString(s, QStringLiteral("UpgradeCheckSumSalt"), FUpgradeCheckSumSalt);
-    FUpgradePublicKey = ReadString(s, QStringLiteral("UpgradePublicKey"), FUpgradePublicKey);
-}
-
-void TAppConfigMgr::WriteValues()
-{
-    const QString &s = SectionName;
-    WriteBool(s, QStringLiteral("RunOnStartup"), FRunOnStartup);
-    WriteBool(s, QStringLiteral("MinOnClose"), FMinOnClose);
-    WriteBool(s, QStringLiteral("ScreenSnap"), FScreenSnap);
-    WriteInteger(s, QStringLiteral("DblClickTitleActionType"), FDblClickTitleActionType);
-    WriteBool(s, QStringLiteral("WordWrap"), FWordWrap);
-    WriteBool(s, QStringLiteral("StayOnTop"), FStayOnTop);
-    WriteBool(s, QStringLiteral("WindowTransparent"), FWindowTransparent);
-    WriteInteger(s, QStringLiteral("WindowOpacity"), clampInt(FWindowOpacity, 20, 100));
-    WriteString(s, QStringLiteral("FontName"), FTextFont.Name);
-    WriteInteger(s, QStringLiteral("FontSize"), FTextFont.Size);
-    WriteInteger(s, QStringLiteral("FontStyle"), FTextFont.Style);
-    // The colour on screen belongs to the effective theme's slot.
-    SetThemedColor(FLightFontColor, FDarkFontColor, FTextFont.Color);
-    WriteInteger(s, QStringLiteral("FontColor"), FLightFontColor);
-    WriteInteger(s, QStringLiteral("DarkFontColor"), FDarkFontColor);
-    WriteInteger(s, QStringLiteral("FontCharset"), FTextFont.Charset);
-    WriteInteger(s, QStringLiteral("BgColor"), FBgColor);
-    WriteInteger(s, QStringLiteral("DarkBgColor"), FDarkBgColor);
-    WriteInteger(s, QStringLiteral("Theme"), FTheme);
-    WriteBool(s, QStringLiteral("PromptMinToTray"), FPromptMinToTray);
-    WriteInteger(s, QStringLiteral("WinLeft"), FWinBounds.Left);
-    WriteInteger(s, QStringLiteral("WinTop"), FWinBounds.Top);
-    WriteInteger(s, QStringLiteral("WinRight"), FWinBounds.Right);
-    WriteInteger(s, QStringLiteral("WinBottom"), FWinBounds.Bottom);
-    WriteInteger(s, QStringLiteral("MonitorLeft"), FMonitorBounds.Left);
-    WriteInteger(s, QStringLiteral("MonitorTop"), FMonitorBounds.Top);
-    WriteInteger(s, QStringLiteral("MonitorRight"), FMonitorBounds.Right);
-    WriteInteger(s, QStringLiteral("MonitorBottom"), FMonitorBounds.Bottom);
-    WriteBool(s, QStringLiteral("WinMaximized"), FWinMaximized);
-    WriteInteger(s, QStringLiteral("PageIndex"), FPageIndex);
-    WriteInteger(s, QStringLiteral("TabBarDisplayMode"), FTabBarDisplayMode);
-    WriteInteger(s, QStringLiteral("VertTabBarWidth"), FVertTabBarWidth);
-    WriteInteger(s, QStringLiteral("HotKeyBase"), FHotKeyBase);
-    WriteInteger(s, QStringLiteral("HotKeyModifiers"), FHotKeyModifiers);
-    WriteString(s, QStringLiteral("InsertLineText"), FInsertLineText);
-    WriteString(s, QStringLiteral("InsertDateText"), FInsertDateText);
-    WriteString(s, QStringLiteral("InsertLineDateText"), FInsertLineDateText);
-    WriteString(s, QStringLiteral("InsertCustomList"), EncodeSnippetList(FInsertCustomList));
-    WriteBool(s, QStringLiteral("HotCornerAutoShow"), FHotCornerAutoShow);
-    WriteBool(s, QStringLiteral("HotCornerAutoHide"), FHotCornerAutoHide);
-    WriteInteger(s, QStringLiteral("HotCornerPositions"), FHotCornerPositions);
-    for (int digit = 0; digit < 10; ++digit)
-        WriteString(s, QStringLiteral("PageHotKey%1").arg(digit), FPageHotKeyIds[digit]);
-    WriteBool(s, QStringLiteral("ClipStackDoubleCopyEnabled"), FClipStackTripleCopyEnabled);
-    WriteString(s, QStringLiteral("ClipStackPageTitle"), FClipStackPageTitle);
-    WriteInteger(s, QStringLiteral("ClipStackMaxItems"), clampInt(FClipStackMaxItems, 1, 200));
-    WriteInteger(s, QStringLiteral("QuickCopyMode"), FQuickCopyMode);
-    WriteBool(s, QStringLiteral("ShowLineNumbers"), FShowLineNumbers);
-    WriteInteger(s, QStringLiteral("CheckUpgradeInterval"), FCheckUpgradeInterval);
-    WriteInteger(s, QStringLiteral("LastUpgradeCheckDate"), FLastUpgradeCheckDate);
-    WriteString(s, QStringLiteral("UpgradeEndpoint"), FUpgradeEndpoint);
-    WriteString(s, QStringLiteral("UpgradeCheckSumSalt"), FUpgradeCheckSumSalt);
-    WriteString(s, QStringLiteral("UpgradePublicKey"), FUpgradePublicKey);
 }
 
 TColor TAppConfigMgr::ThemedColor(TColor light, TColor dark) const
@@ -330,10 +234,21 @@ bool TAppConfigMgr::UpdateColorTheme()
     const TAppTheme effective = GetEffectiveTheme(FTheme);
     if (effective == FColorTheme)
         return false;
-    SetThemedColor(FLightFontColor, FDarkFontColor, FTextFont.Color);
+    KeepFontColorOfTheme();
     FColorTheme = effective;
     FTextFont.Color = ThemedColor(FLightFontColor, FDarkFontColor);
     return true;
+}
+
+void TAppConfigMgr::ApplyColorTheme()
+{
+    FColorTheme = GetEffectiveTheme(FTheme);
+    FTextFont.Color = ThemedColor(FLightFontColor, FDarkFontColor);
+}
+
+void TAppConfigMgr::KeepFontColorOfTheme()
+{
+    SetThemedColor(FLightFontColor, FDarkFontColor, FTextFont.Color);
 }
 
 QString TAppConfigMgr::GetPageHotKeyId(int digit) const

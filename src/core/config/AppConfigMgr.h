@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
+
+struct TSettingKey;
 
 // Every user setting of the program, with its default, read from and written
 // to "Config.ini" (section "Config"). The editor's font colour and background
@@ -152,10 +155,14 @@ public:
     static const QString DefaultUpgradeCheckSumSalt;
 
 private:
-    void ApplyDefaults();
-    void ReadValues();
-    void WriteValues();
+    // Every key of "Config.ini" with the setting it holds, in the order the
+    // keys are given their defaults, read and written.
+    static const std::vector<TSettingKey> &SettingKeys();
     void SetThemedColor(TColor &light, TColor &dark, TColor value);
+    // The effective theme of the chosen one, and its font colour on screen.
+    void ApplyColorTheme();
+    // The font colour on screen kept in the slot of the effective theme.
+    void KeepFontColorOfTheme();
 
     QString FConfigFileName;
     bool FFirstStart = false;
