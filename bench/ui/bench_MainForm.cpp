@@ -146,11 +146,12 @@ void RunLongLineCase(int length)
 
 void RunCase(const QString &name)
 {
-    const bool many = name == QLatin1String("many");
+    // "many": 1,000 pages; "many10k": 10,000 pages of the same size.
+    const bool many = name.startsWith(QLatin1String("many"));
     QTemporaryDir dir;
     // About 10 KB per page file (UTF-16) and about 10 MB for the large one.
     const QString text = MakePageText(many ? 212 : 200000);
-    const int pages = many ? 1000 : 1;
+    const int pages = name == QLatin1String("many10k") ? 10000 : many ? 1000 : 1;
     WritePages(dir.filePath(QStringLiteral("Data")), pages, text);
     std::printf("== %s: %d page(s), page file %.1f KB each, platform %s\n", qPrintable(name), pages,
                 (text.size() * 2 + 40) / 1024.0, qPrintable(QGuiApplication::platformName()));
@@ -251,7 +252,7 @@ int main(int argc, char **argv)
     const QMap<QString, int> lineLengths{
         {QStringLiteral("line64k"), 64000}, {QStringLiteral("line256k"), 256000}, {QStringLiteral("line1m"), 1000000}};
     return RunBenchCases(argc, argv,
-                         {QStringLiteral("many"), QStringLiteral("large"), QStringLiteral("open"),
+                         {QStringLiteral("many"), QStringLiteral("many10k"), QStringLiteral("large"), QStringLiteral("open"),
                           QStringLiteral("line64k"), QStringLiteral("line256k"), QStringLiteral("line1m")},
                          [&lineLengths](const QString &name) {
                              if (name == QLatin1String("open"))

@@ -8,7 +8,6 @@
 #include "controls/BorderPanel.h"
 #include "controls/CommandKeyGuard.h"
 #include "controls/Layer.h"
-#include "controls/LayerList.h"
 #include "controls/PadMemo.h"
 #include "controls/PadTabSet.h"
 #include "forms/AboutForm.h"
@@ -779,7 +778,7 @@ void TMainForm::UpdateActions()
 
     // Edit commands follow the focused edit field; the page editor's rules
     // are the ones below.
-    const bool editable = memo && (!filtered || !FPages->ListedPages().isEmpty());
+    const bool editable = memo && (!filtered || FPages->TabCount() > 0);
     const bool writable = editable && !memo->ReadOnly();
     const bool hasSelection = editable && memo->SelLength() > 0;
     const TQuickCopyMode quickCopy = AppConfig ? AppConfig->QuickCopyMode() : qcmDisabled;

@@ -245,15 +245,10 @@ TPadMemo *TPageViews::PageMemo(int pageIndex)
     return memo;
 }
 
-bool TPageViews::AnyListed() const
-{
-    return std::any_of(FPages.cbegin(), FPages.cend(), [](const TPageView &page) { return page.Listed; });
-}
-
 bool TPageViews::CanEditActivePage() const
 {
     const TPadMemo *memo = ActiveMemo();
-    return memo && (!FFiltered || AnyListed()) && !memo->ReadOnly();
+    return memo && (!FFiltered || TabCount() > 0) && !memo->ReadOnly();
 }
 
 void TPageViews::SelectPage(int pageIndex)

@@ -186,7 +186,6 @@ private:
     void ApplyViewLook(TLongLinePageView *view);
     int TabOfPage(int pageIndex) const;
     int PageOfTab(int tabIndex) const;
-    bool AnyListed() const;
 
     void TabSetClick();
     // A tab dragged on the bar moved: the other view and the page follow.
