@@ -5,6 +5,7 @@
 #include "controls/VertTabSetListBox.h"
 #include "ui/MainWindowProgram.h"
 #include "Exception.h"
+#include "mainwindow/ClipboardCollector.h"
 #include "mainwindow/LongLinePageView.h"
 #include "storage/PageRescue.h"
 
@@ -93,6 +94,7 @@ private slots:
     void tabViewsForScreenReaders_data();
     void tabViewsForScreenReaders();
     void settingsCommandsAroundTheSettingsWindow();
+    void confirmedSettingsReachEveryFeature();
     // Last: it leaves a look applied to the application.
     void looks_data();
     void looks();
@@ -1376,6 +1378,33 @@ void TestMainForm::settingsCommandsAroundTheSettingsWindow()
     QVERIFY(hotKey->Enabled());
     QVERIFY(!QFile::exists(p.Dir.filePath("Config.ini")));
     QCOMPARE(qRound(p.W().windowOpacity() * 255), 128);
+}
+
+void TestMainForm::confirmedSettingsReachEveryFeature()
+{
+    // What the settings window changed takes effect in each part of the
+    // window once it is confirmed: the look, the line numbers, the window's
+    // transparency and the clipboard collection.
+    TMainWindowProgram p;
+    p.NewPage(QStringLiteral("二"), QStringLiteral("x"));
+    QVERIFY(!p.W().ClipboardCollector()->ListenerAdded());
+    p.W().SetConfigDialog([](QWidget *, int) {
+        AppConfig->SetTheme(atDark);
+        AppConfig->SetShowLineNumbers(true);
+        AppConfig->SetWindowTransparent(true);
+        AppConfig->SetWindowOpacity(50);
+        AppConfig->SetClipStackTripleCopyEnabled(true);
+        return true;
+    });
+    p.Key(Qt::Key_F8);
+    QVERIFY(IsDarkStyleActive());
+    QCOMPARE(p.Memo()->palette().color(QPalette::Base), QColor(0x20, 0x20, 0x20));
+    QVERIFY(p.Action("ShowLineNumbersAction")->isChecked());
+    for (int i = 0; i < p.W().Pages().PageCount(); ++i)
+        QVERIFY(p.W().Pages().PageMemo(i)->ShowLineNumbers());
+    QCOMPARE(qRound(p.W().windowOpacity() * 255), 128);
+    QVERIFY(p.W().ClipboardCollector()->ListenerAdded());
+    ApplyAppTheme(atLight);
 }
 
 namespace {
