@@ -72,6 +72,7 @@ private slots:
     void pageChanges_data();
     void pageChanges();
     void quietTicksReadNoText();
+    void editorFilledAfterARescan();
     void locateReminder_data();
     void locateReminder();
     void deleteReminderLine_data();
@@ -175,6 +176,32 @@ void TestReminderControllerUnit::quietTicksReadNoText()
     QCOMPARE(s.Reminders->ScannedPageCount(), scanned);
     QCOMPARE(s.Window.TextReads, textReads);
     QVERIFY(s.Reminders->ReminderTimer()->isActive());  // the tick starts it again
+    QCOMPARE(s.Items(), Initial);
+}
+
+void TestReminderControllerUnit::editorFilledAfterARescan()
+{
+    // A large page's editor is made empty and gets its text once it was
+    // laid out in the background; the window goes on meanwhile, so a tick
+    // may rescan while the editor exists but is still empty.
+    TReminderStand s;
+    s.Reminders->RescanReminders(false);
+    const QString text = s.Window.Pages.at(1).LoadedText;
+    TPadMemo *memo = new TPadMemo(s.Window.Widget());
+    s.Window.Pages[1].Memo = memo;
+    s.Window.AddPage(QStringLiteral("D"));  // something else changed meanwhile
+    s.Reminders->RescanReminders(false);
+    memo->SetText(text);
+    s.Window.Pages[1].LoadedText.clear();
+    emit s.Window.EditorCreated(s.Window.PageKey(1), memo);
+    s.Reminders->RescanReminders(false);
+    s.Reminders->ReminderTimerTimer();
+    // A known fault, left for the controller's owner: the rescan read the
+    // empty editor and kept the line count of the loaded text; when the
+    // text arrives in a new document, the empty reading passes for agreeing
+    // with it, so the page's reminders stay lost (and are never announced)
+    // until the page is read again. Remove this mark once that is mended.
+    QEXPECT_FAIL("", "a rescan of a page whose editor is still empty loses the page's reminders", Abort);
     QCOMPARE(s.Items(), Initial);
 }
 
