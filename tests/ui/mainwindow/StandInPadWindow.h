@@ -84,12 +84,14 @@ public:
     }
     QString PageLoadedText(int pageIndex) const override
     {
+        ++TextReads;
         return Valid(pageIndex) && !Pages.at(pageIndex).Memo ? Pages.at(pageIndex).LoadedText : QString();
     }
     QString PageText(int pageIndex) const override
     {
         if (!Valid(pageIndex))
             return QString();
+        ++TextReads;
         const TPage &page = Pages.at(pageIndex);
         return page.Memo ? page.Memo->Text() : page.LoadedText;
     }
@@ -160,6 +162,8 @@ public:
     int SearchesClosed = 0;
     QStringList Errors;
     QSystemTrayIcon *Tray = nullptr;
+    // How often a page's text was asked for (PageLoadedText, PageText).
+    mutable int TextReads = 0;
 
 private:
     bool Valid(int pageIndex) const { return pageIndex >= 0 && pageIndex < Pages.size(); }

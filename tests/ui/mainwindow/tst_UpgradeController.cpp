@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 
 #include "common/TestSetup.h"
+#include "common/TrayBalloon.h"
 
 namespace {
 
@@ -69,14 +70,6 @@ std::shared_ptr<TBoxRecord> AnswerQuestion(const QString &caption)
         box->reject();
     });
     return record;
-}
-
-QWidget *BalloonTip()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qstrcmp(w->metaObject()->className(), "QBalloonTip") == 0 && w->isVisible())
-            return w;
-    return nullptr;
 }
 
 } // namespace
@@ -218,9 +211,7 @@ void TestUpgradeController::hiddenWindowGetsBalloon()
     QWidget *balloon = BalloonTip();
     if (!balloon)
         QSKIP("the desktop shows tray messages itself");
-    QStringList texts;
-    for (QLabel *label : balloon->findChildren<QLabel *>())
-        texts << label->text();
+    const QStringList texts = BalloonTexts(balloon);
     QVERIFY2(texts.contains(QStringLiteral("软件升级")), qPrintable(texts.join('|')));
     QVERIFY2(texts.contains(QStringLiteral("发现新版本 1.8.0，可通过“帮助 → 检查新版本”升级。")),
              qPrintable(texts.join('|')));
