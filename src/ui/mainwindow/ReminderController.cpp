@@ -130,6 +130,10 @@ void TReminderController::ReadPage(TPageScan &scan, QObject *page, int pageIndex
     scan.Dirty = false;
     if (TPadMemo *memo = FWindow.ExistingPageMemo(pageIndex)) {
         scan.Lines = TReminderManager::ScanParagraphs(memo->document()->toRawText());
+        // These lines are the editor's, maybe still empty while a large page
+        // loads: a document that arrives later never passes for agreeing
+        // with them and is read again.
+        scan.LineBreaks = -1;
         FollowDocument(scan, page, memo->document());
     } else {
         scan.Lines = TReminderManager::ScanText(FWindow.PageLoadedText(pageIndex), &scan.LineBreaks);

@@ -196,12 +196,8 @@ void TestReminderControllerUnit::editorFilledAfterARescan()
     emit s.Window.EditorCreated(s.Window.PageKey(1), memo);
     s.Reminders->RescanReminders(false);
     s.Reminders->ReminderTimerTimer();
-    // A known fault, left for the controller's owner: the rescan read the
-    // empty editor and kept the line count of the loaded text; when the
-    // text arrives in a new document, the empty reading passes for agreeing
-    // with it, so the page's reminders stay lost (and are never announced)
-    // until the page is read again. Remove this mark once that is mended.
-    QEXPECT_FAIL("", "a rescan of a page whose editor is still empty loses the page's reminders", Abort);
+    // The rescan read the empty editor; the text that arrived later is read
+    // again, so the page's reminders are not lost.
     QCOMPARE(s.Items(), Initial);
 }
 
