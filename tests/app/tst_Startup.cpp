@@ -309,6 +309,9 @@ void TestStartup::secondSessionKeepsOff()
     QProcess *first = run.Start({"/min"});
     QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(Entries(run.FilePath("Data")).filter(".txt").size(), 1, 10000);
+    // The first copy may still be writing its first page; the files are
+    // compared once it is done.
+    QTRY_VERIFY_WITH_TIMEOUT(Entries(run.FilePath("Data")).filter(".tmp").isEmpty(), 10000);
     QMap<QString, QByteArray> before;
     for (const QString &name : Entries(run.FilePath("Data")))
         before[name] = ReadBytes(run.FilePath("Data/" + name));
