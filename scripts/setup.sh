@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
   libquazip1-qt6-dev libopencc-dev opencc libicu-dev libuchardet-dev
-  libx11-dev libxcb1-dev libxcb-keysyms1-dev
+  libx11-dev libxcb1-dev libxcb-keysyms1-dev libxi-dev
   libbenchmark-dev
   libssl-dev clang libclang-rt-14-dev python3
   xvfb xauth xdotool x11-utils xclip imagemagick trayer openbox

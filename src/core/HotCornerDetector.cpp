@@ -79,6 +79,8 @@ THotCornerDetector::THotCornerDetector(THotCornerSources &sources, const TClock 
 
 bool THotCornerDetector::Poll(THotCornerPositions enabled)
 {
+    FInCorner = false;
+    FBlocked = false;
     QPoint pos;
     if (!FSources.CursorPos(pos))
         return false;
@@ -89,8 +91,10 @@ bool THotCornerDetector::Poll(THotCornerPositions enabled)
         FHotCornerEnterTick = 0;
         return false;
     }
+    FInCorner = true;
     if (FHotCornerTriggered)
         return false;
+    FBlocked = true;
     if (FSources.ModalDialogOpen() || FSources.MouseButtonDown())
         return false;
     TRect foreground;
@@ -99,6 +103,7 @@ bool THotCornerDetector::Poll(THotCornerPositions enabled)
         if (monitor >= 0 && Covers(foreground, monitors[monitor].Bounds))
             return false;
     }
+    FBlocked = false;
     const qint64 now = FClock.TickCount();
     if (!FDwelling) {
         FDwelling = true;
@@ -110,4 +115,16 @@ bool THotCornerDetector::Poll(THotCornerPositions enabled)
     FHasFired = true;
     FHotCornerLastTriggerTime = now;
     return true;
+}
+
+qint64 THotCornerDetector::NextPollIn() const
+{
+    if (!FInCorner || FHotCornerTriggered)
+        return -1;
+    if (FBlocked)
+        return BlockedPollMs;
+    qint64 due = FHotCornerEnterTick + DwellMs;
+    if (FHasFired)
+        due = qMax(due, FHotCornerLastTriggerTime + RetriggerGuardMs);
+    return qMax<qint64>(due - FClock.TickCount(), 0);
 }

@@ -34,16 +34,20 @@ public:
     virtual bool ForeignForegroundBounds(TRect &bounds) = 0;
 };
 
-// Polled every 50 ms while hot corners are on. A corner fires after the
-// pointer has rested in it for 150 ms, at most once per stay and never
-// within 800 ms of the last firing; it is armed again only once the pointer
-// has left every corner. Nothing starts while a modal dialog is open, a
-// mouse button is down (a drag) or a full-screen program is in front on the
-// monitor under the pointer.
+// Polled after the pointer moved, or every 50 ms where the desktop does not
+// tell of moves. A corner fires after the pointer has rested in it for
+// 150 ms, at most once per stay and never within 800 ms of the last firing;
+// it is armed again only once the pointer has left every corner. Nothing
+// starts while a modal dialog is open, a mouse button is down (a drag) or a
+// full-screen program is in front on the monitor under the pointer.
 class THotCornerDetector {
 public:
     static constexpr qint64 DwellMs = 150;
     static constexpr qint64 RetriggerGuardMs = 800;
+    // How soon to look again while something keeps a corner that holds the
+    // pointer from firing: the end of a drag, a dialog or a full-screen
+    // program moves no pointer.
+    static constexpr qint64 BlockedPollMs = 250;
 
     explicit THotCornerDetector(THotCornerSources &sources, const TClock &clock = TClock::System());
 
@@ -51,10 +55,17 @@ public:
     bool Poll(THotCornerPositions enabled);
     // The current stay in a corner has fired already.
     bool Triggered() const { return FHotCornerTriggered; }
+    // After a poll, with the pointer left where it is: milliseconds until a
+    // poll may fire, or -1 when only a move of the pointer can make one
+    // fire (it is in no corner, its stay has fired already, or it could not
+    // be read).
+    qint64 NextPollIn() const;
 
 private:
     THotCornerSources &FSources;
     const TClock &FClock;
+    bool FInCorner = false;
+    bool FBlocked = false;
     bool FHotCornerTriggered = false;
     bool FDwelling = false;
     qint64 FHotCornerEnterTick = 0;

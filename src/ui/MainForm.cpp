@@ -88,10 +88,18 @@ TMainForm::TMainForm(TDataManager &dataManager, QWidget *parent, const TClock &c
     FPages->LoadPages();
     ApplySettings();
 
+    // The save ticks only while there is something to write: an idle
+    // program in the tray is not woken every second.
     FSaveTimer = new QTimer(this);
+    FSaveTimer->setSingleShot(true);
     FSaveTimer->setInterval(1000);
     connect(FSaveTimer, &QTimer::timeout, this, &TMainForm::SaveTimerTimer);
-    FSaveTimer->start();
+    connect(FPages, &TPageViews::PageEdited, this, [this] {
+        if (!FSaving && !FSaveTimer->isActive())
+            FSaveTimer->start();
+    });
+    if (FPages->AnyPageModified())
+        FSaveTimer->start();
     FUpgradeController->Start();
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateActions);
@@ -657,21 +665,33 @@ void TMainForm::ShowError(const QString &text)
     ShowMsgBox(this, text, mtError, {mbOK});
 }
 
+bool TMainForm::SaveTimerActive() const
+{
+    return FSaveTimer->isActive();
+}
+
 void TMainForm::SaveTimerTimer()
 {
     // Stopped while saving so that an error box never stacks on another.
     FSaveTimer->stop();
+    FSaving = true;
+    bool failed = false;
     try {
         FPages->SavePages();
         FSaveErrorNotice.Succeeded();
     } catch (const EJotterlyException &e) {
         // The save is tried again every second all the same.
+        failed = true;
         if (FSaveErrorNotice.ShouldShow()) {
             ShowError(QStringLiteral("自动保存失败：") + e.Message());
             FSaveErrorNotice.Dismissed();
         }
     }
-    FSaveTimer->start();
+    FSaving = false;
+    // Edits made under the error box are written a second later as well;
+    // with everything written the next edit starts the timer again.
+    if (failed || FPages->AnyPageModified())
+        FSaveTimer->start();
 }
 
 // ---- Commands -------------------------------------------------------------------

@@ -88,10 +88,13 @@ public:
     TPageFiles *PageFiles() const { return FPageFiles; }
     TAppearance *Appearance() const { return FAppearance; }
     THelpMenu *HelpMenu() const { return FHelpMenu; }
+    bool SaveTimerActive() const;
 
 public slots:
     void ExitActionExecute();
-    // The periodic save (every second).
+    // The periodic save: every second while a page has edits not written
+    // yet, from the first edit until all is written (or for as long as
+    // writing fails).
     void SaveTimerTimer();
 
 protected:
@@ -133,6 +136,9 @@ private:
     // The periodic save's error box: not again every second while the
     // cause lasts.
     TErrorNotice FSaveErrorNotice;
+    // The periodic save is running; the timer stays off meanwhile, also
+    // when a page is edited under its error box.
+    bool FSaving = false;
     TConfigDialog FConfigDialog;
     bool FExiting = false;
 

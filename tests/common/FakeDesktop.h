@@ -7,9 +7,11 @@
 #include "common/FakeHotCornerSources.h"
 #include "mainwindow/WindowLife.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/PointerMotion.h"
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 class TFakeHotKeys : public TGlobalHotKeys {
@@ -50,6 +52,25 @@ public:
 class TFakeDesktop : public TFakeHotCornerSourcesOf<TDesktop> {
 public:
     bool IsForegroundWindow(const QWidget *window) override { return window && window->isVisible() && InFront; }
+    std::unique_ptr<TPointerMotion> WatchPointerMotion() override
+    {
+        if (!ReportsMotion)
+            return nullptr;
+        auto motion = std::make_unique<TPointerMotion>();
+        Motion = motion.get();
+        return motion;
+    }
+    // Puts the pointer at pos and tells of the move as the desktop does.
+    void MovePointer(const QPoint &pos)
+    {
+        Pointer = pos;
+        if (Motion)
+            emit Motion->Moved();
+    }
 
     bool InFront = true;
+    // False: a desktop that does not tell of the pointer's moves.
+    bool ReportsMotion = true;
+    // The motion the window life is listening to; null while it is not.
+    QPointer<TPointerMotion> Motion;
 };

@@ -39,9 +39,48 @@ struct TPolling {
 const QPoint InCorner(2, 2);
 const QPoint Middle(900, 500);
 
+// Where the pointer goes and when (ms from the start); it stays put between.
+using TMoves = QList<QPair<qint64, QPoint>>;
+
+// Drives a detector over a path of the pointer, millisecond by millisecond,
+// and gives the moments it fired. With lookEveryMs it is polled then; without,
+// only when the pointer moves and when NextPollIn asks, as a window that
+// hears of moves does. Polls counts the polls made.
+QList<qint64> Firings(const TMoves &moves, qint64 until, bool everyMs, int *polls = nullptr,
+                      qint64 *dueAtEnd = nullptr)
+{
+    TFakeHotCornerSources sources;
+    TManualClock clock;
+    THotCornerDetector detector{sources, clock};
+    QList<qint64> firings;
+    qint64 due = -1;
+    int next = 0;
+    int count = 0;
+    for (qint64 t = 0; t <= until; ++t, clock.Advance(1)) {
+        bool look = everyMs || t == due;
+        for (; next < moves.size() && moves.at(next).first == t; ++next) {
+            sources.Pointer = moves.at(next).second;
+            look = true;
+        }
+        if (!look)
+            continue;
+        ++count;
+        if (detector.Poll(AllCorners))
+            firings << t;
+        const qint64 wait = detector.NextPollIn();
+        due = wait < 0 ? -1 : t + qMax<qint64>(wait, 1);
+    }
+    if (polls)
+        *polls = count;
+    if (dueAtEnd)
+        *dueAtEnd = due;
+    return firings;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TMonitorList)
+Q_DECLARE_METATYPE(TMoves)
 
 class TestHotCornerDetector : public QObject {
     Q_OBJECT
@@ -59,6 +98,9 @@ private slots:
     void fullScreenSuppression_data();
     void fullScreenSuppression();
     void unreadablePointerChangesNothing();
+    void pollsOnlyWhenAsked_data();
+    void pollsOnlyWhenAsked();
+    void nextPollWhileBlocked();
 };
 
 void TestHotCornerDetector::cornerSize_data()
@@ -253,6 +295,65 @@ void TestHotCornerDetector::unreadablePointerChangesNothing()
     // The stay that began at 0 goes on.
     p.StayUntil(InCorner, 350);
     QCOMPARE(p.Firings, QList<qint64>{350});
+}
+
+void TestHotCornerDetector::pollsOnlyWhenAsked_data()
+{
+    QTest::addColumn<TMoves>("moves");
+    QTest::addColumn<QList<qint64>>("firings");
+    const QPoint bottomRight(1915, 1075);
+    QTest::newRow("rests in a corner") << TMoves{{0, InCorner}} << QList<qint64>{150};
+    QTest::newRow("enters later") << TMoves{{0, Middle}, {333, InCorner}} << QList<qint64>{483};
+    QTest::newRow("leaves after 100 ms") << TMoves{{0, InCorner}, {100, Middle}} << QList<qint64>{};
+    QTest::newRow("moves within the corner") << TMoves{{0, InCorner}, {60, QPoint(3, 3)}, {120, QPoint(1, 4)}}
+                                             << QList<qint64>{150};
+    QTest::newRow("corner to corner without leaving") << TMoves{{0, InCorner}, {100, bottomRight}}
+                                                      << QList<qint64>{150};
+    QTest::newRow("back within the guard") << TMoves{{0, InCorner}, {200, Middle}, {250, bottomRight}}
+                                           << QList<qint64>{150, 950};
+    QTest::newRow("back after the guard") << TMoves{{0, InCorner}, {300, Middle}, {1000, bottomRight}}
+                                          << QList<qint64>{150, 1150};
+    QTest::newRow("in, out, in again before the dwell")
+        << TMoves{{0, InCorner}, {100, Middle}, {120, InCorner}} << QList<qint64>{270};
+}
+
+// Polled only when the pointer moved and when the detector asks, it fires
+// at the same moments as when polled every millisecond, and asks for
+// nothing more once the pointer rests.
+void TestHotCornerDetector::pollsOnlyWhenAsked()
+{
+    QFETCH(TMoves, moves);
+    QFETCH(QList<qint64>, firings);
+    constexpr qint64 Until = 3000;
+    QCOMPARE(Firings(moves, Until, true), firings);
+    int polls = 0;
+    qint64 dueAtEnd = 0;
+    QCOMPARE(Firings(moves, Until, false, &polls, &dueAtEnd), firings);
+    QCOMPARE(dueAtEnd, qint64(-1));
+    // A look per move and per wait: never a poll while nothing can change.
+    QVERIFY2(polls <= 2 * moves.size() + firings.size(), qPrintable(QString::number(polls)));
+}
+
+void TestHotCornerDetector::nextPollWhileBlocked()
+{
+    TPolling p;
+    THotCornerDetector &d = p.Detector;
+    QCOMPARE(d.NextPollIn(), qint64(-1));  // never polled
+    p.Sources.Pointer = InCorner;
+    p.Sources.ButtonDown = true;
+    QVERIFY(!d.Poll(AllCorners));
+    QCOMPARE(d.NextPollIn(), THotCornerDetector::BlockedPollMs);
+    // The button came up without a move: the dwell starts at this look.
+    p.Clock.Advance(THotCornerDetector::BlockedPollMs);
+    p.Sources.ButtonDown = false;
+    QVERIFY(!d.Poll(AllCorners));
+    QCOMPARE(d.NextPollIn(), qint64(150));
+    p.Clock.Advance(40);
+    QCOMPARE(d.NextPollIn(), qint64(110));
+    // A pointer that cannot be read is left to the next move.
+    p.Sources.PointerReadable = false;
+    QVERIFY(!d.Poll(AllCorners));
+    QCOMPARE(d.NextPollIn(), qint64(-1));
 }
 
 QTEST_APPLESS_MAIN(TestHotCornerDetector)

@@ -1,3 +1,4 @@
+#include "platform/PointerMotion.h"
 #include "platform/WindowServices.h"
 
 #include <QtTest>
@@ -16,6 +17,7 @@ private slots:
     void stayOnTopOnUnshownWindow();
     void forceForegroundWindow();
     void cursorPosition();
+    void pointerMotion();
 
 private:
     static QString xprop(WId window, const QString &property);
@@ -91,6 +93,27 @@ void TestWindowServices::cursorPosition()
     QTRY_COMPARE(GetCursorPos(), QPoint(123, 77));
     QProcess::execute("xdotool", {"mousemove", "5", "6"});
     QTRY_COMPARE(GetCursorPos(), QPoint(5, 6));
+}
+
+// The pointer's moves are told as they happen (the test server offers
+// version 2 of the X Input extension): a device's moves anywhere, and a
+// pointer warped by a program onto the bare desktop.
+void TestWindowServices::pointerMotion()
+{
+    JOTTERLY_REQUIRE_X_SETUP(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
+    QProcess::execute("xdotool", {"mousemove", "300", "300"});
+    QTRY_COMPARE(GetCursorPos(), QPoint(300, 300));
+    std::unique_ptr<TPointerMotion> motion = CreatePointerMotion();
+    QVERIFY(motion);
+    QSignalSpy moved(motion.get(), &TPointerMotion::Moved);
+    // As a mouse moves it (through the server's test device)...
+    QProcess::execute("xdotool", {"mousemove_relative", "--", "-5000", "-5000"});
+    QTRY_VERIFY(moved.count() > 0);
+    QTRY_COMPARE(GetCursorPos(), QPoint(0, 0));
+    // ...and warped.
+    const int before = moved.count();
+    QProcess::execute("xdotool", {"mousemove", "200", "150"});
+    QTRY_VERIFY(moved.count() > before);
 }
 
 QTEST_MAIN(TestWindowServices)

@@ -41,6 +41,7 @@ private slots:
     void firstStartHasDefaultPage();
     void createTypeAndAutosave();
     void idleSaveWritesNothing();
+    void saveTicksOnlyWhileUnsaved();
     void rename_data();
     void rename();
     void largePageKeepsItsTextWhileItOpens();
@@ -161,6 +162,51 @@ void TestMainForm::idleSaveWritesNothing()
     QVERIFY(WriteBytes(file, outside));
     p.W().SaveTimerTimer();
     QCOMPARE(ReadBytes(file), outside);
+}
+
+// The save ticks from the first edit until everything is written, and
+// again and again while writing fails; nothing edited, nothing ticks.
+void TestMainForm::saveTicksOnlyWhileUnsaved()
+{
+    TMainWindowProgram p;
+    QVERIFY(!p.W().SaveTimerActive());
+    p.Type(QStringLiteral("一"));
+    QVERIFY(p.W().SaveTimerActive());
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskPages()[0].Text, QStringLiteral("一"));
+    QVERIFY(!p.W().SaveTimerActive());
+
+    // Edits on two pages: one tick writes both.
+    p.Type(QStringLiteral("二"));
+    p.AddPage(QStringLiteral("另一页"), QStringLiteral("三"));
+    QVERIFY(p.W().SaveTimerActive());
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskPages()[0].Text, QStringLiteral("一二"));
+    QCOMPARE(p.DiskPages()[1].Text, QStringLiteral("三"));
+    QVERIFY(!p.W().SaveTimerActive());
+
+    // A failed write keeps it ticking until the write succeeds.
+    const QString blocker = p.Data->GetPageFileName(1) + QStringLiteral(".tmp");
+    QVERIFY(QDir().mkpath(blocker));
+    p.Type(QStringLiteral("四"));
+    for (int tick = 0; tick < 3; ++tick) {
+        auto box = AnswerMsgBox(mbOK);
+        p.W().SaveTimerTimer();
+        QApplication::processEvents();
+        QVERIFY(p.W().SaveTimerActive());
+    }
+    QVERIFY(QDir(blocker).removeRecursively());
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskPages()[1].Text, QStringLiteral("三四"));
+    QVERIFY(!p.W().SaveTimerActive());
+
+    // Pages written by another way (hiding the window) leave the tick
+    // nothing to do: it stops.
+    p.Type(QStringLiteral("五"));
+    p.W().HideMainForm();
+    QCOMPARE(p.DiskPages()[1].Text, QStringLiteral("三四五"));
+    p.W().SaveTimerTimer();
+    QVERIFY(!p.W().SaveTimerActive());
 }
 
 void TestMainForm::rename_data()

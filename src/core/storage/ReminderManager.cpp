@@ -228,6 +228,19 @@ void TReminderManager::CheckDue(TReminderItems &dueItems) const
     }
 }
 
+qint64 TReminderManager::MsecsToNextDue() const
+{
+    const qint64 now = LocalStamp(FClock.Now());
+    const qint64 start = LocalStamp(FStartedAt);
+    qint64 next = -1;
+    for (const TReminderItem &item : FItems) {
+        const qint64 due = LocalStamp(item.DueAt);
+        if (due > start && !IsItemFired(item) && (next < 0 || due < next))
+            next = due;
+    }
+    return next < 0 ? -1 : qMax<qint64>(next - now, 0);
+}
+
 bool TReminderManager::IsItemFired(const TReminderItem &item) const
 {
     return !item.Id.isEmpty() && FFiredIds.contains(item.Id.toCaseFolded());

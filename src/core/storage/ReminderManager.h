@@ -56,6 +56,9 @@ public:
     // Every item not announced yet whose time came after the manager was
     // created and is not later than now, in list order.
     void CheckDue(TReminderItems &dueItems) const;
+    // Milliseconds from now until the first item still to be announced
+    // falls due (0 when one is due already); -1 when none is ahead.
+    qint64 MsecsToNextDue() const;
     void GetAllItems(TReminderItems &items) const { items = FItems; }
     const TReminderItems &Items() const { return FItems; }
     bool IsItemFired(const TReminderItem &item) const;

@@ -73,10 +73,10 @@ TCustomPadTabSet::TCustomPadTabSet(QWidget *parent)
     setMouseTracking(true);
     resize(185, 25);
     // Caption widths can change without the list noticing (a font fallback
-    // resolving late); a slow timer keeps the visible count honest.
+    // resolving late); a slow timer keeps the visible count honest while
+    // the bar is shown.
     FUpdateTimer->setInterval(1000);
     connect(FUpdateTimer, &QTimer::timeout, this, &TCustomPadTabSet::UpdateTimerTimer);
-    FUpdateTimer->start();
     UpdateLayout();
 }
 
@@ -220,6 +220,21 @@ void TCustomPadTabSet::changeEvent(QEvent *event)
     } else if (event->type() == QEvent::PaletteChange) {
         Invalidate();
     }
+}
+
+void TCustomPadTabSet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    UpdateTimerTimer();
+    FUpdateTimer->start();
+}
+
+void TCustomPadTabSet::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Nobody sees the count while the bar is hidden (the window in the
+    // tray, or the vertical list shown instead): no ticks then.
+    FUpdateTimer->stop();
 }
 
 // ---- Selection and scrolling ------------------------------------------------

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -176,6 +177,14 @@ bool TPageViews::PageModified(int pageIndex) const
 {
     const TPadMemo *memo = ExistingPageMemo(pageIndex);
     return memo && memo->Modified();
+}
+
+bool TPageViews::AnyPageModified() const
+{
+    return std::any_of(FPages.cbegin(), FPages.cend(), [this](const TPageView &page) {
+        const TPadMemo *memo = MemoOf(page);
+        return memo && memo->Modified();
+    });
 }
 
 void TPageViews::SetPending(TPageView &page, const QString &text)
@@ -913,6 +922,10 @@ void TPageViews::SetupMemo(TPadMemo *memo, bool readOnly)
     memo->SetReadOnly(readOnly);
     ApplyPageLook(memo);
     memo->SetModified(false);
+    connect(memo, &QPlainTextEdit::modificationChanged, this, [this](bool modified) {
+        if (modified)
+            emit PageEdited();
+    });
     for (auto signal : {&QPlainTextEdit::selectionChanged, &QPlainTextEdit::textChanged})
         connect(memo, signal, this, &TPageViews::StateChanged);
     connect(memo, &QPlainTextEdit::undoAvailable, this, &TPageViews::StateChanged);

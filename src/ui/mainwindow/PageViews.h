@@ -59,6 +59,8 @@ public:
     QString PageText(int pageIndex) const;
     // The page's editor has edits not written yet.
     bool PageModified(int pageIndex) const;
+    // Some page has edits not written yet.
+    bool AnyPageModified() const;
     TPadMemo *ActiveMemo() const;
     // The editor of a valid page, made now if the page was not shown yet;
     // null for a page shown in another view.
@@ -148,6 +150,9 @@ signals:
     void PageChanged(int pageIndex);
     void CurrentPageChanged(int pageIndex);
     void EditorCreated(QObject *pageKey, TPadMemo *memo);
+    // A page's editor now holds edits not written yet (its modified flag
+    // was set); said once until the page is written.
+    void PageEdited();
     // The active editor, its read-only flag or the listed pages changed.
     void StateChanged();
     // A change of the pages while a search filters the tabs: the search

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int ReminderInterval = 5000;
+// The first check after the window was made.
+constexpr int FirstCheckMs = 5000;
 // How long the main window's taskbar entry asks for attention.
 constexpr int AlertMs = 1500;
 
@@ -32,27 +33,42 @@ TReminderController::TReminderController(TPadWindow &window, const TClock &clock
 
     // Pages that come, go or move change the reminder list; a page whose
     // text came anew from its file is read again.
-    connect(&window, &TPadWindow::PageAdded, this, &TReminderController::MarkRemindersDirty);
-    connect(&window, &TPadWindow::PageRemoved, this, &TReminderController::MarkRemindersDirty);
-    connect(&window, &TPadWindow::PageMoved, this, &TReminderController::MarkRemindersDirty);
+    const auto pagesChanged = [this] {
+        MarkRemindersDirty();
+        CheckSoon();
+    };
+    connect(&window, &TPadWindow::PageAdded, this, pagesChanged);
+    connect(&window, &TPadWindow::PageRemoved, this, pagesChanged);
+    connect(&window, &TPadWindow::PageMoved, this, pagesChanged);
     connect(&window, &TPadWindow::PageChanged, this, [this](int pageIndex) {
         const auto it = FPageScans.find(FWindow.PageKey(pageIndex));
         if (it != FPageScans.end())
             it->Dirty = true;
         FReminderDirty = true;
+        CheckSoon();
     });
     connect(&window, &TPadWindow::EditorCreated, this, &TReminderController::WatchPageMemo);
 
-    FReminderTimer->setInterval(ReminderInterval);
+    // Set to each wait anew; precise, since a timer that came early would
+    // only wake the program once more.
+    FReminderTimer->setSingleShot(true);
+    FReminderTimer->setTimerType(Qt::PreciseTimer);
     connect(FReminderTimer, &QTimer::timeout, this, &TReminderController::ReminderTimerTimer);
-    FReminderTimer->start();
+    FReminderTimer->start(FirstCheckMs);
 }
 
 TReminderController::~TReminderController() = default;
 
 void TReminderController::WatchPageMemo(QObject *pageKey, TPadMemo *memo)
 {
-    connect(memo, &QPlainTextEdit::textChanged, this, [this] { FReminderDirty = true; });
+    connect(memo, &QPlainTextEdit::textChanged, this, [this, pageKey, memo] {
+        FReminderDirty = true;
+        // The lines of a followed page tell whether a reminder line was
+        // touched; for any other page that is known only after a rescan.
+        const auto it = FPageScans.constFind(pageKey);
+        if (it == FPageScans.cend() || it->Page != pageKey || it->Dirty || it->Document != memo->document())
+            CheckSoon();
+    });
     // An editor just made holds the loaded text the page was read from:
     // its lines stay valid when the lines of both agree.
     const auto it = FPageScans.find(pageKey);
@@ -121,7 +137,10 @@ void TReminderController::DocumentChanged(QObject *page, QTextDocument *document
             changed.push_back(std::move(line));
         }
     }
+    const bool touched = from != to || !changed.empty();
     lines.insert(next, std::make_move_iterator(changed.begin()), std::make_move_iterator(changed.end()));
+    if (touched)
+        CheckSoon();
 }
 
 void TReminderController::ReadPage(TPageScan &scan, QObject *page, int pageIndex)
@@ -174,7 +193,26 @@ void TReminderController::ReminderTimerTimer()
     FReminderManager.CheckDue(due);
     if (!due.empty())
         ShowDueReminders(due);
-    FReminderTimer->start();
+    ScheduleNextCheck();
+}
+
+void TReminderController::CheckSoon()
+{
+    if (!FReminderTimer->isActive() || FReminderTimer->remainingTime() > ChangeCheckMs)
+        FReminderTimer->start(ChangeCheckMs);
+}
+
+void TReminderController::ScheduleNextCheck()
+{
+    // The timer counts steady time and the reminders the wall clock's: a
+    // clock set forward is caught by the check a minute later at most, one
+    // set back only makes a check come early and wait again.
+    qint64 wait = FReminderManager.MsecsToNextDue();
+    if (wait < 0 || wait > SafetyCheckMs)
+        wait = SafetyCheckMs;
+    // Never a busy loop, whatever the clock does; a second late is well
+    // within what a reminder may be late.
+    FReminderTimer->start(int(qMax<qint64>(wait, ChangeCheckMs)));
 }
 
 void TReminderController::ShowDueReminders(const TReminderItems &items)

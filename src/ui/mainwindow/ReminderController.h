@@ -17,8 +17,13 @@ class TPadMemo;
 class TReminderForm;
 
 // The main window's reminders: it rescans the pages after they changed,
-// announces due reminders in the popup every five seconds, and serves the
-// reminder windows' requests to open or delete a reminder line.
+// announces due reminders in the popup, and serves the reminder windows'
+// requests to open or delete a reminder line.
+//
+// The check wakes when the next reminder falls due, within a second after
+// an edit touched a reminder line or the pages changed, and otherwise once a
+// minute, which catches a system clock set forward past a reminder; with
+// nothing to announce the program is not woken more often than that.
 //
 // Each page's reminder lines are kept between rescans. An editor's changes
 // update its page's lines as they happen, reading only the changed lines, so
@@ -32,7 +37,11 @@ public:
 
     QAction *ListRemindersAction() const { return FListRemindersAction; }
     TReminderManager &ReminderManager() { return FReminderManager; }
+    // The check; its interval is the wait it was last set to.
     QTimer *ReminderTimer() const { return FReminderTimer; }
+    // The longest wait between checks, and the longest after a change.
+    static constexpr int SafetyCheckMs = 60 * 1000;
+    static constexpr int ChangeCheckMs = 1000;
     // Null until the first reminder fell due.
     TReminderForm *ReminderPopup() const { return FReminderPopup.get(); }
     // How many page texts rescans have read so far.
@@ -70,6 +79,9 @@ private:
     };
 
     void ReadPage(TPageScan &scan, QObject *page, int pageIndex);
+    // Reminders may have come or changed: the check runs within a second.
+    void CheckSoon();
+    void ScheduleNextCheck();
     void FollowDocument(TPageScan &scan, QObject *page, QTextDocument *document);
     void DocumentChanged(QObject *page, QTextDocument *document, int position, int added);
 

@@ -9,6 +9,7 @@
 #include "controls/SysHotKey.h"
 #include "forms/MessageForm.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/PointerMotion.h"
 #include "platform/WindowServices.h"
 
 #include <QAction>
@@ -69,6 +70,7 @@ public:
         return true;
     }
     bool IsForegroundWindow(const QWidget *window) override { return WindowServices().IsForegroundWindow(window); }
+    std::unique_ptr<TPointerMotion> WatchPointerMotion() override { return CreatePointerMotion(); }
 
 private:
     const QWidget *FWindow;
@@ -113,7 +115,10 @@ TWindowLife::TWindowLife(QMainWindow *window, TPadWindow &pages, std::unique_ptr
     connect(FSysHotKey, &TSysHotKey::HotKeyEvent, this, &TWindowLife::ShowOrHideMainForm);
 
     FHotCornerTimer = new QTimer(this);
-    FHotCornerTimer->setInterval(HotCornerIntervalMs);
+    FHotCornerTimer->setSingleShot(true);
+    // The dwell is counted from the look that found the pointer in the
+    // corner: a timer that came early would only ask for another look.
+    FHotCornerTimer->setTimerType(Qt::PreciseTimer);
     connect(FHotCornerTimer, &QTimer::timeout, this, &TWindowLife::HotCornerTimerTimer);
     connect(&pages, &TPadWindow::SettingsChanged, this, [this] {
         ApplyHotKey();
@@ -544,20 +549,61 @@ void TWindowLife::UpdateHotCornerTimer()
 {
     const bool on = AppConfig && (AppConfig->HotCornerAutoShow() || AppConfig->HotCornerAutoHide())
                     && AppConfig->HotCornerPositions() != 0;
-    if (on && !FHotCornerTimer->isActive())
-        FHotCornerTimer->start();
-    else if (!on)
+    if (!on) {
+        FHotCornersOn = false;
+        FPointerMotion.reset();
         FHotCornerTimer->stop();
+        return;
+    }
+    if (!FHotCornersOn) {
+        FHotCornersOn = true;
+        FPointerMotion = FDesktop->WatchPointerMotion();
+        if (FPointerMotion)
+            connect(FPointerMotion.get(), &TPointerMotion::Moved, this, &TWindowLife::PointerMoved);
+    }
+    // A first look with the corners now chosen: the pointer may rest in one
+    // already.
+    if (!FHotCornerTimer->isActive())
+        FHotCornerTimer->start(HotCornerIntervalMs);
 }
 
-bool TWindowLife::HotCornerTimerActive() const
+int TWindowLife::HotCornerNextCheck() const
 {
-    return FHotCornerTimer->isActive();
+    return FHotCornerTimer->isActive() ? FHotCornerTimer->interval() : -1;
+}
+
+void TWindowLife::PointerMoved()
+{
+    // A burst of moves gives one look at most every 50 ms, as polling did;
+    // a look further off (the end of a dwell) comes sooner, since the move
+    // may have left the corner.
+    if (!FHotCornerTimer->isActive() || FHotCornerTimer->remainingTime() > HotCornerIntervalMs)
+        FHotCornerTimer->start(HotCornerIntervalMs);
+}
+
+void TWindowLife::ScheduleHotCornerCheck()
+{
+    if (!FHotCornersOn)
+        return;
+    if (!FPointerMotion) {
+        FHotCornerTimer->start(HotCornerIntervalMs);
+        return;
+    }
+    // With the pointer still, the next look is needed only when a dwell or
+    // the re-trigger guard ends, or something blocking a corner may have
+    // gone; otherwise the next move brings it.
+    const qint64 wait = FHotCornerDetector.NextPollIn();
+    if (wait < 0)
+        FHotCornerTimer->stop();
+    else
+        FHotCornerTimer->start(int(qMax<qint64>(wait, 1)));
 }
 
 void TWindowLife::HotCornerTimerTimer()
 {
-    if (!AppConfig || !FHotCornerDetector.Poll(AppConfig->HotCornerPositions()))
+    const bool fired = AppConfig && FHotCornerDetector.Poll(AppConfig->HotCornerPositions());
+    ScheduleHotCornerCheck();
+    if (!fired)
         return;
     if (IsShown() && FWindow->isEnabled() && FDesktop->IsForegroundWindow(FWindow)) {
         if (AppConfig->HotCornerAutoHide())

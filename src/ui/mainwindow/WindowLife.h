@@ -17,6 +17,7 @@ class QMenu;
 class QTimer;
 class TGlobalHotKeys;
 class TPadWindow;
+class TPointerMotion;
 class TSysHotKey;
 
 // The desktop as the window's life sees it: monitors, the pointer, the
@@ -25,6 +26,9 @@ class TDesktop : public THotCornerSources {
 public:
     // The window is the one in front, with the keyboard.
     virtual bool IsForegroundWindow(const QWidget *window) = 0;
+    // Tells of the pointer's moves until it is freed; null when the desktop
+    // cannot (the pointer is polled then).
+    virtual std::unique_ptr<TPointerMotion> WatchPointerMotion() = 0;
 };
 
 // How the main window comes and goes: the tray icon and its menu, the
@@ -80,12 +84,20 @@ public:
     void ApplyTransparency();
     // The stay-on-top check and the window's band from the settings.
     void ApplyStayOnTop();
+    // Hot corners on or off as the settings say: while on, the pointer's
+    // moves are followed (or, where the desktop does not tell of them, the
+    // pointer is polled every 50 ms).
     void UpdateHotCornerTimer();
     // Off while the settings window is open, so the keys can be chosen.
     void SetHotKeysEnabled(bool enabled);
 
-    bool HotCornerTimerActive() const;
-    // One tick of the hot-corner timer.
+    // Hot corners are on, followed by the pointer's moves or polled.
+    bool HotCornersWatched() const { return FHotCornersOn; }
+    bool HotCornersPolled() const { return FHotCornersOn && !FPointerMotion; }
+    // The wait before the next look at the hot corners, as it was set; -1
+    // when none is set and only a move of the pointer brings one.
+    int HotCornerNextCheck() const;
+    // One look at the hot corners: fires one, and says when to look again.
     void HotCornerTimerTimer();
 
 signals:
@@ -114,6 +126,8 @@ private:
     bool ApplyPendingFrame();
     int MonitorOfWindow(const TMonitorList &monitors) const;
     void SnapTimerTimer();
+    void PointerMoved();
+    void ScheduleHotCornerCheck();
 
     QMainWindow *FWindow;
     TPadWindow &FPages;
@@ -121,6 +135,9 @@ private:
     const TClock &FClock;
     TSysHotKey *FSysHotKey = nullptr;
     THotCornerDetector FHotCornerDetector;
+    bool FHotCornersOn = false;
+    // Null while hot corners are off, or where the pointer is polled.
+    std::unique_ptr<TPointerMotion> FPointerMotion;
     QTimer *FHotCornerTimer = nullptr;
     QTimer *FSnapTimer = nullptr;
     bool FScreenSnap = false;

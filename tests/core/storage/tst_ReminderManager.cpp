@@ -10,6 +10,9 @@ private slots:
     void idsAndFiredStateShareLetterCase();
     void classificationAroundCreation();
     void dueUntilFired();
+    void nextDue_data();
+    void nextDue();
+    void firedIsNeverNext();
     void scanFindsLinesByEveryBreak();
     void scanOfEditorParagraphs();
 };
@@ -158,6 +161,54 @@ void TestReminderManager::dueUntilFired()
     m.CheckDue(due);
     QCOMPARE(due.size(), size_t(1));
     QCOMPARE(due[0].MessageText, QStringLiteral("b"));
+}
+
+void TestReminderManager::nextDue_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qint64>("advance");
+    QTest::addColumn<qint64>("next");
+    constexpr qint64 S = 1000;
+    QTest::newRow("none") << QStringList{"x"} << qint64(0) << qint64(-1);
+    QTest::newRow("the earliest, not the first listed")
+        << QStringList{"@提醒 2024-05-01 10:00 a", "@提醒 2024-05-01 09:31:10 b", "@提醒 2024-05-01 09:45 c"}
+        << qint64(0) << 70 * S;
+    QTest::newRow("seconds count") << QStringList{"@remind 2024-05-01 09:30:01 a"} << qint64(0) << S;
+    QTest::newRow("missed before the start is never next") << QStringList{"@提醒 2024-05-01 09:29 a"}
+                                                           << qint64(0) << qint64(-1);
+    QTest::newRow("due exactly at the start is missed") << QStringList{"@提醒 2024-05-01 09:30 a"} << qint64(0)
+                                                        << qint64(-1);
+    QTest::newRow("another day") << QStringList{"@提醒 2024-05-02 09:30 a"} << qint64(0) << 86400 * S;
+    QTest::newRow("part of the wait gone") << QStringList{"@提醒 2024-05-01 09:31 a"} << 45 * S << 15 * S;
+    // Due and not yet announced (the clock was set forward past it).
+    QTest::newRow("due already: now") << QStringList{"@提醒 2024-05-01 09:31 a"} << 3600 * S << qint64(0);
+}
+
+// How long the check may sleep: until the first reminder still to be
+// announced.
+void TestReminderManager::nextDue()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(qint64, advance);
+    QFETCH(qint64, next);
+    TManualClock clock(At(2024, 5, 1, 9, 30));
+    TReminderManager m(clock);
+    Scan(m, lines);
+    clock.Advance(advance);
+    QCOMPARE(m.MsecsToNextDue(), next);
+}
+
+void TestReminderManager::firedIsNeverNext()
+{
+    TManualClock clock(At(2024, 5, 1, 9, 30));
+    TReminderManager m(clock);
+    const TReminderItems items = Scan(m, {"@提醒 2024-05-01 09:31 a", "@提醒 2024-05-01 09:40 b"});
+    clock.Advance(2 * 60 * 1000);
+    QCOMPARE(m.MsecsToNextDue(), qint64(0));
+    m.MarkFired(items[0]);
+    QCOMPARE(m.MsecsToNextDue(), qint64(8 * 60 * 1000));
+    m.MarkFired(items[1]);
+    QCOMPARE(m.MsecsToNextDue(), qint64(-1));
 }
 
 void TestReminderManager::scanFindsLinesByEveryBreak()

@@ -26,6 +26,11 @@ private slots:
     void deleteReminderLine();
     void listCommandDeletesWithDeleteKey();
     void popupOnTheDesktop();
+    void checkWaits_data();
+    void checkWaits();
+    void dueIn70sPopsUpAfter70s();
+    void clockSetForwardCaughtWithinAMinute();
+    void reminderEditsCheckedSoon();
 };
 
 namespace {
@@ -387,6 +392,116 @@ void TestReminderController::popupOnTheDesktop()
     QCOMPARE(Rows(popup->ListView(), 1), QStringList{"测试"});
     popup->CloseButton()->click();
     QTRY_COMPARE(visibleWindows(), 0);
+}
+
+void TestReminderController::checkWaits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("wait");
+    const int minute = TReminderController::SafetyCheckMs;
+    QTest::newRow("nothing ahead: once a minute") << "笔记" << minute;
+    QTest::newRow("due in 20 s") << "@提醒 2024-05-01 09:30:20 a" << 20 * 1000;
+    QTest::newRow("the earliest counts") << "@提醒 2024-05-01 09:30:40 a\r\n@提醒 2024-05-01 09:30:05 b" << 5 * 1000;
+    QTest::newRow("due in 70 s: a minute first") << "@提醒 2024-05-01 09:31:10 a" << minute;
+    QTest::newRow("due in hours: a minute") << "@提醒 2024-05-01 12:00 a" << minute;
+    QTest::newRow("missed before the start: a minute") << "@提醒 2024-05-01 09:29 a" << minute;
+    QTest::newRow("due in a second") << "@remind 2024-05-01 09:30:01 a" << 1000;
+}
+
+// After a check the program sleeps until the next reminder falls due, and
+// a minute at most.
+void TestReminderController::checkWaits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, wait);
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    p.AddPage("日程", text);
+    p.W().HideMainForm();
+    r.ReminderTimerTimer();
+    QVERIFY(r.ReminderTimer()->isActive());
+    QCOMPARE(r.ReminderTimer()->interval(), wait);
+}
+
+void TestReminderController::dueIn70sPopsUpAfter70s()
+{
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    QTimer *timer = r.ReminderTimer();
+    p.AddPage("日程", "@提醒 2024-05-01 09:31:10 七十秒");
+    p.W().HideMainForm();
+    r.ReminderTimerTimer();
+    // The waits the check sets, followed as its timer follows them.
+    qint64 waited = 0;
+    int checks = 0;
+    while (!r.ReminderPopup() && checks < 100) {
+        QVERIFY(timer->isActive());
+        p.Clock.Advance(timer->interval());
+        waited += timer->interval();
+        r.ReminderTimerTimer();
+        ++checks;
+    }
+    QVERIFY(r.ReminderPopup() && r.ReminderPopup()->isVisible());
+    QCOMPARE(Rows(r.ReminderPopup()->ListView(), 1), QStringList{"七十秒"});
+    QVERIFY2(waited >= 70 * 1000 && waited <= 75 * 1000, qPrintable(QString::number(waited)));
+    QCOMPARE(checks, 2);  // a minute, then the ten seconds left
+    QCOMPARE(timer->interval(), TReminderController::SafetyCheckMs);
+}
+
+void TestReminderController::clockSetForwardCaughtWithinAMinute()
+{
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    p.AddPage("日程", "@提醒 2024-05-01 12:00 午饭");
+    p.W().HideMainForm();
+    r.ReminderTimerTimer();
+    QCOMPARE(r.ReminderTimer()->interval(), TReminderController::SafetyCheckMs);
+    // The system clock is set forward past the reminder: the timer counts
+    // steady time, so its minute ends as planned and that check finds it.
+    p.Clock.SetNow(QDateTime(QDate(2024, 5, 1), QTime(12, 30)));
+    QVERIFY(!r.ReminderPopup());
+    r.ReminderTimerTimer();
+    QVERIFY(r.ReminderPopup() && r.ReminderPopup()->isVisible());
+    QCOMPARE(Rows(r.ReminderPopup()->ListView(), 1), QStringList{"午饭"});
+}
+
+// An edit that touches a reminder line is checked within a second; others
+// leave the check asleep.
+void TestReminderController::reminderEditsCheckedSoon()
+{
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    QTimer *timer = r.ReminderTimer();
+    p.AddPage("日程", "笔记\r\n");
+    r.ReminderTimerTimer();
+    QCOMPARE(timer->interval(), TReminderController::SafetyCheckMs);
+
+    p.Memo()->SetSel(0, 0);
+    p.Type(QStringLiteral("abc"));
+    QVERIFY(r.RemindersDirty());
+    QCOMPARE(timer->interval(), TReminderController::SafetyCheckMs);
+
+    // Written two minutes later for a minute ago: due at once.
+    p.Clock.Advance(2 * 60 * 1000);
+    p.Memo()->SetSel(p.Memo()->GetTextLen(), 0);
+    p.Type(QStringLiteral("@提醒 2024-05-01 09:31 刚写的"));
+    QCOMPARE(timer->interval(), TReminderController::ChangeCheckMs);
+    r.ReminderTimerTimer();
+    QVERIFY(r.ReminderPopup() && r.ReminderPopup()->isVisible());
+    QCOMPARE(timer->interval(), TReminderController::SafetyCheckMs);
+
+    // Changing the line's time, or deleting it, is checked soon as well.
+    p.Key(Qt::Key_Backspace);
+    QCOMPARE(timer->interval(), TReminderController::ChangeCheckMs);
+    r.ReminderTimerTimer();
+    p.Memo()->SetSel(0, 0);
+    p.Key(Qt::Key_Delete);
+    QCOMPARE(timer->interval(), TReminderController::SafetyCheckMs);
+
+    // Pages that come (made, restored, changed on disk) are read within a
+    // second too.
+    p.AddPage("新的");
+    QCOMPARE(timer->interval(), TReminderController::ChangeCheckMs);
 }
 
 QTEST_MAIN(TestReminderController)

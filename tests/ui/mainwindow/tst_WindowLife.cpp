@@ -123,6 +123,9 @@ private slots:
     void hotCornerTimer();
     void hotCorner_data();
     void hotCorner();
+    void hotCornersFollowMotion();
+    void hotCornerBlockedWhileStill();
+    void hotCornersPolledWithoutMotion();
     void moveToBottomRight();
     void snapToEdges();
     void stayOnTop();
@@ -427,11 +430,14 @@ void TestWindowLife::hotCornerTimer_data()
     QTest::addColumn<bool>("autoHide");
     QTest::addColumn<int>("positions");
     QTest::addColumn<bool>("active");
-    QTest::newRow("off by default") << false << false << 0 << false;
-    QTest::newRow("show, a corner") << true << false << int(hcpTopLeft) << true;
-    QTest::newRow("hide, a corner") << false << true << int(hcpBottomRight) << true;
-    QTest::newRow("both, no corner") << true << true << 0 << false;
-    QTest::newRow("corners, neither action") << false << false << 15 << false;
+    QTest::addColumn<bool>("reportsMotion");
+    QTest::newRow("off by default") << false << false << 0 << false << true;
+    QTest::newRow("show, a corner") << true << false << int(hcpTopLeft) << true << true;
+    QTest::newRow("hide, a corner") << false << true << int(hcpBottomRight) << true << true;
+    QTest::newRow("both, no corner") << true << true << 0 << false << true;
+    QTest::newRow("corners, neither action") << false << false << 15 << false << true;
+    QTest::newRow("polled: show, a corner") << true << false << int(hcpTopLeft) << true << false;
+    QTest::newRow("polled: corners, neither action") << false << false << 15 << false << false;
 }
 
 void TestWindowLife::hotCornerTimer()
@@ -440,17 +446,38 @@ void TestWindowLife::hotCornerTimer()
     QFETCH(bool, autoHide);
     QFETCH(int, positions);
     QFETCH(bool, active);
+    QFETCH(bool, reportsMotion);
     TLife l([&](TAppConfigMgr &c) {
         c.SetHotCornerAutoShow(autoShow);
         c.SetHotCornerAutoHide(autoHide);
         c.SetHotCornerPositions(THotCornerPositions(positions));
     });
+    l.Desktop->ReportsMotion = reportsMotion;
     l.Life->UpdateHotCornerTimer();
-    QCOMPARE(l.Life->HotCornerTimerActive(), active);
-    // Turned off again by the settings.
+    QCOMPARE(l.Life->HotCornersWatched(), active);
+    QCOMPARE(l.Life->HotCornersPolled(), active && !reportsMotion);
+    // The pointer's moves are listened to only while hot corners are on.
+    QCOMPARE(bool(l.Desktop->Motion), active && reportsMotion);
+    // One first look either way: the pointer may rest in a corner already.
+    QCOMPARE(l.Life->HotCornerNextCheck(), active ? 50 : -1);
+    // Applying the same settings again changes nothing.
+    l.Life->UpdateHotCornerTimer();
+    QCOMPARE(l.Life->HotCornersWatched(), active);
+    if (active) {
+        // Once looked, a still pointer in no corner is left alone...
+        l.Life->HotCornerTimerTimer();
+        QCOMPARE(l.Life->HotCornerNextCheck(), reportsMotion ? -1 : 50);
+        // ...until other corners are chosen: it may rest in one of them.
+        l.Config->SetHotCornerPositions(hcpTopLeft | hcpBottomRight);
+        l.Life->UpdateHotCornerTimer();
+        QCOMPARE(l.Life->HotCornerNextCheck(), 50);
+    }
+    // Turned off again by the settings: nothing listens, nothing is due.
     l.Config->SetHotCornerPositions(0);
     l.Life->UpdateHotCornerTimer();
-    QVERIFY(!l.Life->HotCornerTimerActive());
+    QVERIFY(!l.Life->HotCornersWatched());
+    QVERIFY(!l.Desktop->Motion);
+    QCOMPARE(l.Life->HotCornerNextCheck(), -1);
 }
 
 void TestWindowLife::hotCorner_data()
@@ -487,6 +514,110 @@ void TestWindowLife::hotCorner()
     QCOMPARE(l.Window->isVisible(), shown);
     l.PollCorners(50);
     QCOMPARE(l.Window->isVisible(), shownAfter);
+}
+
+// Where the desktop tells of the pointer's moves, the corners are looked at
+// only after a move and at the end of a dwell: a still pointer costs
+// nothing, and the corners behave as with polling.
+void TestWindowLife::hotCornersFollowMotion()
+{
+    TLife l([](TAppConfigMgr &c) {
+        c.SetHotCornerAutoShow(true);
+        c.SetHotCornerAutoHide(true);
+        c.SetHotCornerPositions(hcpBottomRight);
+    });
+    const QPoint corner(1915, 1075);
+    const QPoint middle(900, 500);
+    l.Life->UpdateHotCornerTimer();
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), -1);  // still, in no corner
+
+    // A move gives a look within 50 ms; the pointer found in the corner
+    // is looked at again when the dwell ends.
+    l.Desktop->MovePointer(corner);
+    QCOMPARE(l.Life->HotCornerNextCheck(), 50);
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), 150);
+    // Moves within the corner keep the dwell going.
+    l.Clock.Advance(100);
+    l.Desktop->MovePointer(corner + QPoint(1, 1));
+    QCOMPARE(l.Life->HotCornerNextCheck(), 50);
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), 50);
+    l.Clock.Advance(49);
+    l.Life->HotCornerTimerTimer();
+    QVERIFY(!l.Window->isVisible());
+    QCOMPARE(l.Life->HotCornerNextCheck(), 1);
+    l.Clock.Advance(1);
+    l.Life->HotCornerTimerTimer();
+    QVERIFY(l.Window->isVisible());
+    // Resting there after the firing: nothing more is due.
+    QCOMPARE(l.Life->HotCornerNextCheck(), -1);
+
+    // Out and back in 100 ms after the firing: the re-trigger guard holds
+    // it until 800 ms after the firing; then it hides the window in front.
+    l.Clock.Advance(50);
+    l.Desktop->MovePointer(middle);
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), -1);
+    l.Clock.Advance(50);
+    l.Desktop->MovePointer(corner);
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), 700);
+    l.Clock.Advance(699);
+    l.Life->HotCornerTimerTimer();
+    QVERIFY(l.Window->isVisible());
+    l.Clock.Advance(1);
+    l.Life->HotCornerTimerTimer();
+    QVERIFY(!l.Window->isVisible());
+    QCOMPARE(l.Life->HotCornerNextCheck(), -1);
+}
+
+// What keeps a corner from firing (a drag, a dialog, a full-screen program)
+// may end without a move of the pointer: it is looked at now and then.
+void TestWindowLife::hotCornerBlockedWhileStill()
+{
+    TLife l([](TAppConfigMgr &c) {
+        c.SetHotCornerAutoShow(true);
+        c.SetHotCornerPositions(hcpTopLeft);
+    });
+    l.Life->UpdateHotCornerTimer();
+    l.Desktop->ButtonDown = true;
+    l.Desktop->MovePointer(QPoint(2, 2));
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), 250);
+    l.Clock.Advance(250);
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), 250);
+    // The button comes up with the pointer still: the dwell starts then.
+    l.Desktop->ButtonDown = false;
+    l.Clock.Advance(250);
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), 150);
+    l.Clock.Advance(150);
+    l.Life->HotCornerTimerTimer();
+    QVERIFY(l.Window->isVisible());
+}
+
+// A desktop that does not tell of moves has the pointer polled every 50 ms,
+// with the same dwell.
+void TestWindowLife::hotCornersPolledWithoutMotion()
+{
+    TLife l([](TAppConfigMgr &c) {
+        c.SetHotCornerAutoShow(true);
+        c.SetHotCornerPositions(hcpTopLeft);
+    });
+    l.Desktop->ReportsMotion = false;
+    l.Life->UpdateHotCornerTimer();
+    QVERIFY(l.Life->HotCornersPolled());
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), 50);  // polled while still
+    l.Desktop->Pointer = QPoint(2, 2);
+    l.PollCorners(100);
+    QVERIFY(!l.Window->isVisible());
+    l.PollCorners(50);
+    QVERIFY(l.Window->isVisible());
+    QCOMPARE(l.Life->HotCornerNextCheck(), 50);
 }
 
 void TestWindowLife::moveToBottomRight()
