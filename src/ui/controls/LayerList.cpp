@@ -54,7 +54,11 @@ void TLayerList::SetActiveLayer(TLayer *value)
         return;
     value->setGeometry(rect());
     value->QWidget::setVisible(true);
-    value->raise();
+    // A layer just added is the last child, on top already; raising it would
+    // still search the list of children, one search per page at the start.
+    const QObjectList &siblings = children();
+    if (siblings.isEmpty() || siblings.constLast() != value)
+        value->raise();
     for (QWidget *child : value->findChildren<QWidget *>()) {
         if (child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {
             child->setFocus();
