@@ -10,13 +10,14 @@ TLayerList::TLayerList(QWidget *parent)
 
 TLayerList::~TLayerList()
 {
-    // Last to first, so no layer in between becomes active on the way.
+    // The layers go with the widget's other children, detached first so
+    // that none becomes active on the way. Deleted one by one here, each
+    // would be searched for in the list of children: time growing with the
+    // square of the pages.
     FActiveLayer = nullptr;
-    while (!FLayers.isEmpty()) {
-        TLayer *layer = FLayers.takeLast();
+    for (TLayer *layer : std::as_const(FLayers))
         layer->FLayerList = nullptr;
-        delete layer;
-    }
+    FLayers.clear();
 }
 
 TLayer *TLayerList::NewLayer()
