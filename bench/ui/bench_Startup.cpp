@@ -5,7 +5,8 @@
 // page files (run as child processes; their CPU comes from wait4). Both read
 // a warm page cache: the files were just written, and `cat` reads them once
 // before it is timed. Then the resident memory the pages added, per page,
-// beside the page text it holds. Each case runs in a process of its own.
+// beside the page text it holds, and the CPU time taking the window down.
+// Each case runs in a process of its own.
 // Run by hand: build/bench/ui/bench_Startup [1k|10k|20k|50k]
 // (offscreen unless DISPLAY is set).
 #include "PageText.h"
@@ -101,8 +102,11 @@ void RunCase(int pages)
     // The page text as the program holds it: UTF-16, as in the file.
     const double textKB = text.size() * 2 / 1024.0;
     const double perPageKB = double(rssAfter - rssBefore) / pages;
-    std::printf("memory: VmRSS +%lld KB, %.1f KB per page for %.1f KB of page text (%.2f×)\n\n",
+    std::printf("memory: VmRSS +%lld KB, %.1f KB per page for %.1f KB of page text (%.2f×)\n",
                 rssAfter - rssBefore, perPageKB, textKB, perPageKB / textKB);
+    const double stopBefore = OwnCpuMs();
+    program.Stop();
+    std::printf("window and stores gone: %.0f ms CPU\n\n", OwnCpuMs() - stopBefore);
     std::fflush(stdout);
 }
 
