@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "FileIO.h"
 #include "PageFormat.h"
+#include "PageOrder.h"
 #include "RecycleManager.h"
 
 #include <QFile>
@@ -65,39 +66,32 @@ QString TitleLine(const QString &title)
     return t;
 }
 
-// Sorts files by key with the exchange sort that decides how equal order
-// numbers are ordered; keys end up sorted alongside.
-void ExchangeSort(QStringList &files, QVector<int> &keys)
-{
-    const int count = files.size();
-    for (int i = 0; i < count - 1; ++i)
-        for (int j = i + 1; j < count; ++j)
-            if (keys[j] < keys[i]) {
-                files.swapItemsAt(i, j);
-                std::swap(keys[i], keys[j]);
-            }
-}
-
 // Page files in page order. foreign tells whether some file does not start
 // with an order number as the program writes it (a text put here by hand, or
 // a file that cannot be read): the renumbering pass must look at it.
 void SortedPageFiles(const QString &dataDir, QStringList &files, QVector<int> &keys, bool *foreign = nullptr)
 {
-    files.clear();
-    keys.clear();
+    QStringList listed;
     for (const QString &name : ListTextFiles(dataDir))
-        files.append(dataDir + name);
-    keys.resize(files.size());
+        listed.append(dataDir + name);
+    QVector<int> listedKeys(listed.size());
     bool anyForeign = false;
-    for (int i = 0; i < files.size(); ++i) {
+    for (int i = 0; i < listed.size(); ++i) {
         int number;
         bool decimal;
-        keys[i] = ReadOrderNumber(files.at(i), number, &decimal) ? number : i;
+        listedKeys[i] = ReadOrderNumber(listed.at(i), number, &decimal) ? number : i;
         anyForeign = anyForeign || !decimal;
     }
     if (foreign)
         *foreign = anyForeign;
-    ExchangeSort(files, keys);
+    files.clear();
+    keys.clear();
+    files.reserve(listed.size());
+    keys.reserve(listed.size());
+    for (const int i : PageOrder(listedKeys)) {
+        files.append(listed.at(i));
+        keys.append(listedKeys.at(i));
+    }
 }
 
 void ReportRecycleIndexError(const EOSError &e)

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -359,10 +361,14 @@ QStringList ListTextFiles(const QString &dir)
         names.append(name);
     }
     // Upper-cased code-unit order, ties broken exactly: the order an NTFS
-    // directory lists its entries in.
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = QString::compare(a.toUpper(), b.toUpper(), Qt::CaseSensitive);
-        return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
-    });
+    // directory lists its entries in. Each name is upper-cased once, not at
+    // every comparison.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(names.size());
+    for (const QString &name : names)
+        keyed.emplace_back(name.toUpper(), name);
+    std::sort(keyed.begin(), keyed.end());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = keyed[i].second;
     return names;
 }

@@ -10,13 +10,14 @@ TLayerList::TLayerList(QWidget *parent)
 
 TLayerList::~TLayerList()
 {
-    // Last to first, so no layer in between becomes active on the way.
+    // The layers go with the widget's other children, detached first so
+    // that none becomes active on the way. Deleted one by one here, each
+    // would be searched for in the list of children: time growing with the
+    // square of the pages.
     FActiveLayer = nullptr;
-    while (!FLayers.isEmpty()) {
-        TLayer *layer = FLayers.takeLast();
+    for (TLayer *layer : std::as_const(FLayers))
         layer->FLayerList = nullptr;
-        delete layer;
-    }
+    FLayers.clear();
 }
 
 TLayer *TLayerList::NewLayer()
@@ -54,7 +55,11 @@ void TLayerList::SetActiveLayer(TLayer *value)
         return;
     value->setGeometry(rect());
     value->QWidget::setVisible(true);
-    value->raise();
+    // A layer just added is the last child, on top already; raising it would
+    // still search the list of children, one search per page at the start.
+    const QObjectList &siblings = children();
+    if (siblings.isEmpty() || siblings.constLast() != value)
+        value->raise();
     for (QWidget *child : value->findChildren<QWidget *>()) {
         if (child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {
             child->setFocus();

@@ -5,9 +5,8 @@
 #include "controls/PadMemo.h"
 #include "storage/DataManager.h"
 
-#include <QFileInfo>
+#include <QDirIterator>
 #include <QScrollBar>
-#include <QSet>
 #include <QtDebug>
 
 namespace {
@@ -25,8 +24,7 @@ TOutsideChangeWatcher::TOutsideChangeWatcher(TDataManager &store, TPageViews &pa
     FDelay.setSingleShot(true);
     FDelay.setInterval(CheckDelayMs);
     connect(&FDelay, &QTimer::timeout, this, &TOutsideChangeWatcher::CheckPages);
-    connect(&FWatcher, &QFileSystemWatcher::directoryChanged, this, &TOutsideChangeWatcher::FileEvent);
-    connect(&FWatcher, &QFileSystemWatcher::fileChanged, this, &TOutsideChangeWatcher::FileEvent);
+    connect(&FWatcher, &TFolderWatcher::Changed, this, &TOutsideChangeWatcher::FileEvent);
     WatchPageFiles();
 }
 
@@ -40,24 +38,18 @@ void TOutsideChangeWatcher::FileEvent()
 
 void TOutsideChangeWatcher::WatchPageFiles()
 {
-    // Files replaced through a rename drop out of the watch; the directory's
-    // event brings them back here.
-    QSet<QString> wanted;
-    for (int i = 0; i < FStore.GetPageCount(); ++i)
-        wanted.insert(FStore.GetPageFileName(i));
-    const QStringList watched = FWatcher.files();
-    QStringList gone;
-    for (const QString &file : watched)
-        if (!wanted.remove(file))
-            gone << file;
-    if (!gone.isEmpty())
-        FWatcher.removePaths(gone);
-    QStringList add(wanted.cbegin(), wanted.cend());
-    if (!FWatcher.directories().contains(FStore.DataDir()))
-        add << FStore.DataDir();
-    add.removeIf([](const QString &path) { return !QFileInfo::exists(path); });
-    if (!add.isEmpty())
-        FWatcher.addPaths(add);  // paths it cannot watch are left to the check before each write
+    // The directory's watch sees every page file in it written, replaced or
+    // removed; it comes back here after the directory was made anew. A page
+    // file that is a link is watched where it leads as well.
+    FWatcher.WatchDirectory(FStore.DataDir());
+    QStringList links;
+    QDirIterator it(FStore.DataDir(), QDir::Files | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().isSymLink() && it.fileName().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+            links << it.filePath();
+    }
+    FWatcher.WatchFiles(links);
 }
 
 void TOutsideChangeWatcher::CheckPages()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/FolderWatcher.h"
 #include "storage/PageItem.h"
 
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -13,7 +13,8 @@ class TPadMemo;
 class TPageViews;
 
 // Syncing tools and editors change page files while the program runs. This
-// watches the page directory and every page file; shortly after a change it
+// watches the page directory, which sees every page file in it, and the
+// files that page files which are links lead to; shortly after a change it
 // looks at each page whose file someone else changed, and right before the
 // program writes a page it looks again. Nothing is overwritten without both
 // versions surviving:
@@ -46,7 +47,7 @@ private:
 
     TDataManager &FStore;
     TPageViews &FPages;
-    QFileSystemWatcher FWatcher;
+    TFolderWatcher FWatcher;
     QTimer FDelay;
     bool FChecking = false;
 };

@@ -40,6 +40,19 @@ constexpr int HorzTabPanelHeight = 25;
 constexpr int SplitterWidth = 4;
 constexpr int MinPanelWidth = 120;
 
+// The layout that holds what shows a page, made with the first such view:
+// every new layout posts an event, and the toolkit searches the events still
+// queued for each one, so one per page at the start would cost time growing
+// with the square of the pages.
+QLayout *ViewLayout(TLayer *layer)
+{
+    if (!layer->layout()) {
+        auto *layout = new QVBoxLayout(layer);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    return layer->layout();
+}
+
 } // namespace
 
 TPageViews::TPageViews(TDataManager &store, QMainWindow *window, QWidget *panel)
@@ -228,7 +241,7 @@ TPadMemo *TPageViews::PageMemo(int pageIndex)
         // The page keeps its loaded text as its text: nothing is written
         // from the view.
         auto *view = new TLongLinePageView(layer);
-        layer->layout()->addWidget(view);
+        ViewLayout(layer)->addWidget(view);
         ApplyViewLook(view);
         if (layer == FLayerList->ActiveLayer())
             view->show();
@@ -236,7 +249,7 @@ TPadMemo *TPageViews::PageMemo(int pageIndex)
         return nullptr;
     }
     auto *memo = new TPadMemo(layer);
-    layer->layout()->addWidget(memo);
+    ViewLayout(layer)->addWidget(memo);
     // A large page loads while the window goes on; until its editor holds
     // the text, whatever reads or writes the page gets the text, never the
     // editor's empty one. When the program quits meanwhile, that stays so:
@@ -324,8 +337,6 @@ void TPageViews::AddPageView(const QString &title, const QString &text, bool rea
     // search ends.
     page.Listed = !FFiltered;
     page.Layer = FLayerList->NewLayer();
-    auto *layout = new QVBoxLayout(page.Layer);
-    layout->setContentsMargins(0, 0, 0, 0);
     SetPending(page, text);
     FPages.append(page);
     if (!FFiltered && !FLoadingPages) {
@@ -476,7 +487,7 @@ void TPageViews::ShowPageItem(int pageIndex, const TPageItem &item)
         page.Pending = false;
         page.LoadedText.clear();
         auto *view = new TUnreadablePageView(item.ReadError, layer);
-        layer->layout()->addWidget(view);
+        ViewLayout(layer)->addWidget(view);
         view->show();
     } else if (memo) {
         TOutsideChangeWatcher::ReloadEditorText(memo, item.PageText);

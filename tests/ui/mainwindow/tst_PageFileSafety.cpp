@@ -214,6 +214,10 @@ void TestPageFileSafety::linkedPageIsWrittenThroughItsLink()
     p.Type("!");
     p.W().SaveTimerTimer();
     QCOMPARE(ReadBytes(target), PageBytes(1, "链接的页", "内容!"));
+    // Written outside where the link leads, the page shows the new version:
+    // the watch of the page directory alone would not see that.
+    QVERIFY(WriteBytes(target, PageBytes(1, "链接的页", "他们的版本")));
+    QTRY_COMPARE(p.Memo()->Text(), QStringLiteral("他们的版本"));
     p.Stop();
     QCOMPARE(QFileInfo(p.DataFile("b.txt")).symLinkTarget(), target);
     QCOMPARE(Entries(p.Dir.filePath("elsewhere")), QStringList{"page.txt"});
