@@ -24,6 +24,10 @@ namespace {
 // by letter and taken back again.
 constexpr std::size_t KeptMatchSets = 16;
 
+// Less text than this left to read when the UI thread's slice runs out is
+// read there all the same (a fraction of a millisecond).
+constexpr qsizetype SmallScanChars = 256 * 1024;
+
 } // namespace
 
 // One search of the pages: what the UI thread found, and the pages it left
@@ -301,6 +305,7 @@ void TGlobalSearch::StartFilter(int keep, bool fromTyping)
     // The rest goes to the worker thread with the texts as they are now:
     // loaded texts are shared, not copied, and an editor's document is
     // never read off the UI thread.
+    qsizetype chars = 0;
     for (; i < n; ++i) {
         if (pages.at(i) != pmUnknown)
             continue;
@@ -309,25 +314,21 @@ void TGlobalSearch::StartFilter(int keep, bool fromTyping)
         scan->Titles.append(FPages.PageTitle(i));
         scan->Texts.append(FTextCache->Text(page));
         scan->Loaded.append(!page.Memo);
+        chars += scan->Texts.constLast().size();
     }
     scan->Found.resize(scan->Indexes.size());
     scan->FoundFirst.resize(scan->Indexes.size());
+    // A little text left (the slice ran out because the thread was kept
+    // waiting) is read here: the result is shown with the key.
+    if (FScanSliceMs > 0 && chars < SmallScanChars) {
+        ReadPages(*scan);
+        ScanDone(scan);
+        return;
+    }
     FScan = scan;
     FScanPool->start([this, scan] {
-        for (int k = 0; k < scan->Indexes.size(); ++k) {
-            if (scan->Cancelled.load(std::memory_order_relaxed))
-                return;
-            const int page = scan->Indexes.at(k);
-            if (scan->Pattern.IsIn(scan->Titles.at(k))) {
-                scan->Found[k] = pmTitle;
-                scan->FoundFirst[k] = 0;
-                continue;
-            }
-            const qsizetype first = TSearchTextCache::TextIndex(scan->Texts.at(k), scan->Loaded.at(k), scan->Pattern,
-                                                                scan->Set.First.at(page));
-            scan->Found[k] = first >= 0 ? pmText : pmNone;
-            scan->FoundFirst[k] = qint32(std::max<qsizetype>(first, 0));
-        }
+        if (!ReadPages(*scan))
+            return;
         QMetaObject::invokeMethod(
             this,
             [this, scan] {
@@ -338,6 +339,24 @@ void TGlobalSearch::StartFilter(int keep, bool fromTyping)
             },
             Qt::QueuedConnection);
     });
+}
+
+bool TGlobalSearch::ReadPages(TScan &scan)
+{
+    for (int k = 0; k < scan.Indexes.size(); ++k) {
+        if (scan.Cancelled.load(std::memory_order_relaxed))
+            return false;
+        if (scan.Pattern.IsIn(scan.Titles.at(k))) {
+            scan.Found[k] = pmTitle;
+            scan.FoundFirst[k] = 0;
+            continue;
+        }
+        const qsizetype first = TSearchTextCache::TextIndex(scan.Texts.at(k), scan.Loaded.at(k), scan.Pattern,
+                                                            scan.Set.First.at(scan.Indexes.at(k)));
+        scan.Found[k] = first >= 0 ? pmText : pmNone;
+        scan.FoundFirst[k] = qint32(std::max<qsizetype>(first, 0));
+    }
+    return true;
 }
 
 void TGlobalSearch::ScanDone(const std::shared_ptr<TScan> &scan)

@@ -49,7 +49,7 @@ public:
     // A search runs on the worker thread; its result is not shown yet.
     bool IsScanning() const { return FScan != nullptr; }
     // How long a search may read pages on the UI thread before the rest goes
-    // to the worker thread (0: at once).
+    // to the worker thread (0: at once, however little is left).
     void SetScanSliceMs(int ms) { FScanSliceMs = ms; }
 
     void OpenSearchBar();
@@ -97,6 +97,9 @@ private:
     TMatchSet StartingSet(const QString &upperPattern) const;
     // Reads page pageIndex of set from where the set says.
     void Match(TMatchSet &set, int pageIndex, const TCaselessPattern &pattern);
+    // Reads the pages a scan holds the texts of, on any thread; false when
+    // the scan was replaced meanwhile.
+    static bool ReadPages(TScan &scan);
     void ScanDone(const std::shared_ptr<TScan> &scan);
     // Ends a search on the worker thread now: waits for it and shows it.
     void FinishScan();
@@ -131,7 +134,7 @@ private:
     QSet<QObject *> FStaleKeys;
     QThreadPool *FScanPool;
     std::shared_ptr<TScan> FScan;
-    int FScanSliceMs = 8;
+    int FScanSliceMs = 4;
     // Filters started so far.
     quint64 FFilterStarts = 0;
     // Set while the program itself changes the field, so that this is not
