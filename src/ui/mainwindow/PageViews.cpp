@@ -708,9 +708,15 @@ void TPageViews::ShowFilteredTabs(const QVector<int> &pageIndexes)
         captions << TabCaption(i);
     }
     FHorzTabSet->SetDragEnabled(false);
-    FHorzTabSet->Tabs().Clear();
-    FHorzTabSet->Tabs().AddStrings(captions);
-    SyncVertTabItems();
+    // A search key that leaves the same pages listed leaves the tabs as
+    // they are, scrolled where they were: with many pages, building them
+    // again and scrolling back to the current one costs more than the
+    // search.
+    if (captions != FHorzTabSet->Tabs().Items()) {
+        FHorzTabSet->Tabs().Clear();
+        FHorzTabSet->Tabs().AddStrings(captions);
+        SyncVertTabItems();
+    }
     if (pageIndexes.isEmpty()) {
         // No page to show: no editor either.
         FHorzTabSet->SetTabIndex(-1);

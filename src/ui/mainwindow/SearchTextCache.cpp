@@ -1,7 +1,7 @@
 #include "SearchTextCache.h"
 
 #include "controls/PadMemo.h"
-#include "text/TextSearch.h"
+#include "text/CaselessPattern.h"
 
 #include <QTextDocument>
 
@@ -31,9 +31,8 @@ TSearchTextCache::TSearchTextCache(QObject *parent)
 
 TSearchTextCache::~TSearchTextCache() = default;
 
-TSearchTextCache::TEntry &TSearchTextCache::Entry(const TPage &page)
+TSearchTextCache::TEntry &TSearchTextCache::Entry(QObject *key, const TPadMemo *memo)
 {
-    QObject *key = page.Key;
     auto it = FEntries.find(key);
     if (it == FEntries.end()) {
         it = FEntries.insert(key, TEntry());
@@ -44,66 +43,98 @@ TSearchTextCache::TEntry &TSearchTextCache::Entry(const TPage &page)
             }));
     }
     TEntry &entry = *it;
-    QTextDocument *document = page.Memo ? page.Memo->document() : nullptr;
+    if (!entry.Changed) {
+        entry.Changed = connect(memo, &TPadMemo::textChanged, this, [this, key] {
+            const auto found = FEntries.find(key);
+            if (found != FEntries.end()) {
+                found->Valid = false;
+                found->Copy.clear();
+            }
+            emit TextChanged(key);
+        });
+    }
+    return entry;
+}
+
+void TSearchTextCache::Watch(QObject *key, const TPadMemo *memo)
+{
+    if (key && memo)
+        Entry(key, memo);
+}
+
+TSearchTextCache::TEntry &TSearchTextCache::CopyEntry(const TPage &page)
+{
+    TEntry &entry = Entry(page.Key, page.Memo);
+    QTextDocument *document = page.Memo->document();
     if (entry.Valid && entry.Document == document)
         return entry;
-
-    if (entry.Document != document || !entry.Changed) {
-        disconnect(entry.Changed);
-        entry.Changed = {};
-        entry.Document = document;
-        if (document)
-            entry.Changed = connect(document, &QTextDocument::contentsChanged, this, [this, key] {
-                const auto found = FEntries.find(key);
-                if (found != FEntries.end())
-                    found->Valid = false;
-            });
-    }
-    if (page.Memo) {
-        entry.Upper = page.Memo->Text();
-    } else if (HasLoneBreak(page.LoadedText)) {
-        // The editor will read every lone CR and lone LF as one CR LF.
-        entry.Upper = PadText::ToDocumentBreaks(page.LoadedText);
-        entry.Upper.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    } else {
-        entry.Upper = page.LoadedText;
-    }
-    UpperCaseInPlace(entry.Upper);
+    entry.Document = document;
+    entry.Copy = page.Memo->Text();
     entry.Valid = true;
     entry.First = entry.Last = -1;
     ++FBuilds;
     return entry;
 }
 
-QString TSearchTextCache::UpperText(const TPage &page)
+QString TSearchTextCache::Text(const TPage &page)
 {
-    return Entry(page).Upper;
+    return page.Memo ? CopyEntry(page).Copy : page.LoadedText;
 }
 
-TSearchTextCache::TEntry &TSearchTextCache::MatchEntry(const TPage &page, const QString &upperPattern)
+qsizetype TSearchTextCache::TextIndex(const QString &text, bool loaded, const TCaselessPattern &pattern,
+                                      qsizetype from)
 {
-    TEntry &entry = Entry(page);
-    if (entry.Pattern != upperPattern) {
-        entry.Pattern = upperPattern;
+    // Only a search text with a line break can tell a lone CR or LF from
+    // the CR LF the editor will make of it.
+    const QString &upper = pattern.Upper();
+    if (loaded && (upper.contains(QLatin1Char('\r')) || upper.contains(QLatin1Char('\n'))) && HasLoneBreak(text)) {
+        QString asEdited = PadText::ToDocumentBreaks(text);
+        asEdited.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        return pattern.IndexIn(asEdited, from);
+    }
+    return pattern.IndexIn(text, from);
+}
+
+qsizetype TSearchTextCache::Index(const TPage &page, const TCaselessPattern &pattern, qsizetype from)
+{
+    if (page.Memo)
+        return pattern.IndexIn(CopyEntry(page).Copy, from);
+    return TextIndex(page.LoadedText, true, pattern, from);
+}
+
+TSearchTextCache::TEntry &TSearchTextCache::MatchEntry(const TPage &page, const TCaselessPattern &pattern)
+{
+    TEntry &entry = CopyEntry(page);
+    if (entry.Pattern != pattern.Upper()) {
+        entry.Pattern = pattern.Upper();
         entry.First = entry.Last = -1;
     }
     return entry;
 }
 
-int TSearchTextCache::FirstMatch(const TPage &page, const QString &upperPattern)
+int TSearchTextCache::FirstMatch(const TPage &page, const TCaselessPattern &pattern)
 {
-    TEntry &entry = MatchEntry(page, upperPattern);
+    if (!page.Memo)
+        return 0;
+    TEntry &entry = MatchEntry(page, pattern);
     if (entry.First < 0)
-        entry.First = MatchPos(entry.Upper, upperPattern, 1);
+        entry.First = pattern.MatchPos(entry.Copy, 1);
     return entry.First;
 }
 
-int TSearchTextCache::LastMatch(const TPage &page, const QString &upperPattern)
+int TSearchTextCache::LastMatch(const TPage &page, const TCaselessPattern &pattern)
 {
-    TEntry &entry = MatchEntry(page, upperPattern);
+    if (!page.Memo)
+        return 0;
+    TEntry &entry = MatchEntry(page, pattern);
     if (entry.Last < 0)
-        entry.Last = entry.First == 0 ? 0 : LastMatchBefore(entry.Upper, upperPattern, INT_MAX);
+        entry.Last = entry.First == 0 ? 0 : pattern.LastMatchBefore(entry.Copy, INT_MAX);
     return entry.Last;
+}
+
+int TSearchTextCache::Count() const
+{
+    return int(std::count_if(FEntries.cbegin(), FEntries.cend(), [](const TEntry &entry) { return entry.Valid; }));
 }
 
 void TSearchTextCache::Clear()

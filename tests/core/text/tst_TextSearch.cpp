@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include "text/CaselessPattern.h"
 #include "text/TextSearch.h"
+
+#include <QRandomGenerator>
 
 namespace {
 
@@ -37,6 +40,9 @@ private slots:
     void searchTextActive();
     void matchPositions_data();
     void matchPositions();
+    void caselessPattern_data();
+    void caselessPattern();
+    void caselessPatternAgreesWithUpperCaseCopies();
 };
 
 void TestTextSearch::searchText_data()
@@ -202,6 +208,105 @@ void TestTextSearch::matchPositions()
     QFETCH(int, previous);
     QCOMPARE(MatchPos(text, pattern, position), next);
     QCOMPARE(LastMatchBefore(text, pattern, position), previous);
+}
+
+// The search bar's matcher over the text as written finds what MatchPos and
+// LastMatchBefore find in both sides' upper-cased copies.
+void TestTextSearch::caselessPattern_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("position");  // from for MatchPos, limit for LastMatchBefore
+    QTest::addColumn<int>("next");
+    QTest::addColumn<int>("previous");
+    QTest::newRow("lower case text") << "abcabc" << "BC" << 3 << 5 << 2;
+    QTest::newRow("lower case pattern") << "ABCABC" << "bc" << 1 << 2 << 0;
+    QTest::newRow("overlapping occurrences count") << "aAaA" << "aa" << 4 << 0 << 3;
+    QTest::newRow("Greek") << "x αβγ" << "ΑΒΓ" << 1 << 3 << 0;
+    QTest::newRow("sharp s is not SS") << "STRASSE straße" << "STRAßE" << 1 << 9 << 0;
+    QTest::newRow("dotless i matches I") << "\u0131d" << "id" << 1 << 1 << 0;
+    QTest::newRow("long s matches S") << "\u017F" << "s" << 1 << 1 << 0;
+    QTest::newRow("Kelvin sign is not K") << "\u212A" << "k" << 1 << 0 << 0;
+    QTest::newRow("micro sign matches mu") << "\u00B5" << "\u03BC" << 1 << 1 << 0;
+    QTest::newRow("dotted capital I is not i") << "\u0130" << "i" << 1 << 0 << 0;
+    QTest::newRow("title case digraph") << "x\u01C5" << "\u01C6" << 1 << 2 << 0;
+    QTest::newRow("full-width Latin") << "ａｂｃ" << "ＡＢＣ" << 1 << 1 << 0;
+    QTest::newRow("Chinese as is") << "中文测试中文" << "中文" << 2 << 5 << 1;
+    QTest::newRow("surrogate pair upper case") << "x" + DeseretSmallLongI + "y" << DeseretCapitalLongI << 1 << 2 << 0;
+    QTest::newRow("surrogate pair, backwards") << DeseretCapitalLongI + DeseretSmallLongI << DeseretSmallLongI << 9
+                                               << 0 << 3;
+    QTest::newRow("low half alone is not the pair's upper half")
+        << "x" + DeseretSmallLongI << QString(DeseretSmallLongI.at(1)) << 1 << 0 << 0;
+    QTest::newRow("high half alone in the pattern") << Grin + "a" << QString(Grin.at(0)) << 1 << 1 << 0;
+    QTest::newRow("lone surrogates") << QString(QChar(0xDC00)) + "a" + QChar(0xD800) << "A" + QString(QChar(0xD800))
+                                     << 1 << 2 << 0;
+    QTest::newRow("blank pattern matched as typed") << "a b" << " B" << 1 << 2 << 0;
+    QTest::newRow("line breaks") << "a\r\nb" << "A\r\nB" << 1 << 1 << 0;
+    QTest::newRow("empty pattern") << "abc" << "" << 1 << 0 << 0;
+    QTest::newRow("pattern longer than text") << "ab" << "abc" << 1 << 0 << 0;
+    QTest::newRow("past the end") << "abcabc" << "bc" << 99 << 0 << 5;
+    QTest::newRow("long text, match at its end") << QString(40, u'q') + "Fox" << "fOX" << 1 << 41 << 0;
+    QTest::newRow("long text, backwards from its end") << "Fox" + QString(40, u'q') << "fox" << 44 << 0 << 1;
+}
+
+void TestTextSearch::caselessPattern()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(int, position);
+    QFETCH(int, next);
+    QFETCH(int, previous);
+    const TCaselessPattern caseless(pattern);
+    QCOMPARE(caseless.Upper(), UpperCaseText(pattern));
+    QCOMPARE(caseless.MatchPos(text, position), next);
+    QCOMPARE(caseless.LastMatchBefore(text, position), previous);
+    // The reference: both sides upper-cased first.
+    QCOMPARE(MatchPos(UpperCaseText(text), UpperCaseText(pattern), position), next);
+    QCOMPARE(LastMatchBefore(UpperCaseText(text), UpperCaseText(pattern), position), previous);
+}
+
+void TestTextSearch::caselessPatternAgreesWithUpperCaseCopies()
+{
+    // Characters whose upper case is easy to get wrong: letters that map to
+    // ASCII, ones that stay as they are, title case, halves of surrogate
+    // pairs in and out of pairs, line breaks and Chinese.
+    const QString alphabet = QStringLiteral("aAbBsSiIkK \r\n中文ß\u0131\u0130\u017F\u212A\u00B5\u03BC\u039C\u01C4\u01C5"
+                                            "\u01C6\u0390\uFB00ｆＦ")
+                             + DeseretSmallLongI + DeseretCapitalLongI + Grin;
+    QRandomGenerator random(20261213);
+    const auto randomText = [&](int length) {
+        QString s;
+        for (int i = 0; i < length; ++i)
+            s += alphabet.at(random.bounded(int(alphabet.size())));
+        return s;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const QString text = randomText(random.bounded(60));
+        QString pattern;
+        if (round % 3 == 0 || text.isEmpty()) {
+            pattern = randomText(1 + random.bounded(3));
+        } else {
+            // A piece of the text with its case changed here and there.
+            const int start = random.bounded(int(text.size()));
+            pattern = text.mid(start, 1 + random.bounded(4));
+            for (QChar &c : pattern)
+                if (random.bounded(2))
+                    c = c.isUpper() ? c.toLower() : c.toUpper();
+        }
+        const TCaselessPattern caseless(pattern);
+        const QString upperText = UpperCaseText(text);
+        const QString upperPattern = UpperCaseText(pattern);
+        for (int position = 0; position <= text.size() + 2; ++position) {
+            const QByteArray where = QStringLiteral("text %1, pattern %2, position %3")
+                                         .arg(QString::fromLatin1(text.toUtf8().toHex()),
+                                              QString::fromLatin1(pattern.toUtf8().toHex()))
+                                         .arg(position)
+                                         .toUtf8();
+            QVERIFY2(caseless.MatchPos(text, position) == MatchPos(upperText, upperPattern, position), where);
+            QVERIFY2(caseless.LastMatchBefore(text, position) == LastMatchBefore(upperText, upperPattern, position),
+                     where);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextSearch)

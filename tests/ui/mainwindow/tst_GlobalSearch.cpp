@@ -3,7 +3,9 @@
 #include "controls/VertTabSetListBox.h"
 #include "mainwindow/GlobalSearch.h"
 #include "mainwindow/SearchBar.h"
+#include "mainwindow/PageViews.h"
 #include "mainwindow/SearchTextCache.h"
+#include "storage/PageItem.h"
 #include "ui/MainWindowProgram.h"
 
 #include <QLabel>
@@ -123,6 +125,8 @@ private slots:
     void newPageClosesTheSearch();
     void closeSearchFromOutside();
     void typingReusesPageCopies();
+    void keysSeeChangedPages();
+    void searchOnWorkerThread();
     void barLayout();
     void glyphsFollowTheLook();
 };
@@ -416,12 +420,22 @@ void TestGlobalSearch::typingReusesPageCopies()
 {
     TMainWindowProgram p(Pages);
     const TSearchTextCache &cache = p.W().GlobalSearch()->TextCache();
-    // Opening the bar makes a copy of every page while the window idles.
     p.Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_COMPARE(cache.Count(), Pages.size());
-    const qint64 builds = cache.Builds();
-    QCOMPARE(builds, qint64(Pages.size()));
     p.Type(QStringLiteral("apple"));
+    p.Key(Qt::Key_Return);
+    p.Key(Qt::Key_Return, Qt::ShiftModifier);
+    // Only texts of editors are copied: a page not shown yet is searched in
+    // the text loaded from its file.
+    int editors = 0;
+    for (int i = 0; i < Pages.size(); ++i)
+        editors += p.W().Pages().ExistingPageMemo(i) ? 1 : 0;
+    QVERIFY(editors < Pages.size());
+    QCOMPARE(cache.Count(), editors);
+
+    // More keys and steps reuse the copies.
+    const qint64 builds = cache.Builds();
+    p.Type(QStringLiteral("x"));
+    p.Key(Qt::Key_Backspace);
     p.Key(Qt::Key_Return);
     p.Key(Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(cache.Builds(), builds);
@@ -437,12 +451,92 @@ void TestGlobalSearch::typingReusesPageCopies()
     QCOMPARE(cache.Builds(), builds + 1);
 
     // Copies of deleted pages go with them; ending the search drops all.
+    QCOMPARE(cache.Count(), editors);
     AnswerMsgBox();
     p.Key(Qt::Key_Delete, Qt::AltModifier);
     QCOMPARE(p.W().Pages().PageCount(), Pages.size() - 1);
-    QCOMPARE(cache.Count(), Pages.size() - 1);
+    int editorsLeft = 0;
+    for (int i = 0; i < p.W().Pages().PageCount(); ++i)
+        editorsLeft += p.W().Pages().ExistingPageMemo(i) ? 1 : 0;
+    QVERIFY(cache.Count() <= editorsLeft);
     p.W().CloseSearch();
     QCOMPARE(cache.Count(), 0);
+}
+
+void TestGlobalSearch::keysSeeChangedPages()
+{
+    // What a text found is reused when it is typed again and narrowed by a
+    // longer text; a page changed meanwhile, in its editor or in its file,
+    // is read again.
+    TMainWindowProgram p(Pages);
+    p.W().Pages().SelectPage(1);
+    QVERIFY(!p.W().Pages().ExistingPageMemo(4));
+    Search(p, QStringLiteral("apple"));
+    QCOMPARE(p.Tabs(), (QStringList{"购物", "Apple 日记", "杂项"}));
+    for (int i = 0; i < 5; ++i)
+        p.Key(Qt::Key_Backspace);
+    QCOMPARE(p.Tabs(), AllTabs);
+
+    p.W().Pages().SelectPage(1);
+    p.Memo()->SetSel(0, 0);
+    p.Memo()->SetMemoSelText(QStringLiteral("APPLE "), true);
+    TPageItem item;
+    item.PageTitle = QStringLiteral("空白");
+    item.PageText = QStringLiteral("pineapple\r\n");
+    p.W().Pages().ShowPageItem(4, item);
+    QVERIFY(!p.W().Pages().ExistingPageMemo(4));
+
+    Field(p)->setFocus();
+    p.Type(QStringLiteral("apple"));
+    QCOMPARE(p.Tabs(), AllTabs);
+    QCOMPARE(Status(p), QStringLiteral("2/5"));
+    QCOMPARE(Place(p), (TPlace{1, 0, 5}));
+    p.Type(QStringLiteral(" m"));
+    QCOMPARE(p.Tabs(), QStringList{"工作"});
+    p.Key(Qt::Key_Backspace);
+    p.Key(Qt::Key_Backspace);
+    p.Key(Qt::Key_Home);
+    p.Type(QStringLiteral("e"));
+    QCOMPARE(Field(p)->text(), QStringLiteral("eapple"));
+    QCOMPARE(p.Tabs(), QStringList{"空白"});
+}
+
+void TestGlobalSearch::searchOnWorkerThread()
+{
+    // Every search reads on the worker thread here: the window shows the
+    // newest text's pages once it is done, and a step waits for it.
+    TMainWindowProgram p(Pages);
+    TGlobalSearch *search = p.W().GlobalSearch();
+    search->SetScanSliceMs(0);
+    Search(p, QStringLiteral("zz"));
+    QTRY_VERIFY(!search->IsScanning());
+    QCOMPARE(p.Tabs(), QStringList());
+    QCOMPARE(Status(p), QStringLiteral("0"));
+
+    // Keys typed while a search runs replace it.
+    p.Key(Qt::Key_Backspace);
+    p.Key(Qt::Key_Backspace);
+    p.W().Pages().SelectPage(3);
+    Field(p)->setFocus();
+    p.Type(QStringLiteral("applezz"));
+    p.Key(Qt::Key_Backspace);
+    p.Key(Qt::Key_Backspace);
+    QTRY_VERIFY(!search->IsScanning());
+    QCOMPARE(p.Tabs(), (QStringList{"购物", "Apple 日记", "杂项"}));
+    QCOMPARE(Status(p), QStringLiteral("3/3"));
+    QCOMPARE(Place(p), (TPlace{3, 2, 5}));
+    QVERIFY(Field(p)->hasFocus());
+
+    // Enter at once after a key steps through that key's pages.
+    p.W().CloseSearch();
+    p.W().Pages().SelectPage(1);
+    Search(p, QStringLiteral("pie"));
+    p.Key(Qt::Key_Return);
+    QVERIFY(!search->IsScanning());
+    QCOMPARE(p.Tabs(), QStringList{"购物"});
+    QCOMPARE(Place(p), (TPlace{0, 20, 3}));
+    QCOMPARE(Status(p), QStringLiteral("1/1"));
+    QVERIFY(Field(p)->hasFocus());
 }
 
 void TestGlobalSearch::barLayout()
