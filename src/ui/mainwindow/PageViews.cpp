@@ -278,7 +278,10 @@ void TPageViews::SelectPage(int pageIndex)
     if (pageIndex < 0 || pageIndex >= PageCount())
         return;
     FLayerList->setVisible(true);
-    FLayerList->setEnabled(true);
+    if (FDisabledLayer) {
+        FDisabledLayer->setEnabled(true);
+        FDisabledLayer = nullptr;
+    }
     PageMemo(pageIndex);
     FLayerList->SetLayerIndex(pageIndex);
     const int tab = TabOfPage(pageIndex);
@@ -720,8 +723,12 @@ void TPageViews::ShowFilteredTabs(const QVector<int> &pageIndexes)
     if (pageIndexes.isEmpty()) {
         // No page to show: no editor either.
         FHorzTabSet->SetTabIndex(-1);
+        // Only the page on top can hold the keyboard: disabling the whole
+        // list would reach every page's layer.
         FLayerList->setVisible(false);
-        FLayerList->setEnabled(false);
+        FDisabledLayer = FLayerList->ActiveLayer();
+        if (FDisabledLayer)
+            FDisabledLayer->setEnabled(false);
         SyncVertTabSelection();
         emit StateChanged();
     }

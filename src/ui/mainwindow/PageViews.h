@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -224,4 +225,7 @@ private:
     QPoint FVertTabPressPos;
     bool FVertTabKeyNavigating = false;
     bool FUpdatingTabViews = false;
+    // The page on top while a search lists no page, disabled until a page
+    // is selected again.
+    QPointer<TLayer> FDisabledLayer;
 };
