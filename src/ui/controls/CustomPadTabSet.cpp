@@ -288,16 +288,24 @@ void TCustomPadTabSet::MakeTabVisible(int index)
 {
     if (index < 0 || index >= FTabs.Count())
         return;
-    // Each step re-runs the layout, whose back-fill may pull the run back;
-    // the bound keeps a pathological width from looping.
-    for (int guard = FTabs.Count(); guard > 0 && index >= FFirstTabIndex + FVisibleTabCount
-                                    && FFirstTabIndex < FTabs.Count() - 1;
-         --guard) {
-        ++FFirstTabIndex;
+    if (index < FFirstTabIndex) {
+        // Scrolled left until the tab is the first one shown.
+        FFirstTabIndex = index;
         UpdateLayout();
-    }
-    for (int guard = FTabs.Count(); guard > 0 && index < FFirstTabIndex; --guard) {
-        --FFirstTabIndex;
+    } else if (index >= FFirstTabIndex + FVisibleTabCount) {
+        // Scrolled right just far enough for the tab to be the last one
+        // shown: the first tab from which the run up to it still fits (or
+        // the tab itself when it alone is too wide). Found at once from the
+        // tab backwards, so a jump across many tabs costs the tabs shown.
+        const int available = AvailableWidth();
+        const int gap = S(2);
+        int first = index;
+        int run = ItemWidth(index) + gap;
+        while (first > FFirstTabIndex + 1 && run + ItemWidth(first - 1) + gap <= available) {
+            --first;
+            run += ItemWidth(first) + gap;
+        }
+        FFirstTabIndex = first;
         UpdateLayout();
     }
     Invalidate();

@@ -3,6 +3,7 @@
 #include "controls/ScrollButton.h"
 
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -43,6 +44,8 @@ private slots:
     void scrollingByWholeTabs();
     void wheelScrolls();
     void selectingScrollsIntoView();
+    void selectingScrollsLikeSteppingTabs_data();
+    void selectingScrollsLikeSteppingTabs();
     void deleteKeepsIndex_data();
     void deleteKeepsIndex();
     void insertBeforeSelectionFollowsTab();
@@ -197,6 +200,43 @@ void TestPadTabSet::selectingScrollsIntoView()
     QCOMPARE(bar.FirstTabIndex() + bar.VisibleTabCount(), 12);
     bar.SetTabIndex(0);
     QCOMPARE(bar.FirstTabIndex(), 0);
+}
+
+void TestPadTabSet::selectingScrollsLikeSteppingTabs_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("narrow, tabs wider than the bar") << 60 << 1;
+    QTest::newRow("a few tabs shown") << 300 << 2;
+    QTest::newRow("many tabs shown") << 900 << 3;
+}
+
+void TestPadTabSet::selectingScrollsLikeSteppingTabs()
+{
+    // Selecting a tab out of view scrolls the bar at once to where scrolling
+    // it tab by tab would have stopped, near the end of the bar too.
+    QFETCH(int, width);
+    QFETCH(int, seed);
+    QRandomGenerator random(seed);
+    QStringList titles;
+    for (int i = 0; i < 60; ++i)
+        titles << QString(1 + random.bounded(14), QChar(u'宽')) + QString::number(i);
+    TPadTabSet bar, stepped;
+    for (TPadTabSet *b : {&bar, &stepped}) {
+        b->resize(width, 25);
+        b->SetTabs(titles);
+    }
+    for (int round = 0; round < 200; ++round) {
+        const int target = random.bounded(titles.size());
+        while (target >= stepped.FirstTabIndex() + stepped.VisibleTabCount()
+               && stepped.FirstTabIndex() < titles.size() - 1)
+            stepped.ScrollTabsRight();
+        while (target < stepped.FirstTabIndex())
+            stepped.ScrollTabsLeft();
+        bar.SetTabIndex(target);
+        QCOMPARE(bar.FirstTabIndex(), stepped.FirstTabIndex());
+        QCOMPARE(bar.VisibleTabCount(), stepped.VisibleTabCount());
+    }
 }
 
 void TestPadTabSet::deleteKeepsIndex_data()
