@@ -146,6 +146,10 @@
 The pages in the program&apos;s directory are not shown and were not changed; they are still in:
 %2</translation>
     </message>
+    <message>
+        <source>未命名页面</source>
+        <translation>Untitled page</translation>
+    </message>
 </context>
 <context>
     <name>TAboutForm</name>
