@@ -105,6 +105,17 @@
     </message>
 </context>
 <context>
+    <name>InsertText</name>
+    <message>
+        <source>@提醒</source>
+        <translation>@remind</translation>
+    </message>
+    <message>
+        <source>提醒事项</source>
+        <translation>Reminder</translation>
+    </message>
+</context>
+<context>
     <name>Pages</name>
     <message>
         <source>文件内容不是能无损读取的文本，已保持原样 (%1)</source>

@@ -11,6 +11,7 @@
 #include "mainwindow/ReminderController.h"
 #include "mainwindow/WindowLife.h"
 #include "expr/ExprParser.h"
+#include "text/InsertText.h"
 #include "text/TextCommand.h"
 #include "ui/MainWindowProgram.h"
 #include "upgrade/UpgradeInstaller.h"
@@ -339,6 +340,10 @@ void TestEnglishTexts::coreMessagesInEnglish()
                                    TUpgradeInstaller::ExtractFailedMessage, TUpgradeInstaller::NoMainProgramMessage,
                                    TUpgradeInstaller::CopyFailedMessage})
         texts << TUpgradeInstaller::Translated(message);
+    // The inserted reminder line carries the English marker, which every
+    // language reads.
+    const QString reminder = ReminderTemplateLine(QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
+    QCOMPARE(reminder, QStringLiteral("@remind 2024-05-01 09:40 Reminder\r\n"));
     QVERIFY(!texts.filter(QStringLiteral("no error")).size());
     const QStringList found = Untranslated(texts);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
