@@ -8,6 +8,7 @@
 #include "forms/ReminderListForm.h"
 #include "forms/ShortcutsForm.h"
 #include "forms/UpgradeForm.h"
+#include "mainwindow/HelpMenu.h"
 #include "mainwindow/ReminderController.h"
 #include "mainwindow/WindowLife.h"
 #include "expr/ExprParser.h"
@@ -180,6 +181,7 @@ private slots:
     void mainMenusInEnglish_data();
     void mainMenusInEnglish();
     void coreMessagesInEnglish();
+    void helpTextsInEnglish();
     void commandLineInEnglish_data();
     void commandLineInEnglish();
 };
@@ -347,6 +349,18 @@ void TestEnglishTexts::coreMessagesInEnglish()
     QVERIFY(!texts.filter(QStringLiteral("no error")).size());
     const QStringList found = Untranslated(texts);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+// The Help menu opens the English guide, found beside the program as the
+// Chinese one is.
+void TestEnglishTexts::helpTextsInEnglish()
+{
+    const QString readme = THelpMenu::DefaultReadmeFile();
+    QCOMPARE(QFileInfo(readme).fileName(), QStringLiteral("Readme.en.txt"));
+    QFile file(readme);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readLine()).trimmed(), QStringLiteral("Jotterly Read Me"));
+    QVERIFY(ExpressionGuideText().startsWith(QStringLiteral("Jotterly Expression Guide\n")));
 }
 
 void TestEnglishTexts::commandLineInEnglish_data()
