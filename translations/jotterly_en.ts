@@ -1144,7 +1144,7 @@ The pages in the program&apos;s directory are not shown and were not changed; th
     <name>TReminderListForm</name>
     <message>
         <source>状态</source>
-        <translation>State</translation>
+        <translation>Status</translation>
     </message>
     <message>
         <source>到期时间</source>
@@ -1317,7 +1317,7 @@ The pages in the program&apos;s directory are not shown and were not changed; th
     </message>
     <message>
         <source>切换绑定的页面（标签右键菜单设置）。</source>
-        <translation>Switch to a page&apos;s own key (set in the tab&apos;s context menu).</translation>
+        <translation>Show the page bound to that key (set in the tab&apos;s context menu).</translation>
     </message>
     <message>
         <source>切换到第一页。</source>
