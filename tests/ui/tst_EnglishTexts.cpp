@@ -301,8 +301,8 @@ void TestEnglishTexts::mainMenusInEnglish_data()
     QTest::newRow("tabs down") << true;
 }
 
-// Every menu of the window, also the context menus, as they are before they
-// show; keyboard mnemonics are distinct within each.
+// Every menu of the window, also the context menus and the tray menu, as
+// they are before they show; keyboard mnemonics are distinct within each.
 void TestEnglishTexts::mainMenusInEnglish()
 {
     QFETCH(bool, vertical);
@@ -310,7 +310,9 @@ void TestEnglishTexts::mainMenusInEnglish()
                          [vertical](TAppConfigMgr &c) { c.SetTabBarDisplayMode(vertical ? tbdVertical : tbdHorizontal); });
     QStringList texts;
     QStringList shared;
-    for (QMenu *menu : p.W().findChildren<QMenu *>()) {
+    QList<QMenu *> menus = p.W().findChildren<QMenu *>();
+    menus << p.W().findChild<TWindowLife *>()->TrayMenu();
+    for (QMenu *menu : menus) {
         emit menu->aboutToShow();
         CollectMenu(menu, texts);
         shared << SharedMnemonics(menu);
