@@ -5,7 +5,7 @@
 #include "MainForm.h"
 #include "mainwindow/PadWindow.h"
 #include "Version.h"
-#include "QtTranslation.h"
+#include "Translation.h"
 #include "config/AppConfigMgr.h"
 #include "config/EffectiveTheme.h"
 #include "mainwindow/Appearance.h"
@@ -48,6 +48,9 @@ TApplication::~TApplication()
 
 int TApplication::Run(const QStringList &arguments)
 {
+    // The system's language until the settings are read: a box shown
+    // before then speaks it.
+    InstallTranslations(ChooseLanguage(QString()));
     const bool startMinimized = arguments.size() > 1 && arguments.at(1) == QLatin1String("/min");
     // For desktops that keep global hotkeys to themselves: a desktop
     // shortcut that runs "jotterly /toggle" does the hotkey's work.
@@ -83,7 +86,6 @@ int TApplication::Run(const QStringList &arguments)
     QApplication::setApplicationVersion(QString::fromLatin1(JotterlyVersion));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(JotterlyAppId));
     QApplication::setQuitOnLastWindowClosed(false);
-    InstallQtTranslation();
 
     // The settings come first; the look they choose is in place before any
     // window exists.
@@ -92,6 +94,9 @@ int TApplication::Run(const QStringList &arguments)
     // An installed copy keeps its settings where the desktop keeps them.
     FAppConfig = std::make_unique<TAppConfigMgr>(TAppConfigMgr::MoveOldConfigFile());
     AppConfig = FAppConfig.get();
+    // The texts of the chosen language, before any window exists.
+    if (ChooseLanguage(AppConfig->Language()) != InstalledLanguage())
+        InstallTranslations(ChooseLanguage(AppConfig->Language()));
     ApplyAppTheme(AppConfig->Theme());
 
     FRecycleManager = std::make_unique<TRecycleManager>();
@@ -151,7 +156,7 @@ bool TApplication::LockDataDirectory()
         // A copy in another session (another display, or a Wayland and an X11
         // session) works on these files; this one touches nothing.
         qWarning("Jotterly: another copy uses the data directory");
-        ShowMsgBox(nullptr, QStringLiteral("Jotterly 已在另一个会话中运行。"), mtInformation, {mbOK});
+        ShowMsgBox(nullptr, tr("Jotterly 已在另一个会话中运行。"), mtInformation, {mbOK});
         return false;
     case TDataDirLock::dlsUnavailable:
         qWarning().noquote() << QStringLiteral("Jotterly: cannot lock the data directory: ")

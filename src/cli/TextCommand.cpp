@@ -4,6 +4,7 @@
 #include "text/TextProcessError.h"
 #include "text/TextProcessor.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QLocale>
 #include <QStringDecoder>
@@ -75,7 +76,7 @@ int RunTextCommand(const QStringList &args, TCliStreams &io)
             out->write(output);
         }
     } catch (const ETextProcessError &e) {
-        io.Err << QStringLiteral("文本处理失败：") << e.Message() << '\n';
+        io.Err << QCoreApplication::translate("jotterly-cli", "文本处理失败：") << e.Message() << '\n';
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "Translation.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
     // The same name as the program, so that both find the same data
     // directory when installed.
     QCoreApplication::setApplicationName(QStringLiteral("Jotterly"));
+    // Messages follow LANG / LC_MESSAGES; what the commands print does not.
+    InstallTranslations(ChooseLanguage(QString()));
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTextStream in(stdin);

@@ -197,21 +197,21 @@ QAction *TMainForm::NewEditAction(const char *name, const QString &caption, cons
 
 void TMainForm::CreateActions()
 {
-    FHideAction = NewAction("HideAction", QStringLiteral("隐藏(&H)"), {Qt::Key_Escape});
+    FHideAction = NewAction("HideAction", tr("隐藏(&H)"), {Qt::Key_Escape});
     connect(FHideAction, &QAction::triggered, this, &TMainForm::HideMainForm);
-    FExitAction = NewAction("ExitAction", QStringLiteral("退出(&X)"));
+    FExitAction = NewAction("ExitAction", tr("退出(&X)"));
     connect(FExitAction, &QAction::triggered, this, &TMainForm::ExitActionExecute);
 
-    FNewPageAction = NewAction("NewPageAction", QStringLiteral("新建页面(&N)"),
+    FNewPageAction = NewAction("NewPageAction", tr("新建页面(&N)"),
                                {QKeySequence(Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_N)});
     connect(FNewPageAction, &QAction::triggered, this, &TMainForm::NewPageActionExecute);
-    FDeletePageAction = NewAction("DeletePageAction", QStringLiteral("删除页面(&D)"),
+    FDeletePageAction = NewAction("DeletePageAction", tr("删除页面(&D)"),
                                   {QKeySequence(Qt::ALT | Qt::Key_Delete),
                                    QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Delete)});
     connect(FDeletePageAction, &QAction::triggered, this, &TMainForm::DeletePageActionExecute);
-    FChgPageTitleAction = NewAction("ChgPageTitleAction", QStringLiteral("修改页面标题(&C)"), {Qt::Key_F2});
+    FChgPageTitleAction = NewAction("ChgPageTitleAction", tr("修改页面标题(&C)"), {Qt::Key_F2});
     connect(FChgPageTitleAction, &QAction::triggered, this, &TMainForm::ChgPageTitleActionExecute);
-    FTogglePageReadOnlyAction = NewAction("TogglePageReadOnlyAction", QStringLiteral("只读(&R)"));
+    FTogglePageReadOnlyAction = NewAction("TogglePageReadOnlyAction", tr("只读(&R)"));
     FTogglePageReadOnlyAction->setCheckable(true);
     connect(FTogglePageReadOnlyAction, &QAction::triggered, this, &TMainForm::TogglePageReadOnlyActionExecute);
 
@@ -224,12 +224,12 @@ void TMainForm::CreateActions()
     FMoveToNextPageAction = NewAction("MoveToNextPageAction", QString(), {QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Right)});
     connect(FMoveToNextPageAction, &QAction::triggered, this, [this] { MoveCurrentPage(FPages->CurrentPageIndex() + 1); });
 
-    FNextPageAction = NewAction("NextPageAction", QStringLiteral("下一页"), {QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    FNextPageAction = NewAction("NextPageAction", tr("下一页"), {QKeySequence(Qt::CTRL | Qt::Key_Tab)});
     connect(FNextPageAction, &QAction::triggered, this, [this] { FPages->StepTab(1); });
     // One binding only: X11 reports Shift+Tab as Backtab, which Qt matches
     // to this sequence itself; a second binding of the same press would make
     // the key ambiguous, and an ambiguous key does nothing.
-    FPrevPageAction = NewAction("PrevPageAction", QStringLiteral("上一页"),
+    FPrevPageAction = NewAction("PrevPageAction", tr("上一页"),
                                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
     connect(FPrevPageAction, &QAction::triggered, this, [this] { FPages->StepTab(-1); });
 
@@ -260,45 +260,45 @@ void TMainForm::CreateActions()
                 (edit->*plainOp)();
         };
     };
-    FUndoAction = NewEditAction("UndoAction", QStringLiteral("撤销(&U)"), Qt::CTRL | Qt::Key_Z, &QLineEdit::undo,
+    FUndoAction = NewEditAction("UndoAction", tr("撤销(&U)"), Qt::CTRL | Qt::Key_Z, &QLineEdit::undo,
                                 &QPlainTextEdit::undo);
-    FCutAction = NewEditAction("CutAction", QStringLiteral("剪切(&X)"), Qt::CTRL | Qt::Key_X, &QLineEdit::cut,
+    FCutAction = NewEditAction("CutAction", tr("剪切(&X)"), Qt::CTRL | Qt::Key_X, &QLineEdit::cut,
                                &QPlainTextEdit::cut);
-    FCopyAction = NewEditAction("CopyAction", QStringLiteral("复制(&C)"), Qt::CTRL | Qt::Key_C, &QLineEdit::copy,
+    FCopyAction = NewEditAction("CopyAction", tr("复制(&C)"), Qt::CTRL | Qt::Key_C, &QLineEdit::copy,
                                 padOr(&TPadMemo::CopyRequest, &QPlainTextEdit::copy));
-    FPasteAction = NewEditAction("PasteAction", QStringLiteral("粘贴(&P)"), Qt::CTRL | Qt::Key_V, &QLineEdit::paste,
+    FPasteAction = NewEditAction("PasteAction", tr("粘贴(&P)"), Qt::CTRL | Qt::Key_V, &QLineEdit::paste,
                                  padOr(&TPadMemo::PasteRequest, &QPlainTextEdit::paste));
-    FSelectAllAction = NewEditAction("SelectAllAction", QStringLiteral("全选(&A)"), Qt::CTRL | Qt::Key_A,
+    FSelectAllAction = NewEditAction("SelectAllAction", tr("全选(&A)"), Qt::CTRL | Qt::Key_A,
                                      &QLineEdit::selectAll, &QPlainTextEdit::selectAll);
 
-    FFindAction = NewAction("FindAction", QStringLiteral("查找(&F)..."), {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    FFindAction = NewAction("FindAction", tr("查找(&F)..."), {QKeySequence(Qt::CTRL | Qt::Key_F)});
     connect(FFindAction, &QAction::triggered, FFindReplace, &TFindReplace::ShowFindDialog);
-    FFindNextAction = NewAction("FindNextAction", QStringLiteral("查找下一个(&N)"), {Qt::Key_F3});
+    FFindNextAction = NewAction("FindNextAction", tr("查找下一个(&N)"), {Qt::Key_F3});
     connect(FFindNextAction, &QAction::triggered, this, [this] {
         if (FPages->IsFiltered())
             FGlobalSearch->FindNextMatch(1);
         else
             FFindReplace->FindNext();
     });
-    FReplaceAction = NewAction("ReplaceAction", QStringLiteral("替换(&R)..."),
+    FReplaceAction = NewAction("ReplaceAction", tr("替换(&R)..."),
                                {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_H)});
     connect(FReplaceAction, &QAction::triggered, FFindReplace, &TFindReplace::ShowReplaceDialog);
-    FGlobalSearchAction = NewAction("GlobalSearchAction", QStringLiteral("全局搜索(&G)"),
+    FGlobalSearchAction = NewAction("GlobalSearchAction", tr("全局搜索(&G)"),
                                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
     connect(FGlobalSearchAction, &QAction::triggered, this, [this] { FGlobalSearch->ToggleSearchBar(); });
 
     FToggleTabBarDisplayModeAction = NewAction("ToggleTabBarDisplayModeAction",
-                                               QStringLiteral("切换标签栏显示方式(&S)"), {Qt::Key_F10});
+                                               tr("切换标签栏显示方式(&S)"), {Qt::Key_F10});
     connect(FToggleTabBarDisplayModeAction, &QAction::triggered, this, &TMainForm::ToggleTabBarDisplayMode);
     auto *modeGroup = new QActionGroup(this);
-    FHorzModeItem = new QAction(QStringLiteral("横向方式(&H)"), modeGroup);
+    FHorzModeItem = new QAction(tr("横向方式(&H)"), modeGroup);
     FHorzModeItem->setObjectName(QStringLiteral("HorzModeItem"));
     FHorzModeItem->setCheckable(true);
     connect(FHorzModeItem, &QAction::triggered, this, [this] {
         AppConfig->SetTabBarDisplayMode(tbdHorizontal);
         ApplyTabBarDisplayMode();
     });
-    FVertModeItem = new QAction(QStringLiteral("纵向方式(&V)"), modeGroup);
+    FVertModeItem = new QAction(tr("纵向方式(&V)"), modeGroup);
     FVertModeItem->setObjectName(QStringLiteral("VertModeItem"));
     FVertModeItem->setCheckable(true);
     connect(FVertModeItem, &QAction::triggered, this, [this] {
@@ -310,26 +310,26 @@ void TMainForm::CreateActions()
     FPopupPickMenuAction = NewAction("PopupPickMenuAction", QString(), {QKeySequence(Qt::ALT | Qt::Key_D)});
     connect(FPopupPickMenuAction, &QAction::triggered, this, [this] { FPages->TabBar()->PopupPickMenu(); });
 
-    FWordWrapAction = NewAction("WordWrapAction", QStringLiteral("自动换行(&W)"), {QKeySequence(Qt::CTRL | Qt::Key_W)});
+    FWordWrapAction = NewAction("WordWrapAction", tr("自动换行(&W)"), {QKeySequence(Qt::CTRL | Qt::Key_W)});
     FWordWrapAction->setCheckable(true);
     FWordWrapAction->setChecked(true);
     connect(FWordWrapAction, &QAction::triggered, this, [this](bool wrap) {
         AppConfig->SetWordWrap(wrap);
         FPages->SetWordWrap(wrap);
     });
-    FShowLineNumbersAction = NewAction("ShowLineNumbersAction", QStringLiteral("显示行号(&N)"));
+    FShowLineNumbersAction = NewAction("ShowLineNumbersAction", tr("显示行号(&N)"));
     FShowLineNumbersAction->setCheckable(true);
     connect(FShowLineNumbersAction, &QAction::triggered, this, [this](bool show) {
         AppConfig->SetShowLineNumbers(show);
         FPages->SetShowLineNumbers(show);
     });
 
-    FConfigAction = NewAction("ConfigAction", QStringLiteral("设置(&O)..."), {Qt::Key_F8});
+    FConfigAction = NewAction("ConfigAction", tr("设置(&O)..."), {Qt::Key_F8});
     connect(FConfigAction, &QAction::triggered, this, [this] { ShowConfigDialog(TConfigForm::cpGeneral); });
-    FWindowTransparencyAction = NewAction("WindowTransparencyAction", QStringLiteral("窗口透明度(&W)..."));
+    FWindowTransparencyAction = NewAction("WindowTransparencyAction", tr("窗口透明度(&W)..."));
     connect(FWindowTransparencyAction, &QAction::triggered, this, [this] { ShowConfigDialog(TConfigForm::cpGeneral); });
     SetConfigDialog(&::ShowConfigDialog);
-    FRecycleBinAction = NewAction("RecycleBinAction", QStringLiteral("回收站(&R)..."));
+    FRecycleBinAction = NewAction("RecycleBinAction", tr("回收站(&R)..."));
     connect(FRecycleBinAction, &QAction::triggered, this, &TMainForm::RecycleBinActionExecute);
     FRecycleBinAction->setEnabled(FDataManager.Recycle() != nullptr);
 }
@@ -342,7 +342,7 @@ void TMainForm::CreateEditorContextMenu()
     FEditorContextMenu->addAction(FCutAction);
     FEditorContextMenu->addAction(FCopyAction);
     FEditorContextMenu->addAction(FPasteAction);
-    FMemoPopDeleteItem = FEditorContextMenu->addAction(QStringLiteral("删除(&D)"));
+    FMemoPopDeleteItem = FEditorContextMenu->addAction(tr("删除(&D)"));
     FMemoPopDeleteItem->setShortcut(Qt::Key_Delete);
     FMemoPopDeleteItem->setShortcutContext(Qt::WidgetShortcut);  // shown only; Del stays the editor's
     connect(FMemoPopDeleteItem, &QAction::triggered, this, [this] {
@@ -357,8 +357,8 @@ void TMainForm::CreateEditorContextMenu()
     FEditorContextMenu->addAction(FReplaceAction);
     FEditorContextMenu->addAction(FGlobalSearchAction);
     FEditorContextMenu->addSeparator();
-    FMemoPopTextMenu = FEditorContextMenu->addMenu(QStringLiteral("文本处理(&T)"));
-    FMemoPopCalcItem = FEditorContextMenu->addAction(QStringLiteral("计算表达式(&E)"));
+    FMemoPopTextMenu = FEditorContextMenu->addMenu(tr("文本处理(&T)"));
+    FMemoPopCalcItem = FEditorContextMenu->addAction(tr("计算表达式(&E)"));
     FMemoPopCalcItem->setObjectName(QStringLiteral("MemoPopCalcItem"));
     // Shown as "Ctrl+Enter"; the editor takes Return as well as Enter.
     FMemoPopCalcItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter));
@@ -368,7 +368,7 @@ void TMainForm::CreateEditorContextMenu()
             FPages->ActiveMemo()->ProcessCalculator();
     });
     FEditorContextMenu->addSeparator();
-    FMemoPopReadOnlyItem = FEditorContextMenu->addAction(QStringLiteral("只读(&O)"));
+    FMemoPopReadOnlyItem = FEditorContextMenu->addAction(tr("只读(&O)"));
     FMemoPopReadOnlyItem->setCheckable(true);
     connect(FMemoPopReadOnlyItem, &QAction::triggered, this, [this] {
         if (FPages->ActiveMemo())
@@ -377,7 +377,7 @@ void TMainForm::CreateEditorContextMenu()
     connect(FEditorContextMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateEditorContextMenu);
 
     // The Insert submenu stands before the text-processing one.
-    auto *insertMenu = new QMenu(QStringLiteral("插入(&I)"), FEditorContextMenu);
+    auto *insertMenu = new QMenu(tr("插入(&I)"), FEditorContextMenu);
     FEditorContextMenu->insertMenu(FMemoPopTextMenu->menuAction(), insertMenu);
     FInsertions->BuildInsertMenu(insertMenu);
     FInsertions->AttachContextMenu(FEditorContextMenu, insertMenu);
@@ -395,7 +395,7 @@ void TMainForm::CreateTabContextMenu()
     FTabContextMenu->addSeparator();
     FTabContextMenu->addMenu(FPageHotKeys->Menu());
     connect(FTabContextMenu, &QMenu::aboutToShow, FPageHotKeys, &TPageHotKeys::RebuildMenu);
-    QMenu *move = FTabContextMenu->addMenu(QStringLiteral("移动(&M)"));
+    QMenu *move = FTabContextMenu->addMenu(tr("移动(&M)"));
     move->addAction(FMoveToFirstPageAction);
     move->addAction(FMoveToLastPageAction);
     move->addSeparator();
@@ -406,7 +406,7 @@ void TMainForm::CreateTabContextMenu()
 
 void TMainForm::CreateMenus()
 {
-    QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    QMenu *file = menuBar()->addMenu(tr("文件(&F)"));
     FPageFiles->AddToFileMenu(file);
     file->addSeparator();
     file->addAction(FRecycleBinAction);
@@ -414,7 +414,7 @@ void TMainForm::CreateMenus()
     file->addAction(FHideAction);
     file->addAction(FExitAction);
 
-    QMenu *edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+    QMenu *edit = menuBar()->addMenu(tr("编辑(&E)"));
     edit->addAction(FUndoAction);
     edit->addSeparator();
     edit->addAction(FCutAction);
@@ -428,17 +428,17 @@ void TMainForm::CreateMenus()
     edit->addSeparator();
     edit->addAction(FSelectAllAction);
 
-    QMenu *view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
+    QMenu *view = menuBar()->addMenu(tr("视图(&V)"));
     view->addAction(FWindowLife->StayOnTopAction());
     view->addAction(FWindowTransparencyAction);
     view->addSeparator();
     view->addAction(FToggleTabBarDisplayModeAction);
     view->addSeparator();
-    QMenu *mode = view->addMenu(QStringLiteral("标签栏显示方式(&T)"));
+    QMenu *mode = view->addMenu(tr("标签栏显示方式(&T)"));
     mode->addAction(FHorzModeItem);
     mode->addAction(FVertModeItem);
 
-    QMenu *page = menuBar()->addMenu(QStringLiteral("页面(&P)"));
+    QMenu *page = menuBar()->addMenu(tr("页面(&P)"));
     page->addAction(FNewPageAction);
     page->addAction(FDeletePageAction);
     page->addSeparator();
@@ -446,22 +446,22 @@ void TMainForm::CreateMenus()
     page->addSeparator();
     page->addAction(FTogglePageReadOnlyAction);
     page->addSeparator();
-    QMenu *move = page->addMenu(QStringLiteral("移动(&M)"));
+    QMenu *move = page->addMenu(tr("移动(&M)"));
     move->addAction(FMoveToFirstPageAction);
     move->addAction(FMoveToLastPageAction);
     move->addSeparator();
     move->addAction(FMoveToPrevPageAction);
     move->addAction(FMoveToNextPageAction);
 
-    QMenu *format = menuBar()->addMenu(QStringLiteral("格式(&O)"));
+    QMenu *format = menuBar()->addMenu(tr("格式(&O)"));
     format->addAction(FWordWrapAction);
     format->addAction(FShowLineNumbersAction);
     FAppearance->AddToFormatMenu(format);
 
-    FInsertions->BuildInsertMenu(menuBar()->addMenu(QStringLiteral("插入(&I)")));
+    FInsertions->BuildInsertMenu(menuBar()->addMenu(tr("插入(&I)")));
 
-    QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
-    QMenu *textMenu = tools->addMenu(QStringLiteral("文本处理(&P)"));
+    QMenu *tools = menuBar()->addMenu(tr("工具(&T)"));
+    QMenu *textMenu = tools->addMenu(tr("文本处理(&P)"));
     FTextProcessing->BuildMenus(textMenu, FMemoPopTextMenu);
     tools->addSeparator();
     tools->addAction(FClipboardCollector->ClipStackShowAction());
@@ -469,7 +469,7 @@ void TMainForm::CreateMenus()
     tools->addSeparator();
     tools->addAction(FConfigAction);
 
-    FHelpMenu->AddToMenu(menuBar()->addMenu(QStringLiteral("帮助(&H)")));
+    FHelpMenu->AddToMenu(menuBar()->addMenu(tr("帮助(&H)")));
 
     for (QMenu *menu : {edit, page})
         connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
@@ -561,7 +561,7 @@ bool TMainForm::SavePagesFirst()
         FPages->SavePages();
         return true;
     } catch (const EJotterlyException &e) {
-        ShowError(QStringLiteral("自动保存失败：") + e.Message());
+        ShowError(tr("自动保存失败：") + e.Message());
         return false;
     }
 }
@@ -683,7 +683,7 @@ void TMainForm::SaveTimerTimer()
         // The save is tried again every second all the same.
         failed = true;
         if (FSaveErrorNotice.ShouldShow()) {
-            ShowError(QStringLiteral("自动保存失败：") + e.Message());
+            ShowError(tr("自动保存失败：") + e.Message());
             FSaveErrorNotice.Dismissed();
         }
     }
@@ -717,8 +717,8 @@ void TMainForm::DeletePageActionExecute()
     const bool toRecycle = unreadable || (!(QApplication::keyboardModifiers() & Qt::ShiftModifier) && hasText);
     if (hasText) {
         const QString title = FPages->PageTitle(current);
-        const QString question = toRecycle ? QStringLiteral("确实将页面 “%1” 移到回收站吗？").arg(title)
-                                           : QStringLiteral("确实永久删除页面 “%1” 吗？此操作不可恢复。").arg(title);
+        const QString question = toRecycle ? tr("确实将页面 “%1” 移到回收站吗？").arg(title)
+                                           : tr("确实永久删除页面 “%1” 吗？此操作不可恢复。").arg(title);
         if (ShowMsgBox(this, question, mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
             return;
     }
@@ -734,7 +734,7 @@ void TMainForm::ChgPageTitleActionExecute()
     if (current < 0)
         return;
     QString title = FPages->PageTitle(current);
-    if (InputTextDialog(this, QStringLiteral("修改页面标题"), QStringLiteral("标题:"), false, false, title))
+    if (InputTextDialog(this, tr("修改页面标题"), tr("标题:"), false, false, title))
         FPages->RenamePage(current, title);
 }
 
@@ -830,10 +830,10 @@ void TMainForm::ApplyTabBarDisplayMode()
 {
     const bool vertical = AppConfig->TabBarDisplayMode() == tbdVertical;
     FPages->SetVertical(vertical, AppConfig->VertTabBarWidth());
-    FMoveToFirstPageAction->setText(vertical ? QStringLiteral("移至最顶部(&F)") : QStringLiteral("移至最左侧(&F)"));
-    FMoveToLastPageAction->setText(vertical ? QStringLiteral("移至最底部(&A)") : QStringLiteral("移至最右侧(&A)"));
-    FMoveToPrevPageAction->setText(vertical ? QStringLiteral("向上移动(&U)") : QStringLiteral("向左移动(&L)"));
-    FMoveToNextPageAction->setText(vertical ? QStringLiteral("向下移动(&D)") : QStringLiteral("向右移动(&R)"));
+    FMoveToFirstPageAction->setText(vertical ? tr("移至最顶部(&F)") : tr("移至最左侧(&F)"));
+    FMoveToLastPageAction->setText(vertical ? tr("移至最底部(&A)") : tr("移至最右侧(&A)"));
+    FMoveToPrevPageAction->setText(vertical ? tr("向上移动(&U)") : tr("向左移动(&L)"));
+    FMoveToNextPageAction->setText(vertical ? tr("向下移动(&D)") : tr("向右移动(&R)"));
     FHorzModeItem->setChecked(!vertical);
     FVertModeItem->setChecked(vertical);
 }

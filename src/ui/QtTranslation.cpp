@@ -1,19 +1,14 @@
 #include "QtTranslation.h"
 
+#include "Translation.h"
+
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 void InstallQtTranslation()
 {
     static bool installed = false;
     if (installed || !QCoreApplication::instance())
         return;
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return;
-    }
-    QCoreApplication::installTranslator(translator);
+    InstallTranslations(InstalledLanguage());
     installed = true;
 }

@@ -26,6 +26,8 @@ private slots:
     void unsavedTextSurvivesFullDiskAtSignal();
     void failedStartEndsAfterItsBox_data();
     void failedStartEndsAfterItsBox();
+    void startSpeaksTheChosenLanguage_data();
+    void startSpeaksTheChosenLanguage();
     void parentlessWindowsWearTheProgramIcon();
     void leftOverFilesRemovedAtStart();
     void secondSessionKeepsOff();
@@ -257,6 +259,40 @@ void TestStartup::failedStartEndsAfterItsBox()
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), signal ? 0 : 1);
     QCOMPARE(ReadBytes(run.FilePath("Data")), blocker);
+}
+
+void TestStartup::startSpeaksTheChosenLanguage_data()
+{
+    QTest::addColumn<QString>("setting");    // "Language" in "Config.ini"
+    QTest::addColumn<QString>("lang");       // the desktop's LANG
+    QTest::addColumn<QString>("languages");  // and LANGUAGE
+    QTest::addColumn<QString>("boxTitle");
+    QTest::newRow("English chosen, C locale") << "en" << "C.UTF-8" << "" << "^Error$";
+    QTest::newRow("English desktop") << "" << "en_US.UTF-8" << "" << "^Error$";
+    QTest::newRow("English desktop languages") << "" << "C.UTF-8" << "en_GB:en" << "^Error$";
+    QTest::newRow("untranslated desktop language") << "" << "de_DE.UTF-8" << "" << "^Error$";
+    // This machine's C library knows only the C locales: the desktop's
+    // languages say English, so that the Chinese title stays readable.
+    QTest::newRow("Chinese chosen, English desktop") << "zh_CN" << "C.UTF-8" << "en_US:en" << "^错误$";
+    QTest::newRow("C locale keeps the Chinese texts") << "" << "C.UTF-8" << "" << "^错误$";
+}
+
+// The start's first box already speaks the language of the setting, or of
+// the desktop when the setting leaves it open.
+void TestStartup::startSpeaksTheChosenLanguage()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, lang);
+    QFETCH(QString, languages);
+    QFETCH(QString, boxTitle);
+    TProgramRunner run;
+    if (!setting.isEmpty())
+        QVERIFY(WriteBytes(run.FilePath("Config.ini"), "[Config]\r\nLanguage=" + setting.toLatin1() + "\r\n"));
+    QVERIFY(WriteBytes(run.FilePath("Data"), "a file where the page directory should be"));
+    QProcess *p = run.Start({}, {{"LANG", lang}, {"LANGUAGE", languages}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), boxTitle), 1, 10000);
+    QVERIFY(TProgramRunner::PressKey(p->processId(), boxTitle, "Return"));
+    QVERIFY(p->waitForFinished(10000));
 }
 
 // The desktop shows the program's icon in the title bar and taskbar entry of

@@ -54,6 +54,7 @@ QStringList ExpectedFiles()
         QStringLiteral("share/doc/jotterly/changelog.gz"),
         QStringLiteral("share/doc/jotterly/copyright"),
         QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(AppId()),
+        QStringLiteral("share/jotterly/Readme.en.txt"),
         QStringLiteral("share/jotterly/Readme.txt"),
         QStringLiteral("share/man/man1/jotterly-cli.1.gz"),
         QStringLiteral("share/man/man1/jotterly.1.gz"),

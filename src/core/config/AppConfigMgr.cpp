@@ -190,6 +190,7 @@ const std::vector<TSettingKey> &TAppConfigMgr::SettingKeys()
         StringKey("UpgradeEndpoint", &C::FUpgradeEndpoint, DefaultUpgradeEndpoint),
         StringKey("UpgradeCheckSumSalt", &C::FUpgradeCheckSumSalt, DefaultUpgradeCheckSumSalt),
         StringKey("UpgradePublicKey", &C::FUpgradePublicKey, QString()),
+        StringKey("Language", &C::FLanguage, QString()),
     };
     return keys;
 }

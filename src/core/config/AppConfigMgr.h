@@ -148,6 +148,10 @@ public:
     // Base64 Ed25519 key that packages must be signed with; empty: none.
     QString UpgradePublicKey() const { return FUpgradePublicKey; }
     void SetUpgradePublicKey(const QString &v) { FUpgradePublicKey = v; }
+    // The language of the texts: "" follows the system, "zh_CN", "en"
+    // (ChooseLanguage); read at start.
+    QString Language() const { return FLanguage; }
+    void SetLanguage(const QString &v) { FLanguage = v; }
 
     static const QString SectionName;
     static const QString DefaultClipStackPageTitle;
@@ -209,6 +213,7 @@ private:
     QString FUpgradeEndpoint;
     QString FUpgradeCheckSumSalt;
     QString FUpgradePublicKey;
+    QString FLanguage;
 };
 
 // The settings of the running program: set by the application while its

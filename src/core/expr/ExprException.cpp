@@ -1,6 +1,8 @@
 #include "ExprException.h"
 
+#include <QCoreApplication>
+
 void RaiseExprError(int errorCode, const QString &detail)
 {
-    throw EExprException(errorCode, QStringLiteral("表达式错误: %1").arg(detail));
+    throw EExprException(errorCode, QCoreApplication::translate("Expression", "表达式错误: %1").arg(detail));
 }

@@ -2,6 +2,7 @@
 
 #include "ExprException.h"
 
+#include <QCoreApplication>
 #include <QDate>
 
 #include <cmath>
@@ -16,7 +17,7 @@ constexpr int MaxFormattedLength = 16777216;
 
 [[noreturn]] void FormatError(const QString &pattern)
 {
-    throw EExprPlatformError(QStringLiteral("格式“%1”无效或与参数不兼容。").arg(pattern));
+    throw EExprPlatformError(QCoreApplication::translate("Expression", "格式“%1”无效或与参数不兼容。").arg(pattern));
 }
 
 QString Pad2(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
@@ -110,7 +111,7 @@ QString FloatToGeneral(double value, int precision, const QString &decimalSepara
 TExprDateTimeParts DecodeExprDateTime(double value)
 {
     if (!std::isfinite(value) || value < double(MinDay) - 1 || value > double(MaxDay) + 1)
-        throw EExprPlatformError(QStringLiteral("日期时间值超出范围。"));
+        throw EExprPlatformError(QCoreApplication::translate("Expression", "日期时间值超出范围。"));
     qint64 days = qint64(std::trunc(value));
     qint64 ms = qint64(std::llround(std::fabs(value - double(days)) * 86400000.0));
     if (ms >= 86400000) {
@@ -118,7 +119,7 @@ TExprDateTimeParts DecodeExprDateTime(double value)
         ++days;
     }
     if (days < MinDay || days > MaxDay)
-        throw EExprPlatformError(QStringLiteral("日期时间值超出范围。"));
+        throw EExprPlatformError(QCoreApplication::translate("Expression", "日期时间值超出范围。"));
     const QDate date = QDate::fromJulianDay(days + JulianDayOfZero);
     TExprDateTimeParts p;
     p.Year = date.year();
@@ -263,7 +264,7 @@ QString FormatDateTimeImpl(const QString &pattern, const TExprDateTimeParts &p, 
             ++i;
         }
         if (out.size() > MaxFormattedLength)
-            throw EExprPlatformError(QStringLiteral("格式化结果过长。"));
+            throw EExprPlatformError(QCoreApplication::translate("Expression", "格式化结果过长。"));
     }
     return out;
 }
@@ -437,7 +438,7 @@ QString ExprFormat(const QString &pattern, const std::vector<TExprFormatArg> &ar
         }
         out += text;
         if (out.size() > MaxFormattedLength)
-            throw EExprPlatformError(QStringLiteral("格式化结果过长。"));
+            throw EExprPlatformError(QCoreApplication::translate("Expression", "格式化结果过长。"));
     }
     return out;
 }

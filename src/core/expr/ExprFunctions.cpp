@@ -6,6 +6,7 @@
 #include "ExprNode.h"
 #include "ExprParser.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QUuid>
 
@@ -43,12 +44,12 @@ double RandomDouble()
 
 [[noreturn]] void TypeMismatch()
 {
-    RaiseExprError(ecTypeMismatch, QStringLiteral("类型不匹配。"));
+    RaiseExprError(ecTypeMismatch, QCoreApplication::translate("Expression", "类型不匹配。"));
 }
 
 [[noreturn]] void ArgumentCount()
 {
-    RaiseExprError(ecArgumentCount, QStringLiteral("函数参数个数错误。"));
+    RaiseExprError(ecArgumentCount, QCoreApplication::translate("Expression", "函数参数个数错误。"));
 }
 
 bool IsBlank(QChar c) { return c.unicode() <= 32; }

@@ -4,6 +4,7 @@
 #include "ExprFormat.h"
 #include "ExprFunctions.h"
 
+#include <QCoreApplication>
 #include <QDate>
 
 #include <cmath>
@@ -15,15 +16,15 @@ namespace ExprNodeUtils {
 
 void RaiseDomainError()
 {
-    RaiseExprError(ecMath, QStringLiteral("数学运算参数超出定义域。"));
+    RaiseExprError(ecMath, QCoreApplication::translate("Expression", "数学运算参数超出定义域。"));
 }
 
 void CheckFiniteResult(double result, bool inputsFinite)
 {
     if (std::isnan(result))
-        throw EExprPlatformError(QStringLiteral("无效的浮点运算。"));
+        throw EExprPlatformError(QCoreApplication::translate("Expression", "无效的浮点运算。"));
     if (std::isinf(result) && inputsFinite)
-        throw EExprPlatformError(QStringLiteral("浮点运算溢出。"));
+        throw EExprPlatformError(QCoreApplication::translate("Expression", "浮点运算溢出。"));
 }
 
 QString FloatToGeneralText(double value)
@@ -278,7 +279,7 @@ double TExprNode::GetDateTimeValue() const
     if (FDataType == dtString) {
         double v;
         if (!ParseInvariantDateTime(FString, v))
-            throw EExprPlatformError(QStringLiteral("“%1”不是有效的日期时间。").arg(FString));
+            throw EExprPlatformError(QCoreApplication::translate("Expression", "“%1”不是有效的日期时间。").arg(FString));
         return v;
     }
     return 0;
@@ -575,7 +576,7 @@ void TExprNode::EvaluateOperator(TExprNode *resultNode, TExprOperator op, TExprN
     case eoMod:
         if (lt == dtInteger && rt == dtInteger) {
             if (r->FInteger == 0)
-                RaiseExprError(ecMath, QStringLiteral("除数不能为零。"));
+                RaiseExprError(ecMath, QCoreApplication::translate("Expression", "除数不能为零。"));
             // The smallest integer divided by -1 overflows; its remainder is 0.
             const qint64 v = r->FInteger == -1 ? 0 : l->FInteger % r->FInteger;
             resultNode->SetNumbericValue(dtInteger, v);
@@ -585,7 +586,7 @@ void TExprNode::EvaluateOperator(TExprNode *resultNode, TExprOperator op, TExprN
     default:
         break;
     }
-    RaiseExprError(ecTypeMismatch, QStringLiteral("类型不匹配。"));
+    RaiseExprError(ecTypeMismatch, QCoreApplication::translate("Expression", "类型不匹配。"));
 }
 
 void TExprNodes::ChargeText(qint64 length)

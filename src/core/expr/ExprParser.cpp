@@ -9,11 +9,13 @@
 #include <limits>
 #include <vector>
 
+#include <QCoreApplication>
+
 namespace {
 
 [[noreturn]] void TypeMismatch()
 {
-    RaiseExprError(ecTypeMismatch, QStringLiteral("类型不匹配。"));
+    RaiseExprError(ecTypeMismatch, QCoreApplication::translate("Expression", "类型不匹配。"));
 }
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -102,7 +104,7 @@ bool TExprParser::ParseSource()
     SetFailBound(FScanner.TokenStart());
     if (FTrial)
         return false;
-    RaiseExprError(ecTrailingText, QStringLiteral("表达式的末尾语法错误。"));
+    RaiseExprError(ecTrailingText, QCoreApplication::translate("Expression", "表达式的末尾语法错误。"));
 }
 
 TExprNode *TExprParser::ParseExpression()
@@ -319,7 +321,7 @@ TExprNode *TExprParser::ParseFactor()
         else if (name.size() > 5 && name.startsWith(QLatin1String("False"), Qt::CaseInsensitive))
             bound += 5;
         SetFailBound(bound);
-        RaiseExprError(ecSyntax, QStringLiteral("此处 %1 有语法错误。").arg(FScanner.GetTokenDisplayStr()));
+        RaiseExprError(ecSyntax, QCoreApplication::translate("Expression", "此处 %1 有语法错误。").arg(FScanner.GetTokenDisplayStr()));
     }
     case etNumber:
         node = ReadNumberLiteral();
@@ -332,7 +334,7 @@ TExprNode *TExprParser::ParseFactor()
     case etLParen: {
         // Nesting is bounded so that no text can exhaust the stack.
         if (FDepth >= MaxNestingDepth)
-            SyntaxError(ecSyntax, QStringLiteral("此处 %1 有语法错误。"));
+            SyntaxError(ecSyntax, QCoreApplication::translate("Expression", "此处 %1 有语法错误。"));
         TRestore<int> depth(FDepth, FDepth + 1);
         FOpenStarts.push_back(FScanner.TokenStart());
         FScanner.GetNextToken();
@@ -341,12 +343,12 @@ TExprNode *TExprParser::ParseFactor()
             node = ParseExpression();
         }
         if (FScanner.Token() != etRParen)
-            SyntaxError(ecExpectedRParen, QStringLiteral("此处 \"%1\" 应为 ')'。"));
+            SyntaxError(ecExpectedRParen, QCoreApplication::translate("Expression", "此处 \"%1\" 应为 ')'。"));
         FOpenStarts.pop_back();
         break;
     }
     default:
-        SyntaxError(ecSyntax, QStringLiteral("此处 %1 有语法错误。"));
+        SyntaxError(ecSyntax, QCoreApplication::translate("Expression", "此处 %1 有语法错误。"));
     }
     FScanner.GetNextToken();
     return node;
@@ -355,12 +357,12 @@ TExprNode *TExprParser::ParseFactor()
 TExprNode *TExprParser::ParseFunctionCall()
 {
     if (FDepth >= MaxNestingDepth)
-        SyntaxError(ecSyntax, QStringLiteral("此处 %1 有语法错误。"));
+        SyntaxError(ecSyntax, QCoreApplication::translate("Expression", "此处 %1 有语法错误。"));
     TRestore<int> depth(FDepth, FDepth + 1);
     const QString name = FScanner.TokenString();
     FScanner.GetNextToken();
     if (FScanner.Token() != etLParen)
-        SyntaxError(ecExpectedLParen, QStringLiteral("此处 \"%1\" 应为 '('。"));
+        SyntaxError(ecExpectedLParen, QCoreApplication::translate("Expression", "此处 \"%1\" 应为 '('。"));
     // The call counts as open from its parenthesis: a text cut inside the
     // name is a name, not a call.
     FOpenStarts.push_back(FScanner.TokenStart());
@@ -372,13 +374,13 @@ TExprNode *TExprParser::ParseFunctionCall()
         do {
             node->FArgs.push_back(ParseExpression());
             if (FScanner.Token() != etComma && FScanner.Token() != etRParen)
-                SyntaxError(ecExpectedRParenOrComma, QStringLiteral("此处 \"%1\" 应为 ')' 或 ','。"));
+                SyntaxError(ecExpectedRParenOrComma, QCoreApplication::translate("Expression", "此处 \"%1\" 应为 ')' 或 ','。"));
             if (FScanner.Token() == etComma)
                 FScanner.GetNextToken();
         } while (FScanner.Token() != etRParen && FScanner.Token() != etEnd);
         // A list cut off by the end of the text is not a call.
         if (FScanner.Token() == etEnd)
-            SyntaxError(ecExpectedRParenOrComma, QStringLiteral("此处 \"%1\" 应为 ')' 或 ','。"));
+            SyntaxError(ecExpectedRParenOrComma, QCoreApplication::translate("Expression", "此处 \"%1\" 应为 ')' 或 ','。"));
     }
     FOpenStarts.pop_back();
     SetFailBound(FScanner.TokenEnd() - 1);

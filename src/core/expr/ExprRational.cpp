@@ -6,14 +6,16 @@
 #include <cstring>
 #include <limits>
 
+#include <QCoreApplication>
+
 namespace ExprNumberMessages {
-const QString DigitLimit = QStringLiteral("十进制运算超过 1024 位精度限制。");
-const QString ExponentRange = QStringLiteral("十进制指数超出范围。");
-const QString InvalidDigits = QStringLiteral("无效的十进制数字。");
-const QString NotFinite = QStringLiteral("非有限数不能转换为精确分数。");
-const QString RoundPlaces = QStringLiteral("舍入位数超过十进制精度限制。");
-const QString OutputPrecision = QStringLiteral("无效的输出精度。");
-const QString DivisionByZero = QStringLiteral("除数不能为零。");
+const QString DigitLimit = QStringLiteral(QT_TRANSLATE_NOOP("Expression", "十进制运算超过 1024 位精度限制。"));
+const QString ExponentRange = QStringLiteral(QT_TRANSLATE_NOOP("Expression", "十进制指数超出范围。"));
+const QString InvalidDigits = QStringLiteral(QT_TRANSLATE_NOOP("Expression", "无效的十进制数字。"));
+const QString NotFinite = QStringLiteral(QT_TRANSLATE_NOOP("Expression", "非有限数不能转换为精确分数。"));
+const QString RoundPlaces = QStringLiteral(QT_TRANSLATE_NOOP("Expression", "舍入位数超过十进制精度限制。"));
+const QString OutputPrecision = QStringLiteral(QT_TRANSLATE_NOOP("Expression", "无效的输出精度。"));
+const QString DivisionByZero = QStringLiteral(QT_TRANSLATE_NOOP("Expression", "除数不能为零。"));
 } // namespace ExprNumberMessages
 
 using namespace ExprNumberMessages;
@@ -31,7 +33,7 @@ constexpr uint32_t Pow10Small[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1
 
 [[noreturn]] void Fail(const QString &message)
 {
-    throw EExprNumberError(message);
+    throw EExprNumberError(QCoreApplication::translate("Expression", message.toUtf8().constData()));
 }
 
 void Trim(Limbs &a)

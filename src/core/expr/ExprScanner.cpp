@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+
 namespace {
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -249,7 +251,7 @@ int TExprScanner::ScanToken(int position, TExprToken &token, QString &tokenText)
     QString shown(FSourceText[position]);
     if (c.isHighSurrogate() && position + 1 < FEnd && FSourceText[position + 1].isLowSurrogate())
         shown += FSourceText[position + 1];
-    RaiseExprError(ecBadCharacter, QStringLiteral("表达式中出现不正确的字符 '%1'。").arg(shown));
+    RaiseExprError(ecBadCharacter, QCoreApplication::translate("Expression", "表达式中出现不正确的字符 '%1'。").arg(shown));
 }
 
 int TExprScanner::ScanString(int position, QString &tokenText) const
@@ -263,12 +265,12 @@ int TExprScanner::ScanString(int position, QString &tokenText) const
     const QStringView source = QStringView(FSourceText).first(FEnd);
     for (;;) {
         if (i >= FEnd)
-            RaiseExprError(ecUnterminatedString, QStringLiteral("字符串缺少终结符。"));
+            RaiseExprError(ecUnterminatedString, QCoreApplication::translate("Expression", "字符串缺少终结符。"));
         const int next = int(source.indexOf(quote, i));
         const int stop = next < 0 ? FEnd : next;
         tokenText += source.mid(i, stop - i);
         if (stop >= FEnd)
-            RaiseExprError(ecUnterminatedString, QStringLiteral("字符串缺少终结符。"));
+            RaiseExprError(ecUnterminatedString, QCoreApplication::translate("Expression", "字符串缺少终结符。"));
         if (stop + 1 < FEnd && FSourceText[stop + 1] == quote) {
             FErrorReach = stop + 1;
             tokenText += quote;
@@ -285,7 +287,7 @@ int TExprScanner::ScanNumber(int position, QString &tokenText) const
     tokenText = FText.mid(position, end - position);
     FErrorReach = end - 1;
     if (!IsNumberText(tokenText))
-        RaiseExprError(ecBadNumber, QStringLiteral("数字格式不正确：\"%1\"。").arg(FSourceText.mid(position, end - position)));
+        RaiseExprError(ecBadNumber, QCoreApplication::translate("Expression", "数字格式不正确：\"%1\"。").arg(FSourceText.mid(position, end - position)));
     return end;
 }
 
@@ -341,7 +343,7 @@ bool TExprScanner::TryExtendThousandsLiteral(QString &literal)
     plain.remove(QLatin1Char(','));
     FErrorReach = p - 1;
     if (!IsNumberText(plain))
-        RaiseExprError(ecBadNumber, QStringLiteral("数字格式不正确：\"%1\"。").arg(withCommas));
+        RaiseExprError(ecBadNumber, QCoreApplication::translate("Expression", "数字格式不正确：\"%1\"。").arg(withCommas));
     FSourcePtr = p;
     literal = plain;
     return true;

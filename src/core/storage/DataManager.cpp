@@ -6,6 +6,7 @@
 #include "PageOrder.h"
 #include "RecycleManager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -32,13 +33,13 @@ bool ReadTextFile(const QString &fileName, QString &text, QString *error = nullp
         return false;
     if (!DecodeTextExact(bytes, text)) {
         if (error)
-            *error = QStringLiteral("文件内容不是能无损读取的文本，已保持原样 (%1)").arg(fileName);
+            *error = QCoreApplication::translate("Pages", "文件内容不是能无损读取的文本，已保持原样 (%1)").arg(fileName);
         return false;
     }
     if (IsLinkToForeignText(fileName, text)) {
         text.clear();
         if (error)
-            *error = QStringLiteral("文件是指向其他文件的链接，其内容不是页面格式，已保持原样 (%1)").arg(fileName);
+            *error = QCoreApplication::translate("Pages", "文件是指向其他文件的链接，其内容不是页面格式，已保持原样 (%1)").arg(fileName);
         return false;
     }
     return true;
@@ -249,7 +250,7 @@ void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
             recycled = true;
         }
         if (!recycled)
-            throw EJotterlyException(QStringLiteral("移动页面到回收站失败"));
+            throw EJotterlyException(QCoreApplication::translate("Pages", "移动页面到回收站失败"));
     } else if (QFileInfo::exists(fileName)) {
         // Park the file under a free name first, so that a failed
         // renumbering can put it back.
@@ -257,7 +258,7 @@ void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
         for (int n = 1; QFileInfo::exists(parked) || QFileInfo(parked).isSymLink(); ++n)
             parked = fileName + QStringLiteral(".deleting") + QString::number(n);
         if (!RenameFile(fileName, parked))
-            throw EJotterlyException(QStringLiteral("删除页面文件失败：%1").arg(fileName));
+            throw EJotterlyException(QCoreApplication::translate("Pages", "删除页面文件失败：%1").arg(fileName));
     }
     FFileNames.removeAt(pageIndex);
     try {
@@ -415,7 +416,7 @@ int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, T
         if (IsPageFormat(text))
             ParsePageText(text, title, pageText, readOnly);
         const QString content =
-            PageFileText(index, TitleLine(title + QStringLiteral(" (外部修改)")), readOnly, pageText);
+            PageFileText(index, TitleLine(title + QCoreApplication::translate("Pages", " (外部修改)")), readOnly, pageText);
         try {
             WritePageFile(kept, EncodeUtf16LEWithBom(content));
         } catch (const EOSError &e) {

@@ -4,6 +4,7 @@
 #include "FileIO.h"
 #include "config/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString UnnamedPageStem = QStringLiteral("未命名页面");
+const char *const UnnamedPageStem = QT_TRANSLATE_NOOP("Pages", "未命名页面");
 constexpr int MaxStemChars = 180;
 // A name may take 255 bytes; the stem leaves room for a "_" in front and a
 // number and ".txt" behind it.
@@ -89,7 +90,7 @@ QString SanitizeFileName(const QString &title)
     while (!name.isEmpty() && (name.endsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char('.'))))
         name.chop(1);
     if (name.isEmpty())
-        return UnnamedPageStem;
+        return QCoreApplication::translate("Pages", UnnamedPageStem);
     if (isReservedDeviceName(name))
         name.prepend(QLatin1Char('_'));
     return name;

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "FileIO.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -215,7 +216,7 @@ QString ReadImportFile(const QString &fileName, qint64 probeLimit)
     if (S_ISDIR(st.st_mode))
         throw EOSError::FromErrno(EISDIR, fileName);
     if (!S_ISREG(st.st_mode))
-        throw EOSError(QStringLiteral("不是普通文件 (%1)").arg(fileName));
+        throw EOSError(QCoreApplication::translate("Pages", "不是普通文件 (%1)").arg(fileName));
 
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(st.st_size));

@@ -5,6 +5,7 @@
 #include "FileIO.h"
 #include "PageFormat.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,7 @@ QStringList TPageRescue::DefaultBases()
 
 QString TPageRescue::RestoredTitle(const QString &title)
 {
-    return QStringLiteral("恢复的页面：") + title;
+    return QCoreApplication::translate("Pages", "恢复的页面：") + title;
 }
 
 QString TPageRescue::FolderIn(const QString &base) const

@@ -3,6 +3,7 @@
 #include "FileIO.h"
 #include "config/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 QStringList RemoveLeftOverFiles(const QString &appDir)
@@ -29,7 +30,7 @@ QString MovedDataNotice(const QString &programDir, const QString &appDir)
     if (ListTextFiles(oldPages).isEmpty())
         return QString();
     const QString newPages = QDir::toNativeSeparators(IncludeTrailingSeparator(app) + QStringLiteral("Data"));
-    return QStringLiteral("程序所在的目录不能写入，页面现在保存在：\n%1\n\n"
+    return QCoreApplication::translate("Pages", "程序所在的目录不能写入，页面现在保存在：\n%1\n\n"
                           "程序目录中原有的页面没有显示，也没有任何改动，仍在：\n%2")
         .arg(newPages, oldPages);
 }

@@ -4,6 +4,8 @@
 #include "config/SysUtils.h"
 #include "expr/ExprParser.h"
 
+#include <QCoreApplication>
+
 QString EvaluateInsertText(const QString &expr, const TClock *clock)
 {
     try {
@@ -27,7 +29,10 @@ QString SnippetLabel(const QString &item)
 
 QString ReminderTemplateLine(const QDateTime &now)
 {
+    // The marker in the program's language: both markers are read in every
+    // language.
     return QStringLiteral("%1 %2 %3\r\n")
-        .arg(QStringLiteral("@提醒"), now.addSecs(600).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-             QStringLiteral("提醒事项"));
+        .arg(QCoreApplication::translate("InsertText", "@提醒"),
+             now.addSecs(600).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+             QCoreApplication::translate("InsertText", "提醒事项"));
 }

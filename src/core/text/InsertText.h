@@ -17,5 +17,6 @@ QString EvaluateInsertText(const QString &expr, const TClock *clock = nullptr);
 QString SnippetLabel(const QString &item);
 
 // A reminder line due ten minutes after now:
-// "@提醒 yyyy-mm-dd hh:nn 提醒事项" and CR LF.
+// "@提醒 yyyy-mm-dd hh:nn 提醒事项" and CR LF ("@remind … Reminder" in
+// English).
 QString ReminderTemplateLine(const QDateTime &now);

@@ -7,6 +7,7 @@
 #include "TextProcessError.h"
 #include "WidthConverter.h"
 
+#include <QCoreApplication>
 #include <QStringEncoder>
 
 #include <openssl/evp.h>
@@ -188,7 +189,7 @@ public:
     explicit TDigest(int index) : FContext(EVP_MD_CTX_new())
     {
         if (!FContext || EVP_DigestInit_ex(FContext, DigestOf(index), nullptr) != 1)
-            throw ETextProcessError(QStringLiteral("无法计算摘要"));
+            throw ETextProcessError(QCoreApplication::translate("TextProcessing", "无法计算摘要"));
     }
     ~TDigest() { EVP_MD_CTX_free(FContext); }
     TDigest(const TDigest &) = delete;
@@ -197,14 +198,14 @@ public:
     void Add(const char *data, qsizetype size)
     {
         if (EVP_DigestUpdate(FContext, data, size_t(size)) != 1)
-            throw ETextProcessError(QStringLiteral("无法计算摘要"));
+            throw ETextProcessError(QCoreApplication::translate("TextProcessing", "无法计算摘要"));
     }
     QByteArray HexResult()
     {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int size = 0;
         if (EVP_DigestFinal_ex(FContext, digest, &size) != 1)
-            throw ETextProcessError(QStringLiteral("无法计算摘要"));
+            throw ETextProcessError(QCoreApplication::translate("TextProcessing", "无法计算摘要"));
         return QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex();
     }
 
@@ -307,7 +308,7 @@ QString ProcessText(const QString &text, int index, const QLocale &collationLoca
     try {
         return Transform(text, index, collationLocale);
     } catch (const std::bad_alloc &) {
-        throw ETextProcessError(QStringLiteral("内存不足"));
+        throw ETextProcessError(QCoreApplication::translate("TextProcessing", "内存不足"));
     }
 }
 

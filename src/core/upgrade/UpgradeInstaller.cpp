@@ -5,6 +5,7 @@
 #include "PackageVerifier.h"
 #include "storage/FileIO.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,14 +21,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const QString TUpgradeInstaller::BusyMessage = QStringLiteral("升级程序正忙，请稍后再试。");
-const QString TUpgradeInstaller::CancelledMessage = QStringLiteral("升级已取消。");
-const QString TUpgradeInstaller::DownloadFailedMessage = QStringLiteral("下载升级包失败。");
-const QString TUpgradeInstaller::VerifyFailedMessage = QStringLiteral("升级包校验失败。");
-const QString TUpgradeInstaller::ExtractFailedMessage = QStringLiteral("无法解压升级包。");
-const QString TUpgradeInstaller::NoMainProgramMessage = QStringLiteral("升级包中没有找到主程序。");
+const QString TUpgradeInstaller::BusyMessage =
+    QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "升级程序正忙，请稍后再试。"));
+const QString TUpgradeInstaller::CancelledMessage =
+    QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "升级已取消。"));
+const QString TUpgradeInstaller::DownloadFailedMessage =
+    QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "下载升级包失败。"));
+const QString TUpgradeInstaller::VerifyFailedMessage =
+    QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "升级包校验失败。"));
+const QString TUpgradeInstaller::ExtractFailedMessage =
+    QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "无法解压升级包。"));
+const QString TUpgradeInstaller::NoMainProgramMessage =
+    QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "升级包中没有找到主程序。"));
 const QString TUpgradeInstaller::CopyFailedMessage =
-    QStringLiteral("复制升级文件失败，请检查程序目录的写入权限。");
+    QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "复制升级文件失败，请检查程序目录的写入权限。"));
+
+QString TUpgradeInstaller::Translated(const QString &message)
+{
+    return QCoreApplication::translate("TUpgradeInstaller", message.toUtf8().constData());
+}
 
 namespace {
 
@@ -207,7 +219,7 @@ bool TUpgradeInstaller::Run(QString &message)
         Install();
         ok = true;
     } catch (const EJotterlyException &e) {
-        message = e.Message();
+        message = Translated(e.Message());
     } catch (const std::exception &e) {
         message = QString::fromUtf8(e.what());
     }

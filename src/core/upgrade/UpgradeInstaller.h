@@ -47,6 +47,9 @@ public:
     // following symbolic links; a missing path is no error. Raises EOSError.
     static void RemoveTree(const QString &path);
 
+    // The messages below are source texts: Translated gives them in the
+    // installed language (any other text stays as it is).
+    static QString Translated(const QString &message);
     static const QString BusyMessage;
     static const QString CancelledMessage;
     static const QString DownloadFailedMessage;

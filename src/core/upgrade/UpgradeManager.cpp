@@ -168,7 +168,7 @@ void TUpgradeManager::DownloadAndInstall(const TUpgradeInfo &info, TUpgradeProgr
 {
     if (FBusy) {
         if (callback)
-            callback(false, TUpgradeInstaller::BusyMessage);
+            callback(false, TUpgradeInstaller::Translated(TUpgradeInstaller::BusyMessage));
         return;
     }
     FBusy = true;

@@ -133,7 +133,7 @@ bool TBusyWork::Run(QWidget *window, const QString &caption, bool cancellable, s
     QTimer progressTimer;
     progressTimer.setSingleShot(true);
     QObject::connect(&progressTimer, &QTimer::timeout, [&] {
-        progress = std::make_unique<QProgressDialog>(caption, cancellable ? QStringLiteral("取消") : QString(), 0, 0,
+        progress = std::make_unique<QProgressDialog>(caption, cancellable ? QCoreApplication::translate("TBusyWork", "取消") : QString(), 0, 0,
                                                      window);
         progress->setWindowTitle(window ? window->windowTitle() : QString());
         progress->setWindowModality(Qt::WindowModal);

@@ -24,13 +24,13 @@ QString THotKeyEdit::HotKeyDisplayText(TShortCut value)
 {
     value &= ~ModifierBits;
     if (value == 0)
-        return QStringLiteral("无");
+        return tr("无");
     const QKeyCombination key = ShortCutToKeyCombination(value);
     if (key.key() != Qt::Key_unknown)
         return QKeySequence(key).toString(QKeySequence::NativeText);
     // Keys Qt has no name for are shown by their own name.
     const TVirtualKey vk = VirtualKeyOfCode(value);
-    return vk != vkNone ? VirtualKeyName(vk) : QStringLiteral("无");
+    return vk != vkNone ? VirtualKeyName(vk) : tr("无");
 }
 
 void THotKeyEdit::SetHotKey(TShortCut value)

@@ -303,7 +303,7 @@ std::unique_ptr<QTextDocument> TPadMemo::LoadDocument(QWidget *window, const QSt
     };
     auto built = std::make_shared<TBuilt>();
     QThread *target = QThread::currentThread();
-    if (!TBusyWork::Run(window, QStringLiteral("正在打开页面…"), false,
+    if (!TBusyWork::Run(window, tr("正在打开页面…"), false,
                         [built, text, font, target] { built->Doc = BuildDocument(text, font, target).release(); }))
         return nullptr;
     std::unique_ptr<QTextDocument> doc(built->Doc);

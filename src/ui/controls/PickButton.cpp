@@ -12,8 +12,8 @@ TPickButton::TPickButton(TCustomPadTabSet *tabSet)
     : QWidget(tabSet), FTabSet(tabSet), FPickMenu(new QMenu(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setToolTip(QStringLiteral("标签列表"));
-    setAccessibleName(QStringLiteral("页面列表"));
+    setToolTip(tr("标签列表"));
+    setAccessibleName(tr("页面列表"));
 }
 
 void TPickButton::Popup()

@@ -9,7 +9,7 @@ TScrollButton::TScrollButton(TCustomPadTabSet *tabSet, TScrollBtnType buttonType
     : QWidget(tabSet), FTabSet(tabSet), FButtonType(buttonType)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleName(buttonType == sbtRight ? QStringLiteral("向右滚动") : QStringLiteral("向左滚动"));
+    setAccessibleName(buttonType == sbtRight ? tr("向右滚动") : tr("向左滚动"));
 }
 
 void TScrollButton::paintEvent(QPaintEvent *)

@@ -27,7 +27,7 @@ constexpr int TextLeft = 84;
 TAboutForm::TAboutForm(QWidget *owner)
     : TBaseForm(owner)
 {
-    setWindowTitle(QStringLiteral("关于 Jotterly"));
+    setWindowTitle(tr("关于 Jotterly"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
 
@@ -41,13 +41,13 @@ TAboutForm::TAboutForm(QWidget *owner)
     QPalette grey = VersionLabel->palette();
     grey.setColor(QPalette::WindowText, StyleColor(clGrayText));
     VersionLabel->setPalette(grey);
-    DescriptionLabel = new QLabel(QStringLiteral("常驻托盘的多页快速记事本，带计算器和提醒。"), this);
+    DescriptionLabel = new QLabel(tr("常驻托盘的多页快速记事本，带计算器和提醒。"), this);
 
-    WebSiteCaption = new QLabel(QStringLiteral("网站:"), this);
+    WebSiteCaption = new QLabel(tr("网站:"), this);
     WebSiteLink = new THyperLabel(this);
     WebSiteLink->SetCaption(WebSite);
     WebSiteLink->SetURL(WebSite);
-    EMailCaption = new QLabel(QStringLiteral("邮箱:"), this);
+    EMailCaption = new QLabel(tr("邮箱:"), this);
     EMailLink = new THyperLabel(this);
     EMailLink->SetCaption(EMail);
     EMailLink->SetURL(EMail);
@@ -62,15 +62,15 @@ TAboutForm::TAboutForm(QWidget *owner)
     });
     ColourLinks();
 
-    CopyrightLabel = new QLabel(QStringLiteral("© Jotterly 开发者。依照 GNU GPL 3.0 或更高版本发布。"), this);
+    CopyrightLabel = new QLabel(tr("© Jotterly 开发者。依照 GNU GPL 3.0 或更高版本发布。"), this);
     CopyrightLabel->setPalette(grey);
 
     Separator = new QFrame(this);
     Separator->setFrameShape(QFrame::HLine);
     Separator->setFrameShadow(QFrame::Sunken);
-    CheckUpgradeButton = new QPushButton(QStringLiteral("检查新版本"), this);
+    CheckUpgradeButton = new QPushButton(tr("检查新版本"), this);
     CheckUpgradeButton->setAutoDefault(false);
-    OkButton = new QPushButton(QStringLiteral("确定"), this);
+    OkButton = new QPushButton(tr("确定"), this);
     OkButton->setDefault(true);
     connect(CheckUpgradeButton, &QPushButton::clicked, this, [this] {
         FCheckUpgradeRequested = true;

@@ -95,20 +95,20 @@ private:
 TConfigForm::TConfigForm(QWidget *owner)
     : TBaseForm(owner), FPreviewWindow(owner ? owner->window() : nullptr)
 {
-    setWindowTitle(QStringLiteral("设置"));
+    setWindowTitle(tr("设置"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
 
     PageControl = new QTabWidget(this);
-    PageControl->addTab(CreateGeneralPage(), QStringLiteral("常规"));
-    PageControl->addTab(CreateClipboardPage(), QStringLiteral("剪贴板"));
-    PageControl->addTab(CreateHotKeyPage(), QStringLiteral("快捷键"));
-    PageControl->addTab(CreateInsertTextPage(), QStringLiteral("插入文本"));
-    PageControl->addTab(CreateUpgradePage(), QStringLiteral("软件升级"));
+    PageControl->addTab(CreateGeneralPage(), tr("常规"));
+    PageControl->addTab(CreateClipboardPage(), tr("剪贴板"));
+    PageControl->addTab(CreateHotKeyPage(), tr("快捷键"));
+    PageControl->addTab(CreateInsertTextPage(), tr("插入文本"));
+    PageControl->addTab(CreateUpgradePage(), tr("软件升级"));
 
-    OkButton = new QPushButton(QStringLiteral("确定"), this);
+    OkButton = new QPushButton(tr("确定"), this);
     OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("取消"), this);
+    CancelButton = new QPushButton(tr("取消"), this);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -159,26 +159,40 @@ QWidget *TConfigForm::CreateGeneralPage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
 
-    auto *general = new QGroupBox(QStringLiteral("常规选项"), page);
-    RunOnStartupCheckBox = new QCheckBox(QStringLiteral("系统启动时自动运行"), general);
-    MinOnCloseCheckBox = new QCheckBox(QStringLiteral("点击主窗口的关闭按钮时最小化"), general);
-    ScreenSnapCheckBox = new QCheckBox(QStringLiteral("主窗口吸附屏幕边缘"), general);
-    ThemeLabel = new QLabel(QStringLiteral("界面主题:"), general);
+    auto *general = new QGroupBox(tr("常规选项"), page);
+    RunOnStartupCheckBox = new QCheckBox(tr("系统启动时自动运行"), general);
+    MinOnCloseCheckBox = new QCheckBox(tr("点击主窗口的关闭按钮时最小化"), general);
+    ScreenSnapCheckBox = new QCheckBox(tr("主窗口吸附屏幕边缘"), general);
+    ThemeLabel = new QLabel(tr("界面主题:"), general);
     ThemeComboBox = new QComboBox(general);
-    ThemeComboBox->addItems({QStringLiteral("浅色"), QStringLiteral("深色"), QStringLiteral("跟随系统")});
+    ThemeComboBox->addItems({tr("浅色"), tr("深色"), tr("跟随系统")});
     ThemeLabel->setBuddy(ThemeComboBox);
     auto *themeRow = new QHBoxLayout;
     themeRow->addWidget(ThemeLabel);
     themeRow->addWidget(ThemeComboBox);
     themeRow->addStretch();
+    auto *languageLabel = new QLabel(tr("语言:"), general);
+    LanguageComboBox = new QComboBox(general);
+    LanguageComboBox->setObjectName(QStringLiteral("LanguageComboBox"));
+    // Each language under its own name, so that its readers find it.
+    LanguageComboBox->addItem(tr("跟随系统"), QString());
+    LanguageComboBox->addItem(QStringLiteral("简体中文"), QStringLiteral("zh_CN"));
+    LanguageComboBox->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    languageLabel->setBuddy(LanguageComboBox);
+    auto *languageRow = new QHBoxLayout;
+    languageRow->addWidget(languageLabel);
+    languageRow->addWidget(LanguageComboBox);
+    languageRow->addWidget(new QLabel(tr("(重新启动后生效)"), general));
+    languageRow->addStretch();
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(RunOnStartupCheckBox);
     generalLayout->addWidget(MinOnCloseCheckBox);
     generalLayout->addWidget(ScreenSnapCheckBox);
     generalLayout->addLayout(themeRow);
+    generalLayout->addLayout(languageRow);
 
-    auto *transparency = new QGroupBox(QStringLiteral("窗口透明度"), page);
-    WindowTransparentCheckBox = new QCheckBox(QStringLiteral("启用窗口半透明"), transparency);
+    auto *transparency = new QGroupBox(tr("窗口透明度"), page);
+    WindowTransparentCheckBox = new QCheckBox(tr("启用窗口半透明"), transparency);
     WindowOpacityTrackBar = new QSlider(Qt::Horizontal, transparency);
     WindowOpacityTrackBar->setRange(20, 100);
     WindowOpacityTrackBar->setTickInterval(10);
@@ -195,22 +209,22 @@ QWidget *TConfigForm::CreateGeneralPage()
     connect(WindowTransparentCheckBox, &QCheckBox::toggled, this, &TConfigForm::UpdateTransparencyPreview);
     connect(WindowOpacityTrackBar, &QSlider::valueChanged, this, &TConfigForm::UpdateTransparencyPreview);
 
-    auto *dblClick = new QGroupBox(QStringLiteral("双击页面标题时"), page);
+    auto *dblClick = new QGroupBox(tr("双击页面标题时"), page);
     DblClickTitleActionGroup = CreateRadioGroup(
-        dblClick, {QStringLiteral("无动作"), QStringLiteral("删除页面"), QStringLiteral("修改标题")}, 3);
+        dblClick, {tr("无动作"), tr("删除页面"), tr("修改标题")}, 3);
 
-    auto *corners = new QGroupBox(QStringLiteral("触发角"), page);
-    HotCornerAutoShowCheckBox = new QCheckBox(QStringLiteral("鼠标移至触发角时自动显示窗口"), corners);
-    HotCornerAutoHideCheckBox = new QCheckBox(QStringLiteral("鼠标移至触发角时自动隐藏窗口"), corners);
+    auto *corners = new QGroupBox(tr("触发角"), page);
+    HotCornerAutoShowCheckBox = new QCheckBox(tr("鼠标移至触发角时自动显示窗口"), corners);
+    HotCornerAutoHideCheckBox = new QCheckBox(tr("鼠标移至触发角时自动隐藏窗口"), corners);
     const auto corner = [corners](const QString &caption) {
         auto *box = new QCheckBox(caption, corners);
         box->setToolTip(caption);
         return box;
     };
-    HotCornerTopLeftCheckBox = corner(QStringLiteral("左上角"));
-    HotCornerTopRightCheckBox = corner(QStringLiteral("右上角"));
-    HotCornerBottomLeftCheckBox = corner(QStringLiteral("左下角"));
-    HotCornerBottomRightCheckBox = corner(QStringLiteral("右下角"));
+    HotCornerTopLeftCheckBox = corner(tr("左上角"));
+    HotCornerTopRightCheckBox = corner(tr("右上角"));
+    HotCornerBottomLeftCheckBox = corner(tr("左下角"));
+    HotCornerBottomRightCheckBox = corner(tr("右下角"));
     auto *cornerGrid = new QGridLayout;
     cornerGrid->addWidget(HotCornerTopLeftCheckBox, 0, 0);
     cornerGrid->addWidget(HotCornerTopRightCheckBox, 0, 1);
@@ -235,12 +249,12 @@ QWidget *TConfigForm::CreateClipboardPage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
 
-    auto *collect = new QGroupBox(QStringLiteral("剪贴板收集"), page);
-    ClipStackTripleCopyCheckBox = new QCheckBox(QStringLiteral("连续复制三次后捕获剪贴板内容到专用页"), collect);
+    auto *collect = new QGroupBox(tr("剪贴板收集"), page);
+    ClipStackTripleCopyCheckBox = new QCheckBox(tr("连续复制三次后捕获剪贴板内容到专用页"), collect);
     ClipStackPageTitleEdit = new QLineEdit(collect);
     ClipStackMaxItemsEdit = new QLineEdit(collect);
-    auto *titleLabel = new QLabel(QStringLiteral("页面名称:"), collect);
-    auto *maxLabel = new QLabel(QStringLiteral("最大数量:"), collect);
+    auto *titleLabel = new QLabel(tr("页面名称:"), collect);
+    auto *maxLabel = new QLabel(tr("最大数量:"), collect);
     titleLabel->setBuddy(ClipStackPageTitleEdit);
     maxLabel->setBuddy(ClipStackMaxItemsEdit);
     auto *grid = new QGridLayout;
@@ -254,11 +268,11 @@ QWidget *TConfigForm::CreateClipboardPage()
     collectLayout->addWidget(ClipStackTripleCopyCheckBox);
     collectLayout->addLayout(grid);
 
-    auto *quickCopy = new QGroupBox(QStringLiteral("快捷复制"), page);
+    auto *quickCopy = new QGroupBox(tr("快捷复制"), page);
     QuickCopyModeGroup = CreateRadioGroup(quickCopy,
-                                          {QStringLiteral("关闭"), QStringLiteral("选择即复制"),
-                                           QStringLiteral("Ctrl+C 复制当前行"), QStringLiteral("Ctrl+C 复制当前段"),
-                                           QStringLiteral("Ctrl+C 复制全文")},
+                                          {tr("关闭"), tr("选择即复制"),
+                                           tr("Ctrl+C 复制当前行"), tr("Ctrl+C 复制当前段"),
+                                           tr("Ctrl+C 复制全文")},
                                           1);
 
     layout->addWidget(collect);
@@ -272,7 +286,7 @@ QWidget *TConfigForm::CreateHotKeyPage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
 
-    auto *group = new QGroupBox(QStringLiteral("显示/隐藏主窗口 快捷键"), page);
+    auto *group = new QGroupBox(tr("显示/隐藏主窗口 快捷键"), page);
     HotKeyBaseEdit = new THotKeyEdit(group);
     HotKeyModifierList = new QListWidget(group);
     HotKeyModifierList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -286,12 +300,12 @@ QWidget *TConfigForm::CreateHotKeyPage()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    auto *baseLabel = new QLabel(QStringLiteral("基本键:"), group);
-    auto *modifierLabel = new QLabel(QStringLiteral("组合键:"), group);
+    auto *baseLabel = new QLabel(tr("基本键:"), group);
+    auto *modifierLabel = new QLabel(tr("组合键:"), group);
     baseLabel->setBuddy(HotKeyBaseEdit);
     modifierLabel->setBuddy(HotKeyModifierList);
     // A list view does not take its name from its label.
-    HotKeyModifierList->setAccessibleName(QStringLiteral("组合键"));
+    HotKeyModifierList->setAccessibleName(tr("组合键"));
     auto *grid = new QGridLayout(group);
     grid->addWidget(baseLabel, 0, 0);
     grid->addWidget(HotKeyBaseEdit, 0, 1);
@@ -315,9 +329,9 @@ QWidget *TConfigForm::CreateInsertTextPage()
     InsLineDateEdit = new QLineEdit(page);
     auto *grid = new QGridLayout;
     int row = 0;
-    for (const auto &[caption, edit] : {std::pair{QStringLiteral("分隔行:"), InsLineEdit},
-                                        std::pair{QStringLiteral("日期时间:"), InsDateEdit},
-                                        std::pair{QStringLiteral("日期时间分隔行:"), InsLineDateEdit}}) {
+    for (const auto &[caption, edit] : {std::pair{tr("分隔行:"), InsLineEdit},
+                                        std::pair{tr("日期时间:"), InsDateEdit},
+                                        std::pair{tr("日期时间分隔行:"), InsLineDateEdit}}) {
         auto *label = new QLabel(caption, page);
         label->setBuddy(edit);
         grid->addWidget(label, row, 0);
@@ -328,7 +342,7 @@ QWidget *TConfigForm::CreateInsertTextPage()
     FLabelGrids << grid;
 
     auto *customRow = new QHBoxLayout;
-    auto *customLabel = new QLabel(QStringLiteral("自定义:"), page);
+    auto *customLabel = new QLabel(tr("自定义:"), page);
     auto *rule = new QFrame(page);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
@@ -344,10 +358,10 @@ QWidget *TConfigForm::CreateInsertTextPage()
     // window taller.
     InsCustomListBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     customLabel->setBuddy(InsCustomListBox);
-    InsCustomListBox->setAccessibleName(QStringLiteral("自定义"));
-    InsCustomAddButton = new QPushButton(QStringLiteral("添加"), page);
-    InsCustomModifyButton = new QPushButton(QStringLiteral("修改"), page);
-    InsCustomDeleteButton = new QPushButton(QStringLiteral("删除"), page);
+    InsCustomListBox->setAccessibleName(tr("自定义"));
+    InsCustomAddButton = new QPushButton(tr("添加"), page);
+    InsCustomModifyButton = new QPushButton(tr("修改"), page);
+    InsCustomDeleteButton = new QPushButton(tr("删除"), page);
     for (QPushButton *b : {InsCustomAddButton, InsCustomModifyButton, InsCustomDeleteButton})
         b->setAutoDefault(false);
     connect(InsCustomAddButton, &QPushButton::clicked, this, &TConfigForm::InsCustomAddButtonClick);
@@ -374,13 +388,13 @@ QWidget *TConfigForm::CreateUpgradePage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
 
-    auto *group = new QGroupBox(QStringLiteral("自动升级"), page);
+    auto *group = new QGroupBox(tr("自动升级"), page);
     CheckUpgradeIntervalComboBox = new QComboBox(group);
     CheckUpgradeIntervalComboBox->addItems(
-        {QStringLiteral("从不"), QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月")});
-    auto *label = new QLabel(QStringLiteral("自动检查新版本:"), group);
+        {tr("从不"), tr("每天"), tr("每周"), tr("每月")});
+    auto *label = new QLabel(tr("自动检查新版本:"), group);
     label->setBuddy(CheckUpgradeIntervalComboBox);
-    CheckUpgradeNowButton = new QPushButton(QStringLiteral("立即检查新版本"), group);
+    CheckUpgradeNowButton = new QPushButton(tr("立即检查新版本"), group);
     CheckUpgradeNowButton->setAutoDefault(false);
     connect(CheckUpgradeNowButton, &QPushButton::clicked, this, &TConfigForm::CheckUpgradeNowButtonClick);
     auto *grid = new QGridLayout(group);
@@ -479,6 +493,8 @@ void TConfigForm::LoadSettings()
     MinOnCloseCheckBox->setChecked(c.MinOnClose());
     ScreenSnapCheckBox->setChecked(c.ScreenSnap());
     ThemeComboBox->setCurrentIndex(c.Theme());
+    // A value this version does not know shows as following the system.
+    LanguageComboBox->setCurrentIndex(qMax(0, LanguageComboBox->findData(c.Language())));
     WindowTransparentCheckBox->setChecked(c.WindowTransparent());
     WindowOpacityTrackBar->setValue(c.WindowOpacity());
     checkButton(DblClickTitleActionGroup, c.DblClickTitleActionType());
@@ -529,6 +545,9 @@ void TConfigForm::StoreSettings()
     c.SetScreenSnap(ScreenSnapCheckBox->isChecked());
     if (ThemeComboBox->currentIndex() >= 0)
         c.SetTheme(ThemeComboBox->currentIndex());
+    // An unknown value read from the file stays until another is chosen.
+    if (LanguageComboBox->currentIndex() > 0 || LanguageComboBox->findData(c.Language()) >= 0)
+        c.SetLanguage(LanguageComboBox->currentData().toString());
     c.SetWindowTransparent(WindowTransparentCheckBox->isChecked());
     c.SetWindowOpacity(WindowOpacityTrackBar->value());
     if (DblClickTitleActionGroup->checkedId() >= 0)
@@ -593,7 +612,7 @@ void TConfigForm::SetOwnerAlpha(bool alphaBlend, int alphaBlendValue)
 void TConfigForm::InsCustomAddButtonClick()
 {
     QString text;
-    if (!InputMemoDialog(this, QStringLiteral("添加"), QStringLiteral("请输入自定义文本:"), 0, false, text))
+    if (!InputMemoDialog(this, tr("添加"), tr("请输入自定义文本:"), 0, false, text))
         return;
     const QString item = TAppConfigMgr::SnippetToItem(text);
     auto *row = new QListWidgetItem(SnippetListText(item), InsCustomListBox);
@@ -607,7 +626,7 @@ void TConfigForm::InsCustomModifyButtonClick()
     if (!row || !row->isSelected())
         return;
     QString text = TAppConfigMgr::ItemToSnippet(row->data(Qt::UserRole).toString());
-    if (!InputMemoDialog(this, QStringLiteral("修改"), QStringLiteral("请输入自定义文本:"), 0, false, text))
+    if (!InputMemoDialog(this, tr("修改"), tr("请输入自定义文本:"), 0, false, text))
         return;
     const QString item = TAppConfigMgr::SnippetToItem(text);
     row->setData(Qt::UserRole, item);
@@ -619,7 +638,7 @@ void TConfigForm::InsCustomDeleteButtonClick()
     QListWidgetItem *row = InsCustomListBox->currentItem();
     if (!row || !row->isSelected())
         return;
-    if (ShowMsgBox(this, QStringLiteral("确实删除吗？"), mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+    if (ShowMsgBox(this, tr("确实删除吗？"), mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
         return;
     delete row;
 }

@@ -57,6 +57,7 @@ public:
     QCheckBox *ScreenSnapCheckBox = nullptr;
     QLabel *ThemeLabel = nullptr;
     QComboBox *ThemeComboBox = nullptr;
+    QComboBox *LanguageComboBox = nullptr;  // item data: the "Language" setting
     QCheckBox *WindowTransparentCheckBox = nullptr;
     QSlider *WindowOpacityTrackBar = nullptr;
     QLabel *WindowOpacityLabel = nullptr;

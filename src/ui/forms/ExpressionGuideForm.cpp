@@ -1,18 +1,23 @@
 #include "ExpressionGuideForm.h"
 
+#include "Translation.h"
+
 #include <QFile>
 #include <QPlainTextEdit>
 
 QString ExpressionGuideText()
 {
-    QFile file(QStringLiteral(":/jotterly/ExpressionGuide.txt"));
+    // The guide in the program's language, else the Chinese one.
+    QFile file(LocalizedFileName(QStringLiteral(":/jotterly/ExpressionGuide.txt")));
+    if (!file.exists())
+        file.setFileName(QStringLiteral(":/jotterly/ExpressionGuide.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
 }
 
 TExpressionGuideForm::TExpressionGuideForm(QWidget *owner)
-    : TTextMemoForm(owner, QStringLiteral("表达式计算指南"), QSize(560, 420))
+    : TTextMemoForm(owner, tr("表达式计算指南"), QSize(560, 420))
 {
     AdjustLayout();
     SetText(ExpressionGuideText());

@@ -14,27 +14,27 @@ TFindReplaceForm::TFindReplaceForm(TKind kind, QWidget *owner)
     : TBaseForm(owner),
       FKind(kind),
       FFindEdit(new QLineEdit(this)),
-      FWholeWordBox(new QCheckBox(QStringLiteral("全字匹配(&W)"), this)),
-      FMatchCaseBox(new QCheckBox(QStringLiteral("区分大小写(&C)"), this)),
-      FFindNextButton(new QPushButton(QStringLiteral("查找下一个(&F)"), this)),
-      FCancelButton(new QPushButton(QStringLiteral("取消"), this))
+      FWholeWordBox(new QCheckBox(tr("全字匹配(&W)"), this)),
+      FMatchCaseBox(new QCheckBox(tr("区分大小写(&C)"), this)),
+      FFindNextButton(new QPushButton(tr("查找下一个(&F)"), this)),
+      FCancelButton(new QPushButton(tr("取消"), this))
 {
     const bool replace = kind == fkReplace;
     setObjectName(replace ? QStringLiteral("ReplaceForm") : QStringLiteral("FindForm"));
-    setWindowTitle(replace ? QStringLiteral("替换") : QStringLiteral("查找"));
+    setWindowTitle(replace ? tr("替换") : tr("查找"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(Scaled(this, 8));
     grid->setVerticalSpacing(Scaled(this, 6));
-    auto *findLabel = new QLabel(QStringLiteral("查找内容(&N):"), this);
+    auto *findLabel = new QLabel(tr("查找内容(&N):"), this);
     findLabel->setBuddy(FFindEdit);
     grid->addWidget(findLabel, 0, 0);
     grid->addWidget(FFindEdit, 0, 1);
     if (replace) {
         FReplaceEdit = new QLineEdit(this);
-        auto *replaceLabel = new QLabel(QStringLiteral("替换为(&P):"), this);
+        auto *replaceLabel = new QLabel(tr("替换为(&P):"), this);
         replaceLabel->setBuddy(FReplaceEdit);
         grid->addWidget(replaceLabel, 1, 0);
         grid->addWidget(FReplaceEdit, 1, 1);
@@ -49,9 +49,9 @@ TFindReplaceForm::TFindReplaceForm(TKind kind, QWidget *owner)
     options->addLayout(boxes);
     options->addStretch();
     if (!replace) {
-        auto *direction = new QGroupBox(QStringLiteral("方向"), this);
-        FUpButton = new QRadioButton(QStringLiteral("向上(&U)"), direction);
-        FDownButton = new QRadioButton(QStringLiteral("向下(&D)"), direction);
+        auto *direction = new QGroupBox(tr("方向"), this);
+        FUpButton = new QRadioButton(tr("向上(&U)"), direction);
+        FDownButton = new QRadioButton(tr("向下(&D)"), direction);
         FDownButton->setChecked(true);
         auto *directionLayout = new QHBoxLayout(direction);
         directionLayout->addWidget(FUpButton);
@@ -68,8 +68,8 @@ TFindReplaceForm::TFindReplaceForm(TKind kind, QWidget *owner)
     buttons->setSpacing(Scaled(this, 6));
     buttons->addWidget(FFindNextButton);
     if (replace) {
-        FReplaceButton = new QPushButton(QStringLiteral("替换(&R)"), this);
-        FReplaceAllButton = new QPushButton(QStringLiteral("全部替换(&A)"), this);
+        FReplaceButton = new QPushButton(tr("替换(&R)"), this);
+        FReplaceAllButton = new QPushButton(tr("全部替换(&A)"), this);
         buttons->addWidget(FReplaceButton);
         buttons->addWidget(FReplaceAllButton);
     }

@@ -10,8 +10,8 @@ TInputForm::TInputForm(QWidget *owner)
     : TInputFormBase(owner),
       FPromptLabel(new QLabel(this)),
       FEdit(new QLineEdit(this)),
-      FOkButton(new QPushButton(QStringLiteral("确定"), this)),
-      FCancelButton(new QPushButton(QStringLiteral("取消"), this))
+      FOkButton(new QPushButton(tr("确定"), this)),
+      FCancelButton(new QPushButton(tr("取消"), this))
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     FOkButton->setDefault(true);

@@ -3,5 +3,5 @@
 TInputFormBase::TInputFormBase(QWidget *owner)
     : TBaseForm(owner)
 {
-    setWindowTitle(QStringLiteral("输入"));
+    setWindowTitle(tr("输入"));
 }

@@ -22,8 +22,8 @@ TInputMemoForm::TInputMemoForm(QWidget *owner)
     : TInputFormBase(owner),
       FPromptLabel(new QLabel(this)),
       FMemo(new TInputMemo(this)),
-      FOkButton(new QPushButton(QStringLiteral("确定"), this)),
-      FCancelButton(new QPushButton(QStringLiteral("取消"), this))
+      FOkButton(new QPushButton(tr("确定"), this)),
+      FCancelButton(new QPushButton(tr("取消"), this))
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);

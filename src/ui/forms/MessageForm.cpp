@@ -14,8 +14,20 @@
 namespace {
 
 constexpr int ButtonKindCount = mbClose + 1;
-const char *const Captions[ButtonKindCount] = {"是(&Y)", "否(&N)", "确定", "取消", "终止", "重试",
-                                               "忽略", "全部", "全部不", "全部是", "帮助", "关闭"};
+const char *const Captions[ButtonKindCount] = {
+    QT_TRANSLATE_NOOP("TMessageForm", "是(&Y)"),
+    QT_TRANSLATE_NOOP("TMessageForm", "否(&N)"),
+    QT_TRANSLATE_NOOP("TMessageForm", "确定"),
+    QT_TRANSLATE_NOOP("TMessageForm", "取消"),
+    QT_TRANSLATE_NOOP("TMessageForm", "终止"),
+    QT_TRANSLATE_NOOP("TMessageForm", "重试"),
+    QT_TRANSLATE_NOOP("TMessageForm", "忽略"),
+    QT_TRANSLATE_NOOP("TMessageForm", "全部"),
+    QT_TRANSLATE_NOOP("TMessageForm", "全部不"),
+    QT_TRANSLATE_NOOP("TMessageForm", "全部是"),
+    QT_TRANSLATE_NOOP("TMessageForm", "帮助"),
+    QT_TRANSLATE_NOOP("TMessageForm", "关闭"),
+};
 const TModalResult Results[ButtonKindCount] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry,
                                                mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone, mrClose};
 const char *const ResultProperty = "jotterlyModalResult";
@@ -64,7 +76,7 @@ protected:
 
 QString TMessageForm::ButtonCaption(TMsgDlgBtn button)
 {
-    return QString::fromUtf8(Captions[button]);
+    return QCoreApplication::translate("TMessageForm", Captions[button]);
 }
 
 TModalResult TMessageForm::ButtonResult(TMsgDlgBtn button)
@@ -88,8 +100,10 @@ TMessageForm::~TMessageForm() = default;
 void TMessageForm::BuildLayout(QWidget *owner, const QString &text, TMsgDlgType dlgType, TMsgDlgButtons buttons,
                                int defaultIndex)
 {
-    static const char *const Titles[] = {"警告", "错误", "提示", "确认"};
-    setWindowTitle(dlgType == mtCustom ? QApplication::applicationName() : QString::fromUtf8(Titles[dlgType]));
+    static const char *const Titles[] = {QT_TRANSLATE_NOOP("TMessageForm", "警告"), QT_TRANSLATE_NOOP("TMessageForm", "错误"),
+                                         QT_TRANSLATE_NOOP("TMessageForm", "提示"),
+                                         QT_TRANSLATE_NOOP("TMessageForm", "确认")};
+    setWindowTitle(dlgType == mtCustom ? QApplication::applicationName() : tr(Titles[dlgType]));
 
     const QFontMetrics metrics(font());
     const int cx = metrics.horizontalAdvance(
@@ -251,5 +265,5 @@ int ShowMsgBox(QWidget *owner, const QString &text, TMsgDlgType dlgType, TMsgDlg
 
 void ShowCannotOpen(QWidget *owner, const QString &what)
 {
-    ShowMsgBox(owner, QStringLiteral("无法打开“%1”。").arg(what), mtError, {mbOK});
+    ShowMsgBox(owner, TMessageForm::tr("无法打开“%1”。").arg(what), mtError, {mbOK});
 }

@@ -32,14 +32,14 @@ constexpr int PanelPadding = 8;
 TRecycleForm::TRecycleForm(QWidget *owner, TDataManager &dataManager, TRecycleManager &recycleManager)
     : TBaseForm(owner), FDataManager(dataManager), FRecycleManager(recycleManager)
 {
-    setWindowTitle(QStringLiteral("回收站"));
+    setWindowTitle(tr("回收站"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
     ListView = new QTreeWidget;
-    ListView->setAccessibleName(QStringLiteral("回收站"));
+    ListView->setAccessibleName(tr("回收站"));
     ListView->setColumnCount(2);
-    ListView->setHeaderLabels({QStringLiteral("标题"), QStringLiteral("删除时间")});
+    ListView->setHeaderLabels({tr("标题"), tr("删除时间")});
     ListView->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     SetUpReportList(ListView);
     QHeaderView *header = ListView->header();
@@ -53,7 +53,7 @@ TRecycleForm::TRecycleForm(QWidget *owner, TDataManager &dataManager, TRecycleMa
     PreviewPanel->setFrameShape(QFrame::StyledPanel);
     PreviewPanel->setFrameShadow(QFrame::Plain);
     PreviewMemo = new QPlainTextEdit(PreviewPanel);
-    PreviewMemo->setAccessibleName(QStringLiteral("预览"));
+    PreviewMemo->setAccessibleName(tr("预览"));
     PreviewMemo->setReadOnly(true);
     PreviewMemo->setFrameShape(QFrame::NoFrame);
     PreviewMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -72,10 +72,10 @@ TRecycleForm::TRecycleForm(QWidget *owner, TDataManager &dataManager, TRecycleMa
     Splitter->setStretchFactor(1, 1);
 
     BottomPanel = new QWidget;
-    ClearButton = new QPushButton(QStringLiteral("清空回收站(&C)"), BottomPanel);
-    DeleteButton = new QPushButton(QStringLiteral("永久删除(&D)"), BottomPanel);
-    RestoreButton = new QPushButton(QStringLiteral("恢复(&R)"), BottomPanel);
-    CloseButton = new QPushButton(QStringLiteral("关闭"), BottomPanel);
+    ClearButton = new QPushButton(tr("清空回收站(&C)"), BottomPanel);
+    DeleteButton = new QPushButton(tr("永久删除(&D)"), BottomPanel);
+    RestoreButton = new QPushButton(tr("恢复(&R)"), BottomPanel);
+    CloseButton = new QPushButton(tr("关闭"), BottomPanel);
     for (QPushButton *b : {ClearButton, DeleteButton, RestoreButton, CloseButton})
         b->setAutoDefault(false);
     auto *buttons = new QHBoxLayout(BottomPanel);
@@ -148,7 +148,7 @@ void TRecycleForm::FillRecycleList()
     for (int index : order) {
         const TRecycleItem &item = items[index];
         auto *row = new QTreeWidgetItem(
-            {item.PageTitle.isEmpty() ? QStringLiteral("(无标题)") : item.PageTitle, item.DeletedAt});
+            {item.PageTitle.isEmpty() ? tr("(无标题)") : item.PageTitle, item.DeletedAt});
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         row->setData(0, ItemIndexRole, index + 1);
         rows << row;
@@ -208,7 +208,7 @@ void TRecycleForm::RestoreSelected()
         ShowError(error);
     if (!restored) {
         if (error.isEmpty())
-            ShowError(QStringLiteral("恢复页面失败。"));
+            ShowError(tr("恢复页面失败。"));
         FillRecycleList();
         return;
     }
@@ -221,7 +221,7 @@ void TRecycleForm::DeleteSelected()
     const int index = SelectedItemIndex();
     if (index < 0)
         return;
-    if (ShowMsgBox(this, QStringLiteral("确实永久删除选中的页面吗？"), mtConfirmation, {mbYes, mbNo}, 1) != mrYes)
+    if (ShowMsgBox(this, tr("确实永久删除选中的页面吗？"), mtConfirmation, {mbYes, mbNo}, 1) != mrYes)
         return;
     bool deleted = false;
     try {
@@ -233,7 +233,7 @@ void TRecycleForm::DeleteSelected()
         return;
     }
     if (!deleted) {
-        ShowError(QStringLiteral("永久删除失败。"));
+        ShowError(tr("永久删除失败。"));
         return;
     }
     FillRecycleList();
@@ -243,12 +243,12 @@ void TRecycleForm::ClearBin()
 {
     if (ListView->topLevelItemCount() == 0)
         return;
-    if (ShowMsgBox(this, QStringLiteral("确实清空回收站吗？"), mtConfirmation, {mbYes, mbNo}, 1) != mrYes)
+    if (ShowMsgBox(this, tr("确实清空回收站吗？"), mtConfirmation, {mbYes, mbNo}, 1) != mrYes)
         return;
     QString error;
     try {
         if (!FRecycleManager.Clear())
-            error = QStringLiteral("清空回收站失败。");
+            error = tr("清空回收站失败。");
     } catch (const EJotterlyException &e) {
         error = e.Message();
     }

@@ -20,18 +20,18 @@ constexpr int ScreenMargin = 18;
 TReminderForm::TReminderForm(QWidget *parent)
     : TBaseForm(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FListView(new QTreeWidget(this)),
-      FOpenButton(new QPushButton(QStringLiteral("打开页面"), this)),
-      FCloseButton(new QPushButton(QStringLiteral("知道了"), this))
+      FOpenButton(new QPushButton(tr("打开页面"), this)),
+      FCloseButton(new QPushButton(tr("知道了"), this))
 {
-    setWindowTitle(QStringLiteral("Jotterly 提醒"));
+    setWindowTitle(tr("Jotterly 提醒"));
     // A reminder must not take the keyboard from whatever the user is
     // typing into; a click on it activates it as usual.
     setAttribute(Qt::WA_ShowWithoutActivating);
     const auto s = [this](int px) { return Scaled(this, px); };
 
-    FListView->setAccessibleName(QStringLiteral("提醒"));
+    FListView->setAccessibleName(tr("提醒"));
     FListView->setColumnCount(2);
-    FListView->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("提醒")});
+    FListView->setHeaderLabels({tr("时间"), tr("提醒")});
     SetUpReportList(FListView);
     FListView->header()->setStretchLastSection(true);
     FListView->header()->setSectionsMovable(false);

@@ -16,8 +16,10 @@ namespace {
 
 const QString AscMark = QStringLiteral(" ▲");
 const QString DescMark = QStringLiteral(" ▼");
-const QStringList Captions = {QStringLiteral("状态"), QStringLiteral("到期时间"), QStringLiteral("提醒内容"),
-                              QStringLiteral("所在页面")};
+const char *const Captions[] = {QT_TRANSLATE_NOOP("TReminderListForm", "状态"),
+                                QT_TRANSLATE_NOOP("TReminderListForm", "到期时间"),
+                                QT_TRANSLATE_NOOP("TReminderListForm", "提醒内容"),
+                                QT_TRANSLATE_NOOP("TReminderListForm", "所在页面")};
 
 // Negative, zero or positive as a sorts before, with or after b under key.
 int CompareRows(const QTreeWidgetItem *a, const QTreeWidgetItem *b, int key)
@@ -43,18 +45,21 @@ TReminderListForm::TReminderListForm(QWidget *owner, const TReminderManager *rem
                                      const QStringList *pageTitles)
     : TBaseForm(owner),
       FListView(new QTreeWidget(this)),
-      FRefreshButton(new QPushButton(QStringLiteral("刷新"), this)),
-      FCloseButton(new QPushButton(QStringLiteral("关闭"), this)),
+      FRefreshButton(new QPushButton(tr("刷新"), this)),
+      FCloseButton(new QPushButton(tr("关闭"), this)),
       FReminderManager(reminderManager),
       FPageTitles(pageTitles)
 {
-    setWindowTitle(QStringLiteral("Jotterly 提醒列表"));
+    setWindowTitle(tr("Jotterly 提醒列表"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     const auto s = [this](int px) { return Scaled(this, px); };
 
-    FListView->setAccessibleName(QStringLiteral("提醒列表"));
+    FListView->setAccessibleName(tr("提醒列表"));
     FListView->setColumnCount(4);
-    FListView->setHeaderLabels(Captions);
+    QStringList captions;
+    for (const char *caption : Captions)
+        captions << tr(caption);
+    FListView->setHeaderLabels(captions);
     SetUpReportList(FListView);
     FListView->setSortingEnabled(false);
     QHeaderView *header = FListView->header();
@@ -104,12 +109,12 @@ QString TReminderListForm::ReminderStatusText(const TReminderItem &item) const
 {
     const qint64 now = TReminderManager::LocalStamp(FReminderManager->Clock().Now());
     if (now < TReminderManager::LocalStamp(item.DueAt))
-        return QStringLiteral("待触发");
+        return tr("待触发");
     if (FReminderManager->IsItemFired(item))
-        return QStringLiteral("已触发");
+        return tr("已触发");
     if (FReminderManager->IsItemMissed(item))
-        return QStringLiteral("已错过");
-    return QStringLiteral("已到期");
+        return tr("已错过");
+    return tr("已到期");
 }
 
 void TReminderListForm::LoadReminderRows()

@@ -46,13 +46,13 @@ void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color
 TUpgradeForm::TUpgradeForm(TUpgradeManager &manager, QWidget *owner)
     : TBaseForm(owner), FManager(manager)
 {
-    setWindowTitle(QStringLiteral("软件升级"));
+    setWindowTitle(tr("软件升级"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
 
     LogoImage = new QLabel(this);
-    TitleLabel = new QLabel(QStringLiteral("软件升级"), this);
-    VersionLabel = new QLabel(QStringLiteral("当前版本 %1").arg(QString::fromLatin1(JotterlyVersion)), this);
+    TitleLabel = new QLabel(tr("软件升级"), this);
+    VersionLabel = new QLabel(tr("当前版本 %1").arg(QString::fromLatin1(JotterlyVersion)), this);
     Separator = new QFrame(this);
     Separator->setFrameShape(QFrame::HLine);
     Separator->setFrameShadow(QFrame::Sunken);
@@ -66,10 +66,10 @@ TUpgradeForm::TUpgradeForm(TUpgradeManager &manager, QWidget *owner)
     ProgressBar->hide();
     ProgressLabel = new QLabel(this);
     ProgressLabel->hide();
-    InstallButton = new QPushButton(QStringLiteral("下载并安装"), this);
+    InstallButton = new QPushButton(tr("下载并安装"), this);
     InstallButton->setDefault(true);
     InstallButton->hide();
-    CloseButton = new QPushButton(QStringLiteral("关闭"), this);
+    CloseButton = new QPushButton(tr("关闭"), this);
 
     QFont titleFont = font();
     titleFont.setPointSize(12);
@@ -87,8 +87,8 @@ TUpgradeForm::TUpgradeForm(TUpgradeManager &manager, QWidget *owner)
     connect(InstallButton, &QPushButton::clicked, this, &TUpgradeForm::InstallButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &TUpgradeForm::close);
 
-    SetStatus(QStringLiteral("正在检查新版本，请稍候..."), windowTextColor());
-    SetNotes(QStringLiteral("正在获取版本信息，请稍候..."), grayTextColor());
+    SetStatus(tr("正在检查新版本，请稍候..."), windowTextColor());
+    SetNotes(tr("正在获取版本信息，请稍候..."), grayTextColor());
 
     if (!currentForm())
         currentForm() = this;
@@ -155,23 +155,23 @@ void TUpgradeForm::CheckDone(TUpgradeCheckResult result, const TUpgradeInfo &inf
 {
     switch (result) {
     case ugrFailed:
-        SetStatus(QStringLiteral("检查新版本失败"), redColor());
-        SetNotes(QStringLiteral("请检查网络连接后重试，或稍后再试。"), grayTextColor());
+        SetStatus(tr("检查新版本失败"), redColor());
+        SetNotes(tr("请检查网络连接后重试，或稍后再试。"), grayTextColor());
         InstallButton->hide();
         break;
     case ugrNoUpgrade:
-        SetStatus(QStringLiteral("当前已是最新版本"), windowTextColor());
-        SetNotes(QStringLiteral("你使用的已经是最新版本，无需升级。"), grayTextColor());
+        SetStatus(tr("当前已是最新版本"), windowTextColor());
+        SetNotes(tr("你使用的已经是最新版本，无需升级。"), grayTextColor());
         InstallButton->hide();
         break;
     case ugrUpgradeAvailable:
         FInfo = info;
-        SetStatus(QStringLiteral("发现新版本 %1").arg(info.VersionString), highlightColor());
+        SetStatus(tr("发现新版本 %1").arg(info.VersionString), highlightColor());
         SetNotes(info.ReleaseNotes.isEmpty()
-                     ? QStringLiteral("新版本已准备好，点击“下载并安装”开始升级。")
+                     ? tr("新版本已准备好，点击“下载并安装”开始升级。")
                      : info.ReleaseNotes,
                  windowTextColor());
-        InstallButton->setText(QStringLiteral("下载并安装"));
+        InstallButton->setText(tr("下载并安装"));
         InstallButton->setEnabled(!FInstalled);
         InstallButton->show();
         InstallButton->setFocus();
@@ -184,7 +184,7 @@ void TUpgradeForm::InstallButtonClick()
     if (FDownloading || FInstalled)
         return;
     FDownloading = true;
-    SetStatus(QStringLiteral("正在下载新版本..."), windowTextColor());
+    SetStatus(tr("正在下载新版本..."), windowTextColor());
     InstallButton->setEnabled(false);
     CloseButton->setEnabled(false);
     ProgressBar->setRange(0, 100);
@@ -237,15 +237,15 @@ void TUpgradeForm::InstallDone(bool success, const QString &message)
     LeaveDownloading();
     if (success) {
         FInstalled = true;
-        SetStatus(QStringLiteral("软件已成功升级"), highlightColor());
-        SetNotes(QStringLiteral("退出程序后重新打开即可使用新版本。"), windowTextColor());
+        SetStatus(tr("软件已成功升级"), highlightColor());
+        SetNotes(tr("退出程序后重新打开即可使用新版本。"), windowTextColor());
         InstallButton->setEnabled(false);
         InstallButton->hide();
         CloseButton->setDefault(true);
         CloseButton->setFocus();
     } else {
-        SetStatus(QStringLiteral("升级失败"), redColor());
-        SetNotes(message.isEmpty() ? QStringLiteral("请稍后重试。") : message, windowTextColor());
+        SetStatus(tr("升级失败"), redColor());
+        SetNotes(message.isEmpty() ? tr("请稍后重试。") : message, windowTextColor());
         InstallButton->setEnabled(true);
     }
 }
@@ -253,7 +253,7 @@ void TUpgradeForm::InstallDone(bool success, const QString &message)
 void TUpgradeForm::reject()
 {
     if (FDownloading) {
-        if (ShowMsgBox(this, QStringLiteral("正在下载升级包，确定要取消吗？"), mtConfirmation, {mbYes, mbNo}, 1)
+        if (ShowMsgBox(this, tr("正在下载升级包，确定要取消吗？"), mtConfirmation, {mbYes, mbNo}, 1)
             != mrYes)
             return;
         FManager.Cancel();

@@ -21,10 +21,10 @@ TAppearance::TAppearance(QMainWindow *window, TPageViews &pages, TPadWindow &pad
     : QObject(window), FWindow(window), FPages(pages)
 {
     connect(&padWindow, &TPadWindow::SettingsChanged, this, &TAppearance::ApplyTheme);
-    FFontAction = new QAction(QStringLiteral("字体(&F)..."), this);
+    FFontAction = new QAction(tr("字体(&F)..."), this);
     FFontAction->setObjectName(QStringLiteral("FontAction"));
     connect(FFontAction, &QAction::triggered, this, &TAppearance::FontActionExecute);
-    FBgColorAction = new QAction(QStringLiteral("背景色(&B)..."), this);
+    FBgColorAction = new QAction(tr("背景色(&B)..."), this);
     FBgColorAction->setObjectName(QStringLiteral("BgColorAction"));
     connect(FBgColorAction, &QAction::triggered, this, &TAppearance::BgColorActionExecute);
 

@@ -35,7 +35,7 @@ QString ClipboardText()
 TClipboardCollector::TClipboardCollector(TPadWindow &window, const TClock &clock, QObject *parent)
     : QObject(parent), FWindow(window), FClock(clock)
 {
-    FClipStackShowAction = new QAction(QStringLiteral("打开剪贴板页(&C)"), window.Widget());
+    FClipStackShowAction = new QAction(tr("打开剪贴板页(&C)"), window.Widget());
     FClipStackShowAction->setObjectName(QStringLiteral("ClipStackShowAction"));
     connect(FClipStackShowAction, &QAction::triggered, this, &TClipboardCollector::ShowClipStackPage);
     connect(&window, &TPadWindow::SettingsChanged, this, &TClipboardCollector::UpdateClipboardListener);
@@ -120,7 +120,7 @@ void TClipboardCollector::CollectClipboard(bool showBalloon)
     FCounter.Collected();
 
     if (showBalloon && FWindow.TrayIcon() && FWindow.TrayIcon()->isVisible())
-        FWindow.TrayIcon()->showMessage(QStringLiteral("剪贴板收集"), QStringLiteral("已写入「%1」页。").arg(title),
+        FWindow.TrayIcon()->showMessage(tr("剪贴板收集"), tr("已写入「%1」页。").arg(title),
                                       QSystemTrayIcon::Information, BalloonMs);
 }
 

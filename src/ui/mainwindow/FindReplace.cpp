@@ -95,7 +95,7 @@ void TFindReplace::ShowNotFound()
 {
     // Over the dialog the request came from, if it is open.
     QWidget *owner = OpenDialog();
-    ShowMsgBox(owner ? owner : FWindow, QStringLiteral("找不到“%1”").arg(FFindText), mtInformation, {mbOK});
+    ShowMsgBox(owner ? owner : FWindow, tr("找不到“%1”").arg(FFindText), mtInformation, {mbOK});
 }
 
 void TFindReplace::FindNextInMemo()

@@ -1,5 +1,6 @@
 #include "HelpMenu.h"
 
+#include "Translation.h"
 #include "config/SysUtils.h"
 #include "forms/MessageForm.h"
 
@@ -13,7 +14,7 @@
 THelpMenu::THelpMenu(QString readmeFile, QObject *parent)
     : QObject(parent), FReadmeFile(std::move(readmeFile))
 {
-    FReadmeAction = new QAction(QStringLiteral("软件说明(&R)..."), this);
+    FReadmeAction = new QAction(tr("软件说明(&R)..."), this);
     FReadmeAction->setObjectName(QStringLiteral("ReadmeAction"));
     connect(FReadmeAction, &QAction::triggered, this, &THelpMenu::ReadmeActionExecute);
 
@@ -22,10 +23,10 @@ THelpMenu::THelpMenu(QString readmeFile, QObject *parent)
         const char *Name;
         QString Caption;
     } items[] = {
-        {hwShortcuts, "ShortcutsAction", QStringLiteral("快捷键列表(&S)...")},
-        {hwExpressionGuide, "ExpressionGuideAction", QStringLiteral("表达式计算指南(&E)...")},
-        {hwUpgrade, "CheckUpgradeAction", QStringLiteral("检查新版本(&U)...")},
-        {hwAbout, "AboutAction", QStringLiteral("关于(&A)")},
+        {hwShortcuts, "ShortcutsAction", tr("快捷键列表(&S)...")},
+        {hwExpressionGuide, "ExpressionGuideAction", tr("表达式计算指南(&E)...")},
+        {hwUpgrade, "CheckUpgradeAction", tr("检查新版本(&U)...")},
+        {hwAbout, "AboutAction", tr("关于(&A)")},
     };
     for (const auto &item : items) {
         auto *action = new QAction(item.Caption, this);
@@ -41,7 +42,9 @@ THelpMenu::THelpMenu(QString readmeFile, QObject *parent)
 
 QString THelpMenu::DefaultReadmeFile()
 {
-    return FindProgramFile(QStringLiteral("Readme.txt"));
+    // The guide in the program's language, else the Chinese one.
+    const QString localized = FindProgramFile(LocalizedFileName(QStringLiteral("Readme.txt")));
+    return !localized.isEmpty() ? localized : FindProgramFile(QStringLiteral("Readme.txt"));
 }
 
 void THelpMenu::AddToMenu(QMenu *menu)

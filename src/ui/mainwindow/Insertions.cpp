@@ -34,19 +34,19 @@ TInsertions::TInsertions(TPadWindow &window, const TClock &clock, QObject *paren
         return action;
     };
     connect(&window, &TPadWindow::CommandStateChanged, this, &TInsertions::UpdateActions);
-    FInsertLineAction = newAction("InsertLineAction", QStringLiteral("分隔行(&L)"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    FInsertLineAction = newAction("InsertLineAction", tr("分隔行(&L)"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     connect(FInsertLineAction, &QAction::triggered, this, [this] { InsertEvaluatedText(AppConfig->InsertLineText()); });
-    FInsertDateAction = newAction("InsertDateAction", QStringLiteral("日期时间(&D)"), {QKeySequence(Qt::CTRL | Qt::Key_D)});
+    FInsertDateAction = newAction("InsertDateAction", tr("日期时间(&D)"), {QKeySequence(Qt::CTRL | Qt::Key_D)});
     connect(FInsertDateAction, &QAction::triggered, this, [this] { InsertEvaluatedText(AppConfig->InsertDateText()); });
     // X11 offers Ctrl+Shift+"-" to this binding also where Shift turns "-"
     // into "_"; a second binding for "_" would never be matched.
-    FInsertLineDateAction = newAction("InsertLineDateAction", QStringLiteral("日期时间分隔行(&B)"),
+    FInsertLineDateAction = newAction("InsertLineDateAction", tr("日期时间分隔行(&B)"),
                                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)});
     connect(FInsertLineDateAction, &QAction::triggered, this,
             [this] { InsertEvaluatedText(AppConfig->InsertLineDateText()); });
-    FInsertReminderAction = newAction("InsertReminderAction", QStringLiteral("提醒(&R)"), {QKeySequence(Qt::CTRL | Qt::Key_E)});
+    FInsertReminderAction = newAction("InsertReminderAction", tr("提醒(&R)"), {QKeySequence(Qt::CTRL | Qt::Key_E)});
     connect(FInsertReminderAction, &QAction::triggered, this, &TInsertions::InsertReminderActionExecute);
-    FInsertConfigAction = newAction("InsertConfigAction", QStringLiteral("插入文本设置(&C)..."), {});
+    FInsertConfigAction = newAction("InsertConfigAction", tr("插入文本设置(&C)..."), {});
     connect(FInsertConfigAction, &QAction::triggered, this, [this] {
         if (FWindow.CanEditActivePage())
             emit InsertConfigRequested();

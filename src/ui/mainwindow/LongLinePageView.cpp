@@ -41,7 +41,7 @@ TLongLinePageView::TLongLinePageView(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *note = new QLabel(QStringLiteral("此页面有超过 %1 个字符的行，为避免卡顿，只读显示，长行分段显示。"
+    auto *note = new QLabel(tr("此页面有超过 %1 个字符的行，为避免卡顿，只读显示，长行分段显示。"
                                            "页面文件保持原样，复制得到的是原文。")
                                 .arg(LineLimit),
                             this);

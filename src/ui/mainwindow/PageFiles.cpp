@@ -21,20 +21,20 @@ const QString TPageFiles::FileFilter = QStringLiteral("Text Files(*.txt);;All Fi
 
 namespace {
 
-const QString LoadFailedPrefix = QStringLiteral("加载文件失败：");
+const char *const LoadFailedPrefix = QT_TRANSLATE_NOOP("TPageFiles", "加载文件失败：");
 
 } // namespace
 
 TPageFiles::TPageFiles(TPadWindow &window, QObject *parent)
     : QObject(parent), FWindow(window)
 {
-    FLoadFromFileAction = new QAction(QStringLiteral("从文件载入(&L)"), this);
+    FLoadFromFileAction = new QAction(tr("从文件载入(&L)"), this);
     FLoadFromFileAction->setObjectName(QStringLiteral("LoadFromFileAction"));
     connect(FLoadFromFileAction, &QAction::triggered, this, &TPageFiles::LoadFromFileActionExecute);
-    FSaveToFileAction = new QAction(QStringLiteral("另存到文件(&S)"), this);
+    FSaveToFileAction = new QAction(tr("另存到文件(&S)"), this);
     FSaveToFileAction->setObjectName(QStringLiteral("SaveToFileAction"));
     connect(FSaveToFileAction, &QAction::triggered, this, &TPageFiles::SaveToFileActionExecute);
-    FExportAllToDirAction = new QAction(QStringLiteral("全部导出(&E)..."), this);
+    FExportAllToDirAction = new QAction(tr("全部导出(&E)..."), this);
     FExportAllToDirAction->setObjectName(QStringLiteral("ExportAllToDirAction"));
     connect(FExportAllToDirAction, &QAction::triggered, this, &TPageFiles::ExportAllToDirActionExecute);
 
@@ -78,7 +78,7 @@ void TPageFiles::LoadFileAsNewPage(const QString &fileName)
     // A large file is read and decoded while the window keeps painting; a
     // cancelled read leaves the new page empty, as a failed one does.
     auto text = std::make_shared<QString>();
-    if (!TBusyWork::Run(FWindow.Widget(), QStringLiteral("正在加载文件…"), true,
+    if (!TBusyWork::Run(FWindow.Widget(), tr("正在加载文件…"), true,
                         [text, fileName] { *text = ReadImportFile(fileName); }))
         return;
     memo->LoadText(*text);
@@ -89,13 +89,13 @@ void TPageFiles::LoadDroppedUrls(const QList<QUrl> &urls)
 {
     for (const QUrl &url : urls) {
         if (!url.isLocalFile()) {
-            ShowError(LoadFailedPrefix + QStringLiteral("不是本地文件 (%1)").arg(url.toDisplayString()));
+            ShowError(tr(LoadFailedPrefix) + tr("不是本地文件 (%1)").arg(url.toDisplayString()));
             continue;
         }
         try {
             LoadFileAsNewPage(url.toLocalFile());
         } catch (const EJotterlyException &e) {
-            ShowError(LoadFailedPrefix + e.Message());
+            ShowError(tr(LoadFailedPrefix) + e.Message());
         }
     }
 }
@@ -104,7 +104,7 @@ void TPageFiles::LoadFromFileActionExecute()
 {
     if (!FWindow.ActiveMemo())
         return;
-    const QString fileName = ChooseFile(QStringLiteral("打开"), QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+    const QString fileName = ChooseFile(tr("打开"), QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     if (fileName.isEmpty())
         return;
     FLastDir = QFileInfo(fileName).absolutePath();
@@ -151,7 +151,7 @@ void TPageFiles::SaveToFileActionExecute()
 {
     if (!FWindow.ActiveMemo())
         return;
-    const QString fileName = ChooseFile(QStringLiteral("另存为"), QFileDialog::AcceptSave, QFileDialog::AnyFile,
+    const QString fileName = ChooseFile(tr("另存为"), QFileDialog::AcceptSave, QFileDialog::AnyFile,
                                         QStringLiteral("txt"));
     if (fileName.isEmpty())
         return;
@@ -174,7 +174,7 @@ int TPageFiles::ExportAllPages(const QString &dir)
     for (int i = 0; i < count; ++i)
         pages.append({FWindow.PageTitle(i), FWindow.PageText(i)});
     auto exported = std::make_shared<int>(0);
-    TBusyWork::Run(FWindow.Widget(), QStringLiteral("正在导出页面…"), false, [dir, pages = std::move(pages), exported] {
+    TBusyWork::Run(FWindow.Widget(), tr("正在导出页面…"), false, [dir, pages = std::move(pages), exported] {
         TPageExporter exporter(dir);
         for (const auto &page : pages)
             exporter.ExportPage(page.first, page.second);
@@ -186,12 +186,12 @@ int TPageFiles::ExportAllPages(const QString &dir)
 
 void TPageFiles::ExportAllToDirActionExecute()
 {
-    const QString dir = ChooseFile(QStringLiteral("选择整体导出目录"), QFileDialog::AcceptOpen, QFileDialog::Directory);
+    const QString dir = ChooseFile(tr("选择整体导出目录"), QFileDialog::AcceptOpen, QFileDialog::Directory);
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         return;
     FLastDir = dir;
     if (!IsDirectoryEmpty(dir)) {
-        const QString question = QStringLiteral("目标目录 “%1” 不是空目录，继续导出吗？").arg(QDir::toNativeSeparators(dir));
+        const QString question = tr("目标目录 “%1” 不是空目录，继续导出吗？").arg(QDir::toNativeSeparators(dir));
         if (ShowMsgBox(FWindow.Widget(), question, mtConfirmation, {mbYes, mbNo}, 1) != mrYes)
             return;
     }
@@ -202,7 +202,7 @@ void TPageFiles::ExportAllToDirActionExecute()
         ShowError(e.Message());
         return;
     }
-    ShowMsgBox(FWindow.Widget(), QStringLiteral("已导出 %1 个页面。").arg(count), mtInformation, {mbOK});
+    ShowMsgBox(FWindow.Widget(), tr("已导出 %1 个页面。").arg(count), mtInformation, {mbOK});
 }
 
 // ---- File dialogs -------------------------------------------------------------

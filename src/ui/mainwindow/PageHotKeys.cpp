@@ -18,7 +18,7 @@ constexpr int TitleWidth = 150;
 } // namespace
 
 TPageHotKeys::TPageHotKeys(TPadWindow &window, QObject *parent)
-    : QObject(parent), FWindow(window), FMenu(new QMenu(QStringLiteral("设置快捷键(&K)"), window.Widget()))
+    : QObject(parent), FWindow(window), FMenu(new QMenu(tr("设置快捷键(&K)"), window.Widget()))
 {
     FMenu->setObjectName(QStringLiteral("PageHotKeyMenu"));
     // Keys are looked at before the focused control gets them, in every
@@ -49,8 +49,8 @@ void TPageHotKeys::RebuildMenu()
             const int page = FWindow.FindPageById(id);
             const QString title = page >= 0 ? FitTextWithEllipsis(FWindow.PageTitle(page), metrics,
                                                                     TBaseForm::Scaled(FWindow.Widget(), TitleWidth))
-                                            : QStringLiteral("页面已删除");
-            caption += QStringLiteral("（已绑定：%1）").arg(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
+                                            : tr("页面已删除");
+            caption += tr("（已绑定：%1）").arg(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
         }
         QAction *item = FMenu->addAction(caption);
         item->setObjectName(QStringLiteral("PageHotKeyItem%1").arg(digit));
@@ -59,7 +59,7 @@ void TPageHotKeys::RebuildMenu()
         connect(item, &QAction::triggered, this, [this, digit] { BindCurrentPage(digit); });
     }
     FMenu->addSeparator();
-    QAction *clear = FMenu->addAction(QStringLiteral("清除快捷键(&C)"));
+    QAction *clear = FMenu->addAction(tr("清除快捷键(&C)"));
     clear->setObjectName(QStringLiteral("ClearPageHotKeyItem"));
     clear->setEnabled(current >= 0);
     connect(clear, &QAction::triggered, this, &TPageHotKeys::ClearCurrentPage);

@@ -32,8 +32,8 @@
 
 namespace {
 
-const QString NewPageTitleBase = QStringLiteral("新建页");
-const QString DefaultPageTitle = QStringLiteral("默认页");
+const char *const NewPageTitleBase = QT_TRANSLATE_NOOP("TPageViews", "新建页");
+const char *const DefaultPageTitle = QT_TRANSLATE_NOOP("TPageViews", "默认页");
 
 // Lengths of the window's layout at 96 DPI.
 constexpr int HorzTabPanelHeight = 25;
@@ -70,7 +70,7 @@ void TPageViews::CreateViews(QWidget *panel)
     auto *horzLayout = new QVBoxLayout(FHorzTabPanel);
     horzLayout->setContentsMargins(0, 0, 0, 0);
     FHorzTabSet = new TPadTabSet(FHorzTabPanel);
-    FHorzTabSet->setAccessibleName(QStringLiteral("页面"));
+    FHorzTabSet->setAccessibleName(tr("页面"));
     horzLayout->addWidget(FHorzTabSet);
     panel->layout()->addWidget(FHorzTabPanel);
 
@@ -86,7 +86,7 @@ void TPageViews::CreateViews(QWidget *panel)
     vertLayout->setContentsMargins(0, 0, 0, 0);
     FVertTabSetListBox = new TVertTabSetListBox(FVertTabPanel);
     FVertTabSetListBox->setFrameShape(QFrame::NoFrame);
-    FVertTabSetListBox->setAccessibleName(QStringLiteral("页面"));
+    FVertTabSetListBox->setAccessibleName(tr("页面"));
     FVertTabSetListBox->setFont(FWindow->font());
     vertLayout->addWidget(FVertTabSetListBox);
     FVertTabPanel->hide();
@@ -298,9 +298,9 @@ QString TPageViews::MakeNewPageTitle() const
     const auto taken = [this](const QString &title) {
         return std::any_of(FPages.cbegin(), FPages.cend(), [&](const TPageView &page) { return page.Title == title; });
     };
-    QString title = NewPageTitleBase;
+    QString title = tr(NewPageTitleBase);
     for (int n = 1; taken(title); ++n)
-        title = QStringLiteral("%1(%2)").arg(NewPageTitleBase).arg(n);
+        title = QStringLiteral("%1(%2)").arg(tr(NewPageTitleBase)).arg(n);
     return title;
 }
 
@@ -368,7 +368,7 @@ int TPageViews::CreatePage(const QString &title)
         FStore.AddPage(title);
     } catch (const EJotterlyException &e) {
         RemovePageView(PageCount() - 1, QString());
-        emit ErrorOccurred(QStringLiteral("创建页面失败：") + e.Message());
+        emit ErrorOccurred(tr("创建页面失败：") + e.Message());
         return -1;
     }
     return PageCount() - 1;
@@ -376,7 +376,7 @@ int TPageViews::CreatePage(const QString &title)
 
 void TPageViews::CreateDefaultPage()
 {
-    CreatePage(DefaultPageTitle);
+    CreatePage(tr(DefaultPageTitle));
 }
 
 bool TPageViews::DeletePage(int pageIndex, bool toRecycle)
@@ -402,7 +402,7 @@ bool TPageViews::MovePageTo(int fromIndex, int toIndex, bool moveTab)
         FStore.MovePage(fromIndex, toIndex);
     } catch (const EJotterlyException &e) {
         FLayerList->GetLayer(toIndex)->SetLayerIndex(fromIndex);
-        emit ErrorOccurred(QStringLiteral("移动页面失败：") + e.Message());
+        emit ErrorOccurred(tr("移动页面失败：") + e.Message());
         return false;
     }
     FPages.move(fromIndex, toIndex);
@@ -432,7 +432,7 @@ bool TPageViews::RenamePage(int pageIndex, QString title)
         return false;
     }
     if (!renamed) {
-        emit ErrorOccurred(QStringLiteral("页面重命名失败。"));
+        emit ErrorOccurred(tr("页面重命名失败。"));
         return false;
     }
     // The store keeps a title on one line; so does the window.
@@ -533,7 +533,7 @@ void TPageViews::AddRestoredPage(const TPageItem &item)
 void TPageViews::SavePages()
 {
     if (PageCount() != FStore.GetPageCount())
-        throw EJotterlyException(QStringLiteral("页面数量与数据文件不一致，已停止保存。"));
+        throw EJotterlyException(tr("页面数量与数据文件不一致，已停止保存。"));
     for (int i = 0; i < PageCount(); ++i) {
         TPadMemo *memo = MemoOf(FPages.at(i));
         if (!memo || !memo->Modified())
@@ -959,7 +959,7 @@ void TPageViews::NameEditor(TPadMemo *memo, const QString &title)
 {
     // A screen reader announces which page the caret is in when the editor
     // takes the focus.
-    memo->setAccessibleName(QStringLiteral("页面：") + title);
+    memo->setAccessibleName(tr("页面：") + title);
 }
 
 void TPageViews::UpdateMemoColor(TPadMemo *memo)

@@ -27,7 +27,7 @@ constexpr int AlertMs = 1500;
 TReminderController::TReminderController(TPadWindow &window, const TClock &clock, QObject *parent)
     : QObject(parent), FWindow(window), FReminderManager(clock), FReminderTimer(new QTimer(this))
 {
-    FListRemindersAction = new QAction(QStringLiteral("提醒列表(&R)..."), window.Widget());
+    FListRemindersAction = new QAction(tr("提醒列表(&R)..."), window.Widget());
     FListRemindersAction->setObjectName(QStringLiteral("ListRemindersAction"));
     connect(FListRemindersAction, &QAction::triggered, this, &TReminderController::ListRemindersActionExecute);
 

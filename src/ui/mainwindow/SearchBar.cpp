@@ -46,11 +46,11 @@ TSearchBar::TSearchBar(QWidget *parent)
     : QWidget(parent),
       FFieldPanel(new QWidget(this)),
       FField(new QLineEdit(FFieldPanel)),
-      FClearButton(NewBarButton(FFieldPanel, QStringLiteral("清空"))),
+      FClearButton(NewBarButton(FFieldPanel, tr("清空"))),
       FStatusLabel(new QLabel(this)),
-      FPrevButton(NewBarButton(this, QStringLiteral("上一个"))),
-      FNextButton(NewBarButton(this, QStringLiteral("下一个"))),
-      FCloseButton(NewBarButton(this, QStringLiteral("关闭")))
+      FPrevButton(NewBarButton(this, tr("上一个"))),
+      FNextButton(NewBarButton(this, tr("下一个"))),
+      FCloseButton(NewBarButton(this, tr("关闭")))
 {
     setObjectName(QStringLiteral("SearchBar"));
     setFixedHeight(S(BarHeight));
@@ -64,8 +64,8 @@ TSearchBar::TSearchBar(QWidget *parent)
 
     FField->setObjectName(QStringLiteral("SearchField"));
     FField->setFrame(false);
-    FField->setPlaceholderText(QStringLiteral("请输入搜索关键词"));
-    FField->setAccessibleName(QStringLiteral("全局搜索"));
+    FField->setPlaceholderText(tr("请输入搜索关键词"));
+    FField->setAccessibleName(tr("全局搜索"));
     FField->installEventFilter(this);
     FClearButton->resize(S(ClearButtonSide), S(ClearButtonSide));
 

@@ -55,13 +55,13 @@ void TTextProcessing::Execute(int index)
             // The page is changed only by the result, so the work may be
             // dropped halfway.
             auto shared = std::make_shared<QString>();
-            if (!TBusyWork::Run(FWindow.Widget(), QStringLiteral("正在处理文本…"), true,
+            if (!TBusyWork::Run(FWindow.Widget(), tr("正在处理文本…"), true,
                                 [shared, selected, index] { *shared = ProcessText(selected, index); }))
                 return;
             result = *shared;
         }
     } catch (const EJotterlyException &e) {
-        FWindow.ShowError(QStringLiteral("文本处理失败：") + e.Message());
+        FWindow.ShowError(tr("文本处理失败：") + e.Message());
         return;
     }
     const TTextReplacement replacement = TextReplacementFor(selected, memo->SelStart(), index, result);

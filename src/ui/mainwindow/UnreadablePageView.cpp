@@ -14,7 +14,7 @@ TUnreadablePageView::TUnreadablePageView(const QString &readError, QWidget *pare
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch(1);
 
-    auto *heading = new QLabel(QStringLiteral("无法读取此页面"), this);
+    auto *heading = new QLabel(tr("无法读取此页面"), this);
     QFont bold = heading->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
@@ -22,7 +22,7 @@ TUnreadablePageView::TUnreadablePageView(const QString &readError, QWidget *pare
     heading->setAlignment(Qt::AlignCenter);
     layout->addWidget(heading);
 
-    auto *error = new QLabel(QStringLiteral("读取页面失败：") + readError, this);
+    auto *error = new QLabel(tr("读取页面失败：") + readError, this);
     error->setObjectName(QStringLiteral("ReadErrorLabel"));
     error->setWordWrap(true);
     error->setAlignment(Qt::AlignCenter);
@@ -30,7 +30,7 @@ TUnreadablePageView::TUnreadablePageView(const QString &readError, QWidget *pare
     error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(error);
 
-    auto *note = new QLabel(QStringLiteral("为保护文件内容，此页面只读显示，程序不会写入该文件。"
+    auto *note = new QLabel(tr("为保护文件内容，此页面只读显示，程序不会写入该文件。"
                                            "文件可读后会自动重新载入；删除页面会将其移到回收站。"),
                             this);
     note->setWordWrap(true);
@@ -56,6 +56,6 @@ QString TUnreadablePageView::StartMessage(const TPageItems &items)
     QStringList lines;
     for (const TPageItem &item : items)
         if (!item.ReadError.isEmpty())
-            lines << QStringLiteral("读取页面失败：") + item.ReadError;
+            lines << tr("读取页面失败：") + item.ReadError;
     return lines.join(QLatin1Char('\n'));
 }

@@ -42,7 +42,7 @@ bool TUpgradeController::SelfUpgradeAllowed(const QString &programDir)
 void TUpgradeController::CheckUpgradeActionExecute()
 {
     if (UpgradeManager && !SelfUpgradeAllowed(UpgradeManager->ProgramDir())) {
-        ShowMsgBox(FWindow.Widget(), QStringLiteral("此版本由系统的软件包管理器更新。"), mtInformation, {mbOK});
+        ShowMsgBox(FWindow.Widget(), tr("此版本由系统的软件包管理器更新。"), mtInformation, {mbOK});
         return;
     }
     ShowUpgradeWindow(FWindow.Widget());
@@ -77,12 +77,12 @@ void TUpgradeController::AutoCheckFoundUpgrade(const TUpgradeInfo &info)
     if (!FWindow.Widget()->isVisible() || FWindow.Widget()->isMinimized()) {
         QSystemTrayIcon *tray = FWindow.TrayIcon();
         if (tray && tray->isVisible())
-            tray->showMessage(QStringLiteral("软件升级"),
-                              QStringLiteral("发现新版本 %1，可通过“帮助 → 检查新版本”升级。").arg(info.VersionString),
+            tray->showMessage(tr("软件升级"),
+                              tr("发现新版本 %1，可通过“帮助 → 检查新版本”升级。").arg(info.VersionString),
                               QSystemTrayIcon::Information);
         return;
     }
-    if (ShowMsgBox(FWindow.Widget(), QStringLiteral("发现新版本 %1，是否立即升级？").arg(info.VersionString), mtConfirmation,
+    if (ShowMsgBox(FWindow.Widget(), tr("发现新版本 %1，是否立即升级？").arg(info.VersionString), mtConfirmation,
                    {mbYes, mbNo}, 0)
         == mrYes)
         ShowUpgradeWindow(FWindow.Widget());

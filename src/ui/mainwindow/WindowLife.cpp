@@ -29,10 +29,11 @@ bool InNormalState(const QWidget *window)
     return !(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
-const QString HintTitle = QStringLiteral("提示");
-const QString TrayHintText = QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。");
-const QString HotKeyTakenText = QStringLiteral("全局热键 %1 已被其他程序占用，请在设置中更换。");
-const QString NoGlobalHotKeysText = QStringLiteral("当前桌面不支持全局热键，可为 “jotterly /toggle” 设置系统快捷键。");
+const char *const HintTitle = QT_TRANSLATE_NOOP("TWindowLife", "提示");
+const char *const TrayHintText = QT_TRANSLATE_NOOP("TWindowLife", "点击此处图标即可再次打开 Jotterly 窗口。");
+const char *const HotKeyTakenText = QT_TRANSLATE_NOOP("TWindowLife", "全局热键 %1 已被其他程序占用，请在设置中更换。");
+const char *const NoGlobalHotKeysText =
+    QT_TRANSLATE_NOOP("TWindowLife", "当前桌面不支持全局热键，可为 “jotterly /toggle” 设置系统快捷键。");
 // The platform shows a balloon for at least this long whatever it is asked.
 constexpr int BalloonMs = 10000;
 constexpr int BalloonDockWaitMs = 5000;
@@ -144,7 +145,7 @@ TWindowLife::~TWindowLife()
 
 void TWindowLife::CreateActions()
 {
-    FStayOnTopAction = new QAction(QStringLiteral("窗口保持在最顶层(&T)"), FWindow);
+    FStayOnTopAction = new QAction(tr("窗口保持在最顶层(&T)"), FWindow);
     FStayOnTopAction->setObjectName(QStringLiteral("StayOnTopAction"));
     FStayOnTopAction->setShortcut(Qt::Key_F6);
     FStayOnTopAction->setCheckable(true);
@@ -155,7 +156,7 @@ void TWindowLife::CreateActions()
     });
     FWindow->addAction(FStayOnTopAction);
 
-    FMoveToBottomRightAction = new QAction(QStringLiteral("移动窗口至右下方"), FWindow);
+    FMoveToBottomRightAction = new QAction(tr("移动窗口至右下方"), FWindow);
     FMoveToBottomRightAction->setObjectName(QStringLiteral("MoveToBottomRightAction"));
     FMoveToBottomRightAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right));
     connect(FMoveToBottomRightAction, &QAction::triggered, this, &TWindowLife::MoveToBottomRight);
@@ -167,7 +168,7 @@ void TWindowLife::CreateActions()
 void TWindowLife::CreateTrayIcon(const QList<QAction *> &commands, QAction *exitAction)
 {
     FTrayMenu = std::make_unique<QMenu>();
-    FTrayShowHideAction = FTrayMenu->addAction(QStringLiteral("显示主窗口(&S)"));
+    FTrayShowHideAction = FTrayMenu->addAction(tr("显示主窗口(&S)"));
     FTrayShowHideAction->setObjectName(QStringLiteral("TrayShowHideItem"));
     connect(FTrayShowHideAction, &QAction::triggered, this, &TWindowLife::ToggleMainForm);
     FTrayMenu->addSeparator();
@@ -194,7 +195,7 @@ void TWindowLife::CreateTrayIcon(const QList<QAction *> &commands, QAction *exit
 void TWindowLife::UpdateTrayMenuCaption()
 {
     if (FTrayShowHideAction)
-        FTrayShowHideAction->setText(IsShown() ? QStringLiteral("隐藏主窗口(&S)") : QStringLiteral("显示主窗口(&S)"));
+        FTrayShowHideAction->setText(IsShown() ? tr("隐藏主窗口(&S)") : tr("显示主窗口(&S)"));
 }
 
 void TWindowLife::ShowBalloon(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon)
@@ -220,7 +221,7 @@ void TWindowLife::ShowBalloonWhenDocked(const QString &title, const QString &tex
     }
     // The tray hint asked for before the window came back is no longer
     // worth showing.
-    if (text == TrayHintText) {
+    if (text == tr(TrayHintText)) {
         if (!FTrayHintPending)
             return;
         FTrayHintPending = false;
@@ -231,7 +232,7 @@ void TWindowLife::ShowBalloonWhenDocked(const QString &title, const QString &tex
 void TWindowLife::CloseTrayHint()
 {
     FTrayHintPending = false;
-    if (FTrayIcon && QtBalloonShows(TrayHintText))
+    if (FTrayIcon && QtBalloonShows(tr(TrayHintText)))
         FTrayIcon->showMessage(QString(), QString());
 }
 
@@ -282,11 +283,11 @@ void TWindowLife::HideMainForm()
         FPages.SavePages();
     } catch (const EJotterlyException &e) {
         // The window is hidden and disabled: the box stands on its own.
-        ShowMsgBox(nullptr, QStringLiteral("自动保存失败：") + e.Message(), mtError, {mbOK});
+        ShowMsgBox(nullptr, tr("自动保存失败：") + e.Message(), mtError, {mbOK});
     }
     if (AppConfig && AppConfig->PromptMinToTray()) {
         FTrayHintPending = true;
-        ShowBalloon(HintTitle, TrayHintText, QSystemTrayIcon::Information);
+        ShowBalloon(tr(HintTitle), tr(TrayHintText), QSystemTrayIcon::Information);
         AppConfig->SetPromptMinToTray(false);
     }
 }
@@ -501,7 +502,7 @@ void TWindowLife::ReportHotKeyState()
     }
     if (!FSysHotKey->Supported()) {
         if (!FUnsupportedReported)
-            ShowBalloon(HintTitle, NoGlobalHotKeysText, QSystemTrayIcon::Information);
+            ShowBalloon(tr(HintTitle), tr(NoGlobalHotKeysText), QSystemTrayIcon::Information);
         FUnsupportedReported = true;
         return;
     }
@@ -512,7 +513,7 @@ void TWindowLife::ReportHotKeyState()
     if (FReportedHotKey == combination)
         return;
     FReportedHotKey = combination;
-    ShowBalloon(HintTitle, HotKeyTakenText.arg(HotKeyText(item->Modifiers(), item->VirtualKey())),
+    ShowBalloon(tr(HintTitle), tr(HotKeyTakenText).arg(HotKeyText(item->Modifiers(), item->VirtualKey())),
                 QSystemTrayIcon::Warning);
 }
 

@@ -21,7 +21,7 @@ static const QStringList AllKeys = [] {
         keys << QStringLiteral("PageHotKey%1").arg(d);
     keys << "ClipStackDoubleCopyEnabled" << "ClipStackPageTitle" << "ClipStackMaxItems" << "QuickCopyMode"
          << "ShowLineNumbers" << "CheckUpgradeInterval" << "LastUpgradeCheckDate" << "UpgradeEndpoint"
-         << "UpgradeCheckSumSalt" << "UpgradePublicKey";
+         << "UpgradeCheckSumSalt" << "UpgradePublicKey" << "Language";
     return keys;
 }();
 
@@ -101,7 +101,7 @@ void TestAppConfigMgr::defaultsWithoutFile_data()
         {"ClipStackDoubleCopyEnabled", "False"}, {"ClipStackPageTitle", "剪贴板"}, {"ClipStackMaxItems", "30"},
         {"QuickCopyMode", "0"}, {"ShowLineNumbers", "False"}, {"CheckUpgradeInterval", "2"},
         {"LastUpgradeCheckDate", "0"}, {"UpgradeEndpoint", "https://updates.jotterly.invalid"},
-        {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}};
+        {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}, {"Language", ""}};
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromUtf8(row.first) << QString::fromUtf8(row.second);
 }
@@ -199,6 +199,7 @@ void TestAppConfigMgr::readAndWrittenBack_data()
     row("update server kept", "UpgradeEndpoint", "http://127.0.0.1:8000", "http://127.0.0.1:8000");
     row("signing key with padding kept", "UpgradePublicKey", "q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=",
         "q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=");
+    row("language kept", "Language", "en", "en");
 }
 
 void TestAppConfigMgr::readAndWrittenBack()

@@ -92,6 +92,7 @@ QString DumpValues(const TAppConfigMgr &cfg)
     add("UpgradeEndpoint", cfg.UpgradeEndpoint());
     add("UpgradeCheckSumSalt", cfg.UpgradeCheckSumSalt());
     add("UpgradePublicKey", cfg.UpgradePublicKey());
+    add("Language", cfg.Language());
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -141,6 +142,7 @@ void ChangeEverySetting(TAppConfigMgr &cfg)
     cfg.SetUpgradeEndpoint(QStringLiteral("http://127.0.0.1:8080"));
     cfg.SetUpgradeCheckSumSalt(QStringLiteral("salt"));
     cfg.SetUpgradePublicKey(QStringLiteral("q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k="));
+    cfg.SetLanguage(QStringLiteral("en"));
 }
 
 // Numbers at the ends of their types, and ordinals no enumeration names.

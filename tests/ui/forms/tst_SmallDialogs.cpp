@@ -1,6 +1,7 @@
 #include "AppTheme.h"
 #include "Clock.h"
 #include "QtTranslation.h"
+#include "Translation.h"
 #include "Version.h"
 #include "controls/HyperLabel.h"
 #include "expr/Calculator.h"
@@ -62,6 +63,7 @@ private slots:
     void shortcutListText();
     void textWindows_data();
     void textWindows();
+    void guideExamplesHoldInTheCalculator_data();
     void guideExamplesHoldInTheCalculator();
     void guideCoversEverySection();
     void aboutWindow_data();
@@ -139,10 +141,27 @@ void TestSmallDialogs::textWindows()
 // Every example line of the guide (indented by four blanks) shows a line as
 // the calculator leaves it: typing its beginning and pressing Ctrl+Enter
 // must give exactly that line.
+void TestSmallDialogs::guideExamplesHoldInTheCalculator_data()
+{
+    QTest::addColumn<QString>("language");  // the program's, which picks the guide
+    QTest::addColumn<QString>("locale");    // the desktop's, for names of days
+    QTest::newRow("Chinese guide") << "zh_CN" << "zh_CN";
+    QTest::newRow("English guide") << "en" << "en_US";
+}
+
 void TestSmallDialogs::guideExamplesHoldInTheCalculator()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, locale);
+    InstallTranslations(language);
+    const QStringList guide = GuideLines();
+    InstallTranslations(QStringLiteral("zh_CN"));
+    QVERIFY(language == QLatin1String("zh_CN") || guide.value(0) == QLatin1String("Jotterly Expression Guide"));
+    for (const QString &line : guide)
+        QVERIFY2(Columns(line) <= 68, qPrintable(line));
+
     const TExprFormatSettings saved = ExprFormatSettings();
-    SetExprFormatSettings(TExprFormatSettings::FromLocale(QLocale(QStringLiteral("zh_CN"))));
+    SetExprFormatSettings(TExprFormatSettings::FromLocale(QLocale(locale)));
     // The guide's examples assume this moment.
     TManualClock clock(QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
     TExprParser parser;
@@ -150,7 +169,7 @@ void TestSmallDialogs::guideExamplesHoldInTheCalculator()
 
     int examples = 0;
     QStringList failed;
-    for (const QString &line : GuideLines()) {
+    for (const QString &line : guide) {
         if (!line.startsWith(QLatin1String("    ")) || line.at(4).isSpace())
             continue;
         ++examples;
