@@ -48,8 +48,10 @@ void TimeKey(TMainForm &form, TGlobalSearch &search, int key, const QString &tex
     QApplication::sendEvent(search.Bar()->Field(), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(search.Bar()->Field(), &release);
+    // Sleeps until the worker's result arrives: processEvents with a time
+    // limit would spin, and its spinning would count as the UI thread's work.
     while (search.IsScanning())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     form.repaint();
     times.Cpu.push_back(ThreadCpuNs() - cpu);
     times.Wall.push_back(wall.nsecsElapsed());
