@@ -161,6 +161,10 @@ The pages in the program&apos;s directory are not shown and were not changed; th
         <source>未命名页面</source>
         <translation>Untitled page</translation>
     </message>
+    <message>
+        <source> (同步冲突)</source>
+        <translation> (sync conflict)</translation>
+    </message>
 </context>
 <context>
     <name>TAboutForm</name>

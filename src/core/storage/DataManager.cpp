@@ -5,6 +5,7 @@
 #include "PageFormat.h"
 #include "PageOrder.h"
 #include "RecycleManager.h"
+#include "SyncNames.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -74,7 +75,10 @@ void SortedPageFiles(const QString &dataDir, QStringList &files, QVector<int> &k
 {
     QStringList listed;
     for (const QString &name : ListTextFiles(dataDir))
-        listed.append(dataDir + name);
+        // A sync engine's transfer or lock file is the engine's: never read,
+        // numbered or changed here.
+        if (!TSyncNames::IsTempFile(name))
+            listed.append(dataDir + name);
     QVector<int> listedKeys(listed.size());
     bool anyForeign = false;
     for (int i = 0; i < listed.size(); ++i) {
@@ -93,6 +97,14 @@ void SortedPageFiles(const QString &dataDir, QStringList &files, QVector<int> &k
         files.append(listed.at(i));
         keys.append(listedKeys.at(i));
     }
+}
+
+// The title a text without the page header gets: its file's id, or for a
+// sync engine's conflict copy the id of the file it copies.
+QString ForeignTitle(const QString &fileName)
+{
+    const QString original = TSyncNames::OriginalName(fileName);
+    return TDataManager::PageIdOf(original.isEmpty() ? fileName : original);
 }
 
 void ReportRecycleIndexError(const EOSError &e)
@@ -152,7 +164,7 @@ void TDataManager::RenumberPages()
         // A link keeps its file untouched unless that file is a page.
         if (IsLinkToForeignText(fileName, text))
             continue;
-        const QByteArray newBytes = EncodeUtf16LEWithBom(RenumberedPageText(text, i, PageIdOf(fileName)));
+        const QByteArray newBytes = EncodeUtf16LEWithBom(RenumberedPageText(text, i, ForeignTitle(fileName)));
         // A file that already holds its number in the page encoding would be
         // written back byte for byte: leave it alone.
         if (newBytes == bytes)
@@ -202,7 +214,15 @@ bool TDataManager::ReadPageFromFile(const QString &fileName, int pageIndex, TPag
     QString text;
     if (!ReadTextFile(fileName, text, &pageItem.ReadError))
         return false;
-    ReadPageText(text, PageIdOf(fileName), pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
+    ReadPageText(text, ForeignTitle(fileName), pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
+    // A sync engine's copy of a page that two machines changed at once shows
+    // as a page of its own beside the other version, marked so the user can
+    // tell the two apart.
+    if (TSyncNames::IsConflictCopy(fileName)) {
+        const QString mark = QCoreApplication::translate("Pages", " (同步冲突)");
+        if (!pageItem.PageTitle.endsWith(mark))
+            pageItem.PageTitle += mark;
+    }
     return true;
 }
 

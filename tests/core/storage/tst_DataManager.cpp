@@ -92,6 +92,7 @@ private slots:
     void failedAddLeavesNoPage();
     void readOnlyFlagFromFileNotEditor();
     void recycleIndexFailureAfterMoveStillRemoves();
+    void syncEngineFiles();
 };
 
 void TestDataManager::missingDirectoryThenFirstPage()
@@ -747,6 +748,48 @@ void TestDataManager::recycleIndexFailureAfterMoveStillRemoves()
     QCOMPARE(s.Titles(), (QStringList{"B", "A"}));
     QCOMPARE(s.OrderLines(), (QStringList{"0", "1"}));
     QDir(index + ".tmp").removeRecursively();
+}
+
+void TestDataManager::syncEngineFiles()
+{
+    // A folder kept in step by sync engines: each conflict copy is a page of
+    // its own, marked in its title; the engines' transfer and lock files are
+    // never pages and keep every byte.
+    const QString id = QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
+    const QString syncthingCopy = id + ".sync-conflict-20261213-101112-ABCDEFG.txt";
+    const QString nextcloudCopy = id + " (conflicted copy 2026-12-13 101112).txt";
+    const QString textCopy = QStringLiteral("笔记 (conflicted copy 2026-12-13).txt");
+    const QStringList tempNames = {".syncthing." + id + ".txt.tmp", "~syncthing~" + id + ".txt.tmp",
+                                   id + ".txt.part", ".~lock." + id + ".txt#", ".~lock.笔记.txt"};
+    TStore s;
+    s.Put(id + ".txt", PageBytes(0, "购物", "牛奶"));
+    s.Put(syncthingCopy, PageBytes(1, "购物", "面包"));
+    s.Put(nextcloudCopy, PageBytes(2, "购物", "鸡蛋", true));
+    s.Put(textCopy, Utf16LE("没有页头的文本"));
+    const QByteArray tempBytes = Utf16LE("7\r\n临时\r\n0\r\n\r\n半个文件");
+    for (const QString &name : tempNames)
+        s.Put(name, tempBytes);
+
+    TDataManager &d = s.Open();
+    const QStringList titles = {"购物", "购物 (同步冲突)", "购物 (同步冲突)", "笔记 (同步冲突)"};
+    QCOMPARE(s.Titles(), titles);
+    TPageItems items;
+    d.GetPageList(items);
+    QCOMPARE(items.at(1).PageText, QString("面包"));
+    QCOMPARE(items.at(2).PageText, QString("鸡蛋"));
+    QVERIFY(items.at(2).ReadOnly);
+    QCOMPARE(items.at(3).PageText, QString("没有页头的文本"));
+    QCOMPARE(d.GetPageId(1), id + ".sync-conflict-20261213-101112-ABCDEFG");
+
+    // The mark is not added twice once the copy's file holds it, and the
+    // renumbered text file keeps its title at the next start.
+    d.UpdatePage(1, items.at(1).PageTitle, items.at(1).PageText, false);
+    s.Open();
+    QCOMPARE(s.Titles(), titles);
+    QCOMPARE(s.OrderLines(), (QStringList{"0", "1", "2", "3"}));
+    for (const QString &name : tempNames)
+        QCOMPARE(ReadBytes(s.Page(name)), tempBytes);
+    QCOMPARE(Entries(s.DataDir()).size(), 4 + tempNames.size());
 }
 
 QTEST_GUILESS_MAIN(TestDataManager)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Names that file sync engines give their own files in a folder they keep in
+// step: their temporary files while a transfer runs, and the copies they
+// leave when two machines changed the same file.
+class TSyncNames {
+public:
+    // A transfer or lock file of an engine (".syncthing.*.tmp",
+    // "~syncthing~*.tmp", "*.part", ".~lock.*"): never a page.
+    static bool IsTempFile(const QString &fileName);
+    // A conflict copy: "<base>.sync-conflict-<date>-<time>-<device><ext>" or
+    // "<base> (conflicted copy <date>)<ext>".
+    static bool IsConflictCopy(const QString &fileName);
+    // The name the conflict copy was made from ("<base><ext>", without
+    // directory); empty when the name is no conflict copy.
+    static QString OriginalName(const QString &fileName);
+};
