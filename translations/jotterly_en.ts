@@ -487,6 +487,30 @@ The pages in the program&apos;s directory are not shown and were not changed; th
         <source>确实删除吗？</source>
         <translation>Delete this item?</translation>
     </message>
+    <message>
+        <source>数据目录:</source>
+        <translation>Data folder:</translation>
+    </message>
+    <message>
+        <source>(程序自己的目录)</source>
+        <translation>(the program&apos;s own folder)</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>选择数据目录</source>
+        <translation>Choose the data folder</translation>
+    </message>
+    <message>
+        <source>不能使用“%1”作为数据目录：它不是一个可以写入的文件夹。原来的数据目录保持不变。</source>
+        <translation>“%1” cannot be the data folder: it is not a folder you can write to. The data folder stays as it was.</translation>
+    </message>
+    <message>
+        <source>数据目录将在重新启动 Jotterly 后生效。</source>
+        <translation>The data folder takes effect after Jotterly restarts.</translation>
+    </message>
 </context>
 <context>
     <name>TExpressionGuideForm</name>

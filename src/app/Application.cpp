@@ -99,8 +99,10 @@ int TApplication::Run(const QStringList &arguments)
         InstallTranslations(ChooseLanguage(AppConfig->Language()));
     ApplyAppTheme(AppConfig->Theme());
 
-    FRecycleManager = std::make_unique<TRecycleManager>();
-    FDataManager = std::make_unique<TDataManager>(FRecycleManager.get());
+    // The pages and the bin live in the data folder the settings named when
+    // this copy started; a change of it waits for the next start.
+    FRecycleManager = std::make_unique<TRecycleManager>(FDataRoot);
+    FDataManager = std::make_unique<TDataManager>(FRecycleManager.get(), FDataRoot + QStringLiteral("Data"));
     // Pages the last run could not save as it ended come back first.
     try {
         TPageRescue(FDataManager->DataDir()).Restore(*FDataManager);
@@ -148,7 +150,8 @@ bool TApplication::LockDataDirectory()
 {
     // The per-user data location is named after the program.
     QApplication::setApplicationName(QStringLiteral("Jotterly"));
-    FDataDirLock = std::make_unique<TDataDirLock>(AppSubDir(QStringLiteral("Data")));
+    FDataRoot = TAppConfigMgr::DataRootDir();
+    FDataDirLock = std::make_unique<TDataDirLock>(FDataRoot + QStringLiteral("Data"));
     switch (FDataDirLock->State()) {
     case TDataDirLock::dlsLocked:
         break;
@@ -163,7 +166,10 @@ bool TApplication::LockDataDirectory()
                                     + FDataDirLock->ErrorText();
         break;
     }
-    for (const QString &path : RemoveLeftOverFiles(AppDir()))
+    QStringList leftOver = RemoveLeftOverFiles(AppDir());
+    if (FDataRoot != AppDir())
+        leftOver += RemoveLeftOverFiles(FDataRoot);
+    for (const QString &path : leftOver)
         qInfo().noquote() << QStringLiteral("Jotterly: removed the left-over ") + path;
     return true;
 }

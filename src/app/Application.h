@@ -37,6 +37,8 @@ private:
 
     // Declared first, so released last: after the final saves.
     std::unique_ptr<TDataDirLock> FDataDirLock;
+    // The folder holding "Data" and "Data.recycle", chosen once at start.
+    QString FDataRoot;
     std::unique_ptr<TSingleInstance> FInstance;
     std::unique_ptr<TSystemColorScheme> FColorScheme;
     std::unique_ptr<TAppConfigMgr> FAppConfig;

@@ -1,6 +1,6 @@
 #include "CliCommands.h"
 
-#include "config/SysUtils.h"
+#include "config/AppConfigMgr.h"
 #include "storage/DataManager.h"
 
 // Lists a page directory in the order the program shows it. It only reads:
@@ -11,7 +11,7 @@ int RunPagesCommand(const QStringList &args, TCliStreams &io)
         io.Err << "usage: jotterly-cli pages [DIR]\n";
         return 2;
     }
-    const QString dir = args.isEmpty() ? AppSubDir(QStringLiteral("Data")) : args.first();
+    const QString dir = args.isEmpty() ? TAppConfigMgr::DataRootDir() + QStringLiteral("Data") : args.first();
     const QStringList files = TDataManager::ScanPageFiles(dir);
     for (int i = 0; i < files.size(); ++i) {
         TPageItem item;

@@ -1,6 +1,6 @@
 #include "CliCommands.h"
 
-#include "config/SysUtils.h"
+#include "config/AppConfigMgr.h"
 #include "storage/DataManager.h"
 #include "storage/ReminderManager.h"
 
@@ -22,7 +22,7 @@ int RunRemindersCommand(const QStringList &args, TCliStreams &io)
         io.Err << "usage: jotterly-cli reminders [--pending] [DIR]\n";
         return 2;
     }
-    const QString dir = rest.isEmpty() ? AppSubDir(QStringLiteral("Data")) : rest.first();
+    const QString dir = rest.isEmpty() ? TAppConfigMgr::DataRootDir() + QStringLiteral("Data") : rest.first();
     const qint64 now = TReminderManager::LocalStamp(TClock::System().Now());
     const QStringList files = TDataManager::ScanPageFiles(dir);
     for (int i = 0; i < files.size(); ++i) {

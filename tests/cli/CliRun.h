@@ -14,10 +14,12 @@ struct TCliRun {
     QByteArray Err;
 };
 
-inline TCliRun RunCli(const QStringList &args, const QByteArray &input = QByteArray())
+// The same with a copy of jotterly-cli at program: a copy in a folder of its
+// own keeps its files (its settings and pages) there.
+inline TCliRun RunCliAt(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
 {
     QProcess process;
-    process.start(QStringLiteral(JOTTERLY_CLI), args);
+    process.start(program, args);
     if (!process.waitForStarted())
         return {};
     process.write(input);
@@ -29,4 +31,9 @@ inline TCliRun RunCli(const QStringList &args, const QByteArray &input = QByteAr
     run.Out = process.readAllStandardOutput();
     run.Err = process.readAllStandardError();
     return run;
+}
+
+inline TCliRun RunCli(const QStringList &args, const QByteArray &input = QByteArray())
+{
+    return RunCliAt(QStringLiteral(JOTTERLY_CLI), args, input);
 }

@@ -9,6 +9,8 @@ class TestCliPages : public QObject {
 private slots:
     void listsMixedDirectoryInProgramOrderWithoutWriting();
     void missingDirectoryListsNothing();
+    void withoutDirFollowsDataFolderSetting_data();
+    void withoutDirFollowsDataFolderSetting();
 };
 
 void TestCliPages::listsMixedDirectoryInProgramOrderWithoutWriting()
@@ -51,6 +53,38 @@ void TestCliPages::missingDirectoryListsNothing()
     const TCliRun run = RunCli({"pages", dir.filePath("none")});
     QCOMPARE(run.Out, QByteArray());
     QCOMPARE(run.Status, 0);
+}
+
+void TestCliPages::withoutDirFollowsDataFolderSetting_data()
+{
+    QTest::addColumn<QString>("config");  // "<sync>" stands for the other folder
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("no settings file: its own folder") << QString() << "0\town\t0\town\n";
+    QTest::newRow("empty setting: its own folder") << "DataDirectory=\r\n" << "0\town\t0\town\n";
+    QTest::newRow("set: that folder") << "DataDirectory=<sync>\r\n" << "0\tsynced\t0\tsynced\n";
+    QTest::newRow("missing folder: its own") << "DataDirectory=<sync>/gone\r\n" << "0\town\t0\town\n";
+}
+
+// Without a directory the command reads the pages where the program keeps
+// them: a copy of it in a folder of its own, with its settings file there.
+void TestCliPages::withoutDirFollowsDataFolderSetting()
+{
+    QFETCH(QString, config);
+    QFETCH(QString, listed);
+    QTemporaryDir program;
+    QTemporaryDir sync;
+    const QString cli = program.filePath("jotterly-cli");
+    QVERIFY(QFile::copy(QStringLiteral(JOTTERLY_CLI), cli));
+    QVERIFY(QDir().mkpath(program.filePath("Data")) && QDir().mkpath(sync.filePath("Data")));
+    QVERIFY(WriteBytes(program.filePath("Data/own.txt"), QByteArray("0\r\nown\r\n0\r\n\r\n")));
+    QVERIFY(WriteBytes(sync.filePath("Data/synced.txt"), QByteArray("0\r\nsynced\r\n0\r\n\r\n")));
+    if (!config.isEmpty())
+        QVERIFY(WriteBytes(program.filePath("Config.ini"),
+                           "[Config]\r\n" + config.replace("<sync>", sync.path()).toUtf8()));
+
+    const TCliRun run = RunCliAt(cli, {"pages"});
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(QString::fromUtf8(run.Out), listed);
 }
 
 QTEST_GUILESS_MAIN(TestCliPages)

@@ -112,6 +112,21 @@ QString TAppConfigMgr::MoveOldConfigFile()
     return newFile;
 }
 
+QString TAppConfigMgr::DataRootDirFor(const QString &configFileName)
+{
+    TBaseConfigMgr file;
+    file.LoadFromFile(configFileName);
+    return ::DataRootDir(file.ReadString(SectionName, QStringLiteral("DataDirectory"), QString()), AppDir());
+}
+
+QString TAppConfigMgr::DataRootDir()
+{
+    // Before the settings file is moved from where older versions kept it.
+    const QString current = DefaultConfigFileName();
+    const QString old = AppDir() + QStringLiteral("Config.ini");
+    return DataRootDirFor(!QFileInfo::exists(current) && QFileInfo::exists(old) ? old : current);
+}
+
 // One row per key, in the order the keys have always been read and written
 // (the file itself lists them sorted by name): the key, the setting it holds,
 // its default and how it is read.
@@ -191,6 +206,7 @@ const std::vector<TSettingKey> &TAppConfigMgr::SettingKeys()
         StringKey("UpgradeCheckSumSalt", &C::FUpgradeCheckSumSalt, DefaultUpgradeCheckSumSalt),
         StringKey("UpgradePublicKey", &C::FUpgradePublicKey, QString()),
         StringKey("Language", &C::FLanguage, QString()),
+        StringKey("DataDirectory", &C::FDataDirectory, QString()),
     };
     return keys;
 }

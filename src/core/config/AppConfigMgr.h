@@ -39,6 +39,12 @@ public:
     // returns where the settings are: the old place still when the move
     // failed (said on stderr), so that none are lost.
     static QString MoveOldConfigFile();
+    // The folder that holds the pages and the bin by the settings file at
+    // configFileName (DataRootDir of its "DataDirectory"), read without
+    // keeping or writing anything.
+    static QString DataRootDirFor(const QString &configFileName);
+    // The same for this copy's settings file, wherever it is now.
+    static QString DataRootDir();
     const QString &GetConfigFileName() const { return FConfigFileName; }
     // No settings file existed when these settings were made: the program's
     // very first start.
@@ -152,6 +158,10 @@ public:
     // (ChooseLanguage); read at start.
     QString Language() const { return FLanguage; }
     void SetLanguage(const QString &v) { FLanguage = v; }
+    // The folder that holds "Data" and "Data.recycle" instead of the
+    // program's own (DataRootDir); empty: the program's own. Read at start.
+    QString DataDirectory() const { return FDataDirectory; }
+    void SetDataDirectory(const QString &v) { FDataDirectory = v; }
 
     static const QString SectionName;
     static const QString DefaultClipStackPageTitle;
@@ -214,6 +224,7 @@ private:
     QString FUpgradeCheckSumSalt;
     QString FUpgradePublicKey;
     QString FLanguage;
+    QString FDataDirectory;
 };
 
 // The settings of the running program: set by the application while its

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QtDebug>
 
 #include <unistd.h>
 
@@ -61,6 +62,26 @@ QString AppDir()
 QString ProgramDir()
 {
     return IncludeTrailingSeparator(QCoreApplication::applicationDirPath());
+}
+
+bool IsUsableDataDirectory(const QString &dir)
+{
+    return !dir.isEmpty() && QFileInfo(dir).isDir()
+        && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+}
+
+QString DataRootDir(const QString &dataDirectory, const QString &appDir)
+{
+    if (dataDirectory.isEmpty())
+        return IncludeTrailingSeparator(appDir);
+    if (!IsUsableDataDirectory(dataDirectory)) {
+        // A synced folder that is not mounted must not get a fresh, empty
+        // page set: the program's own pages are shown instead.
+        qWarning().noquote() << QStringLiteral("Jotterly: the data folder cannot be used, using ") + appDir
+                                    + QStringLiteral(" instead: ") + dataDirectory;
+        return IncludeTrailingSeparator(appDir);
+    }
+    return IncludeTrailingSeparator(QDir::cleanPath(QFileInfo(dataDirectory).absoluteFilePath()));
 }
 
 QString AppSubDir(const QString &name)

@@ -21,6 +21,12 @@ QString InstalledDataDir(const QString &programDir);
 // (empty: the running executable's directory), else in the installation's
 // shared directory; empty when neither holds it.
 QString FindProgramFile(const QString &name, const QString &programDir = QString());
+// A folder the pages can live in: an existing directory this user may write
+// to.
+bool IsUsableDataDirectory(const QString &dir);
+// The folder that holds "Data" and "Data.recycle", ending in a separator:
+// dataDirectory when it is set and usable, else appDir (the program's own).
+QString DataRootDir(const QString &dataDirectory, const QString &appDir);
 // AppDir() + Name (trimmed), ending in a separator.
 QString AppSubDir(const QString &name);
 // Joins a directory and a name, adding a separator only when needed.

@@ -13,6 +13,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -184,12 +186,24 @@ QWidget *TConfigForm::CreateGeneralPage()
     languageRow->addWidget(LanguageComboBox);
     languageRow->addWidget(new QLabel(tr("(重新启动后生效)"), general));
     languageRow->addStretch();
+    auto *dataDirectoryLabel = new QLabel(tr("数据目录:"), general);
+    DataDirectoryEdit = new QLineEdit(general);
+    DataDirectoryEdit->setObjectName(QStringLiteral("DataDirectoryEdit"));
+    DataDirectoryEdit->setPlaceholderText(tr("(程序自己的目录)"));
+    dataDirectoryLabel->setBuddy(DataDirectoryEdit);
+    DataDirectoryBrowseButton = new QPushButton(tr("浏览…"), general);
+    connect(DataDirectoryBrowseButton, &QPushButton::clicked, this, &TConfigForm::DataDirectoryBrowseButtonClick);
+    auto *dataDirectoryRow = new QHBoxLayout;
+    dataDirectoryRow->addWidget(dataDirectoryLabel);
+    dataDirectoryRow->addWidget(DataDirectoryEdit, 1);
+    dataDirectoryRow->addWidget(DataDirectoryBrowseButton);
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(RunOnStartupCheckBox);
     generalLayout->addWidget(MinOnCloseCheckBox);
     generalLayout->addWidget(ScreenSnapCheckBox);
     generalLayout->addLayout(themeRow);
     generalLayout->addLayout(languageRow);
+    generalLayout->addLayout(dataDirectoryRow);
 
     auto *transparency = new QGroupBox(tr("窗口透明度"), page);
     WindowTransparentCheckBox = new QCheckBox(tr("启用窗口半透明"), transparency);
@@ -495,6 +509,7 @@ void TConfigForm::LoadSettings()
     ThemeComboBox->setCurrentIndex(c.Theme());
     // A value this version does not know shows as following the system.
     LanguageComboBox->setCurrentIndex(qMax(0, LanguageComboBox->findData(c.Language())));
+    DataDirectoryEdit->setText(c.DataDirectory());
     WindowTransparentCheckBox->setChecked(c.WindowTransparent());
     WindowOpacityTrackBar->setValue(c.WindowOpacity());
     checkButton(DblClickTitleActionGroup, c.DblClickTitleActionType());
@@ -548,6 +563,7 @@ void TConfigForm::StoreSettings()
     // An unknown value read from the file stays until another is chosen.
     if (LanguageComboBox->currentIndex() > 0 || LanguageComboBox->findData(c.Language()) >= 0)
         c.SetLanguage(LanguageComboBox->currentData().toString());
+    StoreDataDirectory(c);
     c.SetWindowTransparent(WindowTransparentCheckBox->isChecked());
     c.SetWindowOpacity(WindowOpacityTrackBar->value());
     if (DblClickTitleActionGroup->checkedId() >= 0)
@@ -646,6 +662,30 @@ void TConfigForm::InsCustomDeleteButtonClick()
 void TConfigForm::CheckUpgradeNowButtonClick()
 {
     ShowUpgradeWindow(this);
+}
+
+void TConfigForm::DataDirectoryBrowseButtonClick()
+{
+    const QString dir = QFileDialog::getExistingDirectory(this, tr("选择数据目录"), DataDirectoryEdit->text());
+    if (!dir.isEmpty())
+        DataDirectoryEdit->setText(QDir::toNativeSeparators(dir));
+}
+
+void TConfigForm::StoreDataDirectory(TAppConfigMgr &c)
+{
+    const QString dir = DataDirectoryEdit->text().trimmed();
+    if (QDir::cleanPath(dir) == QDir::cleanPath(c.DataDirectory()))
+        return;
+    // The pages must not land where they cannot be kept: the folder in use
+    // stays and the user is told why.
+    if (!dir.isEmpty() && !IsUsableDataDirectory(dir)) {
+        ShowMsgBox(this, tr("不能使用“%1”作为数据目录：它不是一个可以写入的文件夹。原来的数据目录保持不变。").arg(dir),
+                   mtError, {mbOK});
+        return;
+    }
+    c.SetDataDirectory(dir);
+    // The pages in the window belong to the folder this copy started with.
+    ShowMsgBox(this, tr("数据目录将在重新启动 Jotterly 后生效。"), mtInformation, {mbOK});
 }
 
 bool ShowConfigDialog(QWidget *owner, int pageIndex)

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+class TAppConfigMgr;
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -58,6 +60,8 @@ public:
     QLabel *ThemeLabel = nullptr;
     QComboBox *ThemeComboBox = nullptr;
     QComboBox *LanguageComboBox = nullptr;  // item data: the "Language" setting
+    QLineEdit *DataDirectoryEdit = nullptr;  // empty: the program's own folder
+    QPushButton *DataDirectoryBrowseButton = nullptr;
     QCheckBox *WindowTransparentCheckBox = nullptr;
     QSlider *WindowOpacityTrackBar = nullptr;
     QLabel *WindowOpacityLabel = nullptr;
@@ -100,8 +104,13 @@ public:
     void InsCustomModifyButtonClick();
     void InsCustomDeleteButtonClick();
     void CheckUpgradeNowButtonClick();
+    // Lets the user pick the data folder; the chosen one goes into the field.
+    void DataDirectoryBrowseButtonClick();
 
 private:
+    // The data folder of the field, when it changed and can hold the pages;
+    // an unusable one is refused with a message and the old one stays.
+    void StoreDataDirectory(TAppConfigMgr &c);
     QWidget *CreateGeneralPage();
     QWidget *CreateClipboardPage();
     QWidget *CreateHotKeyPage();

@@ -1,8 +1,10 @@
+#include "common/TestFiles.h"
 #include "config/AppConfigMgr.h"
 #include "config/CommaText.h"
 #include "config/EffectiveTheme.h"
 #include "config/IniDocument.h"
 #include "config/PropertyList.h"
+#include "config/SysUtils.h"
 #include "storage/FileIO.h"
 
 #include <QtTest>
@@ -21,7 +23,7 @@ static const QStringList AllKeys = [] {
         keys << QStringLiteral("PageHotKey%1").arg(d);
     keys << "ClipStackDoubleCopyEnabled" << "ClipStackPageTitle" << "ClipStackMaxItems" << "QuickCopyMode"
          << "ShowLineNumbers" << "CheckUpgradeInterval" << "LastUpgradeCheckDate" << "UpgradeEndpoint"
-         << "UpgradeCheckSumSalt" << "UpgradePublicKey" << "Language";
+         << "UpgradeCheckSumSalt" << "UpgradePublicKey" << "Language" << "DataDirectory";
     return keys;
 }();
 
@@ -53,6 +55,8 @@ private slots:
     void oldConfigFileMoved_data();
     void oldConfigFileMoved();
     void failedMoveKeepsOldFile();
+    void dataRootDir_data();
+    void dataRootDir();
 
 private:
     bool FSystemDark = false;
@@ -200,6 +204,7 @@ void TestAppConfigMgr::readAndWrittenBack_data()
     row("signing key with padding kept", "UpgradePublicKey", "q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=",
         "q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=");
     row("language kept", "Language", "en", "en");
+    row("data folder kept", "DataDirectory", "/home/me/Sync/笔记", "/home/me/Sync/笔记");
 }
 
 void TestAppConfigMgr::readAndWrittenBack()
@@ -498,6 +503,38 @@ void TestAppConfigMgr::failedMoveKeepsOldFile()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), settings);
     QVERIFY(!QFileInfo::exists(dir.filePath("config/Config.ini")));
+}
+
+void TestAppConfigMgr::dataRootDir_data()
+{
+    QTest::addColumn<QString>("setting");  // "<dir>" stands for an existing folder
+    QTest::addColumn<bool>("used");
+    QTest::newRow("empty: the program's own") << QString() << false;
+    QTest::newRow("an existing folder") << QString("<dir>") << true;
+    QTest::newRow("a trailing separator") << QString("<dir>/") << true;
+    QTest::newRow("a missing folder refused") << QString("<dir>/missing") << false;
+    QTest::newRow("a file refused") << QString("<dir>/file.txt") << false;
+    QTest::newRow("no key in the file") << QString("<no key>") << false;
+}
+
+// The pages and the bin move to the folder the settings name, and only when
+// it can hold them; the settings file is only read.
+void TestAppConfigMgr::dataRootDir()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, used);
+    QTemporaryDir folder;
+    QVERIFY(WriteBytes(folder.filePath("file.txt"), "text"));
+    if (setting != "<no key>") {
+        setting.replace("<dir>", folder.path());
+        writeConfig("[Config]\r\nDataDirectory=" + setting.toUtf8() + "\r\n");
+    }
+    const QByteArray before = ReadBytes(configPath());
+
+    const QString root = TAppConfigMgr::DataRootDirFor(configPath());
+    QCOMPARE(root, used ? folder.path() + "/" : AppDir());
+    QCOMPARE(ReadBytes(configPath()), before);
+    QCOMPARE(QFileInfo::exists(configPath()), setting != "<no key>");
 }
 
 QTEST_GUILESS_MAIN(TestAppConfigMgr)

@@ -246,6 +246,8 @@ private slots:
     void maxItems();
     void blankPageTitle_data();
     void blankPageTitle();
+    void dataDirectory_data();
+    void dataDirectory();
     void transparencyPreview();
     void snippets();
     void snippetListText_data();
@@ -358,6 +360,47 @@ void TestConfigForm::blankPageTitle()
     form.ClipStackPageTitleEdit->setText(typed);
     form.StoreSettings();
     QCOMPARE(AppConfig->ClipStackPageTitle(), QStringLiteral("剪贴板"));
+}
+
+void TestConfigForm::dataDirectory_data()
+{
+    // "<dir>" stands for an existing folder.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("message");
+    const QString restart = QStringLiteral("数据目录将在重新启动 Jotterly 后生效。");
+    const QString refused = QStringLiteral("不能使用“%1”作为数据目录：它不是一个可以写入的文件夹。原来的数据目录保持不变。");
+    QTest::newRow("unchanged: nothing said") << "<dir>" << "<dir>" << "<dir>" << QString();
+    QTest::newRow("a folder chosen") << "" << "<dir>" << "<dir>" << restart;
+    QTest::newRow("blanks around it") << "" << "  <dir>  " << "<dir>" << restart;
+    QTest::newRow("back to the program's own") << "<dir>" << "" << "" << restart;
+    QTest::newRow("a missing folder refused") << "<dir>" << "<dir>/missing" << "<dir>"
+                                              << refused.arg("<dir>/missing");
+    QTest::newRow("a file refused") << "" << "<dir>/file.txt" << "" << refused.arg("<dir>/file.txt");
+}
+
+// A new data folder is kept for the next start and the user is told so; one
+// that cannot hold the pages is refused and the old one stays.
+void TestConfigForm::dataDirectory()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QVERIFY(WriteBytes(folder.filePath("file.txt"), "text"));
+    for (QString *text : {&before, &typed, &stored, &message})
+        text->replace("<dir>", folder.path());
+    TSettings settings;
+    AppConfig->SetDataDirectory(before);
+    TConfigForm form;
+    QCOMPARE(form.DataDirectoryEdit->text(), before);
+    form.DataDirectoryEdit->setText(typed);
+    const auto texts = message.isEmpty() ? std::make_shared<QStringList>() : AnswerMsgBoxes({mbOK});
+    form.StoreSettings();
+    QCOMPARE(AppConfig->DataDirectory(), stored);
+    QCOMPARE(*texts, message.isEmpty() ? QStringList() : QStringList{message});
 }
 
 // The window shows the transparency on its owner while the user tries it,
