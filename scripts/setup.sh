@@ -14,6 +14,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev file lintian
   dbus-daemon at-spi2-core python3-pyatspi
   fonts-wqy-microhei
+  syncthing
 )
 
 missing=()
