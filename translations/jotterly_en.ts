@@ -165,6 +165,22 @@ The pages in the program&apos;s directory are not shown and were not changed; th
         <source> (同步冲突)</source>
         <translation> (sync conflict)</translation>
     </message>
+    <message>
+        <source>数据目录现在无法使用（没有连接，或不能写入）：
+%1
+
+这次运行的页面保存在：
+%2
+
+数据目录恢复可用后，重新启动 Jotterly 即可回到其中的页面。</source>
+        <translation>The data folder cannot be used now (not connected, or not writable):
+%1
+
+This run keeps its pages in:
+%2
+
+Restart Jotterly once the data folder is available again to return to its pages.</translation>
+    </message>
 </context>
 <context>
     <name>TAboutForm</name>

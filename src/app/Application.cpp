@@ -142,6 +142,13 @@ int TApplication::Run(const QStringList &arguments)
         QTimer::singleShot(0, FMainForm.get(), [form = FMainForm.get(), movedNotice] {
             ShowMsgBox(form, movedNotice, mtInformation, {mbOK});
         });
+    // Pages written now land beside the program, not in the folder the user
+    // chose: that must not go unnoticed, or notes end up split in two places.
+    const QString unusableNotice = UnusableDataFolderNotice(AppConfig->DataDirectory(), FDataRoot);
+    if (!unusableNotice.isEmpty())
+        QTimer::singleShot(0, FMainForm.get(), [form = FMainForm.get(), unusableNotice] {
+            ShowMsgBox(form, unusableNotice, mtWarning, {mbOK});
+        });
 
     return QApplication::exec();
 }

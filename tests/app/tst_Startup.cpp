@@ -32,6 +32,7 @@ private slots:
     void leftOverFilesRemovedAtStart();
     void secondSessionKeepsOff();
     void movedDataDirectoryIsExplained();
+    void unusableDataFolderIsExplained();
     void toggleStartShowsOrHides();
     void toggleWithoutRunningCopyStarts();
     void hotKeyTogglesTheProgram();
@@ -425,6 +426,26 @@ void TestStartup::movedDataDirectoryIsExplained()
     QVERIFY(!QFileInfo::exists(top.filePath("prog/Config.ini")));
     QVERIFY(QFileInfo::exists(top.filePath("home/data/Jotterly/Config.ini")));
     ::chmod(QFile::encodeName(top.filePath("prog")).constData(), 0755);
+}
+
+// The settings name a data folder on a disk that is not mounted: the run
+// keeps its pages beside the program, says so, and creates nothing where the
+// disk would appear.
+void TestStartup::unusableDataFolderIsExplained()
+{
+    TProgramRunner run;
+    const QString missing = run.FilePath("media/disk/notes");
+    QVERIFY(WriteBytes(run.FilePath("Config.ini"), "[Config]\r\nDataDirectory=" + missing.toUtf8() + "\r\n"));
+    QProcess *p = run.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), "^警告$"), 1, 10000);
+    QVERIFY(TProgramRunner::PressKey(p->processId(), "^警告$", "Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), "^警告$"), 0, 10000);
+    QCOMPARE(QDir(run.FilePath("Data")).entryList({"*.txt"}, QDir::Files).size(), 1);
+    QVERIFY(!QFileInfo::exists(run.FilePath("media")));
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+    // The setting stays: the folder is used again once it is back.
+    QVERIFY(ReadBytes(run.FilePath("Config.ini")).contains("DataDirectory=" + missing.toUtf8()));
 }
 
 void TestStartup::toggleStartShowsOrHides()

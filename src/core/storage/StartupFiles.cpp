@@ -34,3 +34,14 @@ QString MovedDataNotice(const QString &programDir, const QString &appDir)
                           "程序目录中原有的页面没有显示，也没有任何改动，仍在：\n%2")
         .arg(newPages, oldPages);
 }
+
+QString UnusableDataFolderNotice(const QString &dataDirectory, const QString &dataRoot)
+{
+    if (dataDirectory.isEmpty() || IsUsableDataDirectory(dataDirectory))
+        return QString();
+    return QCoreApplication::translate("Pages", "数据目录现在无法使用（没有连接，或不能写入）：\n%1\n\n"
+                                                "这次运行的页面保存在：\n%2\n\n"
+                                                "数据目录恢复可用后，重新启动 Jotterly 即可回到其中的页面。")
+        .arg(QDir::toNativeSeparators(dataDirectory),
+             QDir::toNativeSeparators(IncludeTrailingSeparator(dataRoot) + QStringLiteral("Data")));
+}

@@ -15,3 +15,8 @@ QStringList RemoveLeftOverFiles(const QString &appDir);
 // written to, and programDir has pages of its own, the text telling the user
 // where the pages live now and where the old ones still are. Empty otherwise.
 QString MovedDataNotice(const QString &programDir, const QString &appDir);
+
+// When the settings name a data folder that cannot be used now (a disk not
+// mounted, a folder gone or read-only) and this run keeps its pages in
+// dataRoot instead, the text saying so. Empty when the folder is in use.
+QString UnusableDataFolderNotice(const QString &dataDirectory, const QString &dataRoot);

@@ -16,6 +16,8 @@ private slots:
     void leftOversRemoved();
     void movedDataNotice_data();
     void movedDataNotice();
+    void unusableDataFolderNotice_data();
+    void unusableDataFolderNotice();
 };
 
 void TestStartupFiles::lockKeepsSecondCopyOut()
@@ -96,6 +98,34 @@ void TestStartupFiles::movedDataNotice()
         QCOMPARE(notice, QStringLiteral("程序所在的目录不能写入，页面现在保存在：\n%1/Data\n\n"
                                         "程序目录中原有的页面没有显示，也没有任何改动，仍在：\n%2/Data")
                              .arg(fallback.path(), program.path()));
+    }
+}
+
+void TestStartupFiles::unusableDataFolderNotice_data()
+{
+    QTest::addColumn<QString>("folder");  // relative to a temporary directory; "-" for no setting
+    QTest::addColumn<bool>("noticed");
+    QTest::newRow("no data folder set") << "-" << false;
+    QTest::newRow("folder in use") << "synced" << false;
+    QTest::newRow("folder missing (disk not mounted)") << "media/disk/notes" << true;
+    QTest::newRow("a file, not a folder") << "file" << true;
+}
+
+// A data folder that cannot be used makes the run keep its pages beside the
+// program; the user is told where both are.
+void TestStartupFiles::unusableDataFolderNotice()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, noticed);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("synced"));
+    QVERIFY(WriteBytes(dir.filePath("file"), "x"));
+    const QString setting = folder == "-" ? QString() : dir.filePath(folder);
+    const QString notice = UnusableDataFolderNotice(setting, dir.filePath("prog"));
+    QCOMPARE(!notice.isEmpty(), noticed);
+    if (noticed) {
+        QVERIFY2(notice.contains(setting + "\n"), qPrintable(notice));
+        QVERIFY2(notice.contains(dir.filePath("prog/Data") + "\n"), qPrintable(notice));
     }
 }
 
