@@ -111,7 +111,7 @@ TConfigForm::TConfigForm(QWidget *owner)
     OkButton = new QPushButton(tr("确定"), this);
     OkButton->setDefault(true);
     CancelButton = new QPushButton(tr("取消"), this);
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OkButton, &QPushButton::clicked, this, &TConfigForm::OkButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;
@@ -671,18 +671,36 @@ void TConfigForm::DataDirectoryBrowseButtonClick()
         DataDirectoryEdit->setText(QDir::toNativeSeparators(dir));
 }
 
+void TConfigForm::OkButtonClick()
+{
+    // A data folder that cannot be used is refused while the window is still
+    // open, so that the user can correct it where they typed it.
+    if (!DataDirectoryAcceptable(*AppConfig)) {
+        PageControl->setCurrentIndex(cpGeneral);
+        DataDirectoryEdit->setFocus();
+        DataDirectoryEdit->selectAll();
+        return;
+    }
+    accept();
+}
+
+bool TConfigForm::DataDirectoryAcceptable(const TAppConfigMgr &c)
+{
+    const QString dir = DataDirectoryEdit->text().trimmed();
+    if (dir.isEmpty() || QDir::cleanPath(dir) == QDir::cleanPath(c.DataDirectory()) || IsUsableDataDirectory(dir))
+        return true;
+    // The pages must not land where they cannot be kept: the folder in use
+    // stays and the user is told why.
+    ShowMsgBox(this, tr("不能使用“%1”作为数据目录：它不是一个可以写入的文件夹。原来的数据目录保持不变。").arg(dir),
+               mtError, {mbOK});
+    return false;
+}
+
 void TConfigForm::StoreDataDirectory(TAppConfigMgr &c)
 {
     const QString dir = DataDirectoryEdit->text().trimmed();
-    if (QDir::cleanPath(dir) == QDir::cleanPath(c.DataDirectory()))
+    if (QDir::cleanPath(dir) == QDir::cleanPath(c.DataDirectory()) || !DataDirectoryAcceptable(c))
         return;
-    // The pages must not land where they cannot be kept: the folder in use
-    // stays and the user is told why.
-    if (!dir.isEmpty() && !IsUsableDataDirectory(dir)) {
-        ShowMsgBox(this, tr("不能使用“%1”作为数据目录：它不是一个可以写入的文件夹。原来的数据目录保持不变。").arg(dir),
-                   mtError, {mbOK});
-        return;
-    }
     c.SetDataDirectory(dir);
     // The pages in the window belong to the folder this copy started with.
     ShowMsgBox(this, tr("数据目录将在重新启动 Jotterly 后生效。"), mtInformation, {mbOK});

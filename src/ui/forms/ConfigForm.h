@@ -106,8 +106,12 @@ public:
     void CheckUpgradeNowButtonClick();
     // Lets the user pick the data folder; the chosen one goes into the field.
     void DataDirectoryBrowseButtonClick();
+    void OkButtonClick();
 
 private:
+    // False, after telling the user, when the folder typed is new and cannot
+    // hold the pages.
+    bool DataDirectoryAcceptable(const TAppConfigMgr &c);
     // The data folder of the field, when it changed and can hold the pages;
     // an unusable one is refused with a message and the old one stays.
     void StoreDataDirectory(TAppConfigMgr &c);

@@ -19,6 +19,8 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include <unistd.h>
+
 namespace {
 
 // One control of the settings window: what the settings hold before, what
@@ -248,6 +250,7 @@ private slots:
     void blankPageTitle();
     void dataDirectory_data();
     void dataDirectory();
+    void unusableDataDirectoryKeepsWindowOpen();
     void transparencyPreview();
     void snippets();
     void snippetListText_data();
@@ -378,6 +381,7 @@ void TestConfigForm::dataDirectory_data()
     QTest::newRow("a missing folder refused") << "<dir>" << "<dir>/missing" << "<dir>"
                                               << refused.arg("<dir>/missing");
     QTest::newRow("a file refused") << "" << "<dir>/file.txt" << "" << refused.arg("<dir>/file.txt");
+    QTest::newRow("a read-only folder refused") << "" << "<dir>/read-only" << "" << refused.arg("<dir>/read-only");
 }
 
 // A new data folder is kept for the next start and the user is told so; one
@@ -388,8 +392,12 @@ void TestConfigForm::dataDirectory()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     QFETCH(QString, message);
+    if (typed.contains("read-only") && ::geteuid() == 0)
+        QSKIP("root writes into read-only folders");
     QTemporaryDir folder;
     QVERIFY(WriteBytes(folder.filePath("file.txt"), "text"));
+    QVERIFY(QDir(folder.path()).mkdir("read-only"));
+    QVERIFY(QFile::setPermissions(folder.filePath("read-only"), QFile::ReadOwner | QFile::ExeOwner));
     for (QString *text : {&before, &typed, &stored, &message})
         text->replace("<dir>", folder.path());
     TSettings settings;
@@ -401,6 +409,36 @@ void TestConfigForm::dataDirectory()
     form.StoreSettings();
     QCOMPARE(AppConfig->DataDirectory(), stored);
     QCOMPARE(*texts, message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+// OK with a folder that cannot be used keeps the window open on the field,
+// with the rest of what the user changed, until the folder is corrected.
+void TestConfigForm::unusableDataDirectoryKeepsWindowOpen()
+{
+    QTemporaryDir folder;
+    TSettings settings;
+    AppConfig->SetDataDirectory(QString());
+    AppConfig->SetScreenSnap(false);
+    auto texts = AnswerMsgBoxes({mbOK, mbOK});
+    auto stillOpen = std::make_shared<bool>(false);
+    auto record = AnswerModalOf<TConfigForm>([&folder, stillOpen](TConfigForm *form) {
+        form->SelectPage(TConfigForm::cpUpgrade);
+        form->ScreenSnapCheckBox->setChecked(true);
+        form->DataDirectoryEdit->setText(folder.filePath("missing"));
+        form->OkButton->click();
+        *stillOpen = form->isVisible() && form->PageControl->currentIndex() == TConfigForm::cpGeneral
+                     && form->focusWidget() == form->DataDirectoryEdit;
+        form->DataDirectoryEdit->setText(folder.path());
+        form->OkButton->click();
+    });
+    QVERIFY(ShowConfigDialog(nullptr, 0));
+    QVERIFY(record->Seen);
+    QVERIFY(*stillOpen);
+    QCOMPARE(texts->size(), 2);
+    QVERIFY(texts->first().contains(folder.filePath("missing")));
+    QCOMPARE(texts->last(), QStringLiteral("数据目录将在重新启动 Jotterly 后生效。"));
+    QCOMPARE(AppConfig->DataDirectory(), folder.path());
+    QVERIFY(AppConfig->ScreenSnap());
 }
 
 // The window shows the transparency on its owner while the user tries it,
