@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 struct TCliRun {
@@ -16,9 +17,14 @@ struct TCliRun {
 
 // The same with a copy of jotterly-cli at program: a copy in a folder of its
 // own keeps its files (its settings and pages) there.
-inline TCliRun RunCliAt(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
+// env, when given, is the whole environment of the run (a private TMPDIR
+// keeps it from finding another test's running copy).
+inline TCliRun RunCliAt(const QString &program, const QStringList &args, const QByteArray &input = QByteArray(),
+                        const QProcessEnvironment &env = QProcessEnvironment())
 {
     QProcess process;
+    if (!env.isEmpty())
+        process.setProcessEnvironment(env);
     process.start(program, args);
     if (!process.waitForStarted())
         return {};
