@@ -1,7 +1,6 @@
 #include "cli/CliRun.h"
 #include "common/TestFiles.h"
 #include "storage/DataDirLock.h"
-#include "storage/DataManager.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,25 +39,14 @@ public:
     }
     void WritePage(const QString &id, int order, const QString &title, bool readOnly, const QString &text)
     {
-        WriteBytes(FDir.filePath("Data/" + id + ".txt"),
-                   Utf16LE(QString("%1\r\n%2\r\n%3\r\n\r\n%4").arg(order).arg(title).arg(readOnly ? 1 : 0).arg(text)));
+        WriteBytes(FDir.filePath("Data/" + id + ".txt"), PageFileBytes(order, title, readOnly, text));
     }
     TCliRun Run(const QStringList &args, const QByteArray &input = QByteArray()) const
     {
         return RunCliAt(FCli, args, input, FEnv);
     }
     QString DataDir() const { return FDir.filePath("Data"); }
-    // Every page as "title|flag|text", in page order.
-    QStringList Pages() const
-    {
-        QStringList pages;
-        for (const QString &file : TDataManager::ScanPageFiles(DataDir())) {
-            TPageItem item;
-            TDataManager::ReadPageFromFile(file, 0, item);
-            pages << QString("%1|%2|%3").arg(item.PageTitle).arg(item.ReadOnly ? 1 : 0).arg(item.PageText);
-        }
-        return pages;
-    }
+    QStringList Pages() const { return PagesIn(DataDir()); }
 
 private:
     QTemporaryDir FDir;
@@ -123,6 +111,10 @@ void TestCliPageCommands::onFiles_data()
     QTest::newRow("search: several pages and the read-only one")
         << QStringList{"search", "s"} << QByteArray() << 0
         << "购物\t2\tEggs\n机密\t1\tsecret\n购物\t1\tsecond list\n" << "" << InitialPages;
+    QTest::newRow("hide: no window to hide") << QStringList{"hide"} << QByteArray() << 0 << "" << "" << InitialPages;
+    // show and toggle start the program beside jotterly-cli: this copy has none.
+    QTest::newRow("show: no program to start") << QStringList{"show"} << QByteArray() << 1 << ""
+                                               << "无法启动 Jotterly。\n" << InitialPages;
     QTest::newRow("search: nothing found") << QStringList{"search", "zzz"} << QByteArray() << 0 << "" << ""
                                            << InitialPages;
 }

@@ -1,7 +1,5 @@
 #include "cli/CliRun.h"
 #include "common/ProgramRunner.h"
-#include "common/TestFiles.h"
-#include "storage/DataManager.h"
 
 #include <QtTest>
 
@@ -16,6 +14,8 @@ private slots:
     void pagesThroughTheWindow();
     void addKeepsUnsavedEditsAsOneUndoStep();
     void windowCommands();
+    void newPageStartArgument_data();
+    void newPageStartArgument();
 };
 
 namespace {
@@ -39,25 +39,14 @@ public:
     }
     void WritePage(const QString &id, int order, const QString &title, bool readOnly, const QString &text)
     {
-        WriteBytes(Run.FilePath("Data/" + id + ".txt"),
-                   Utf16LE(QString("%1\r\n%2\r\n%3\r\n\r\n%4").arg(order).arg(title).arg(readOnly ? 1 : 0).arg(text)));
+        WriteBytes(Run.FilePath("Data/" + id + ".txt"), PageFileBytes(order, title, readOnly, text));
     }
     TCliRun Cli(const QStringList &args, const QByteArray &input = QByteArray()) const
     {
         return RunCliAt(FCli, args, input, FEnv);
     }
     QString Cat(const QString &title) const { return QString::fromUtf8(Cli({"cat", title}).Out); }
-    // Every page file as "title|text", in page order.
-    QStringList Files() const
-    {
-        QStringList pages;
-        for (const QString &file : TDataManager::ScanPageFiles(Run.FilePath("Data"))) {
-            TPageItem item;
-            TDataManager::ReadPageFromFile(file, 0, item);
-            pages << item.PageTitle + "|" + item.PageText;
-        }
-        return pages;
-    }
+    QStringList Files() const { return PagesIn(Run.FilePath("Data")); }
 
     TProgramRunner Run;
     QProcess *Process = nullptr;
@@ -84,18 +73,18 @@ void TestCliRunningCopy::pagesThroughTheWindow_data()
     QTest::addColumn<QString>("catTitle");
     QTest::addColumn<QString>("catOut");
     QTest::addColumn<QStringList>("files");  // once saved
-    const QStringList unchanged = {"购物|milk", "工作|todo", "机密|secret"};
+    const QStringList unchanged = {"购物|0|milk", "工作|0|todo", "机密|1|secret"};
 
     QTest::newRow("add: the current page") << QStringList{"add", "more", "work"} << 0 << "" << "" << "工作"
                                            << "todo\nmore work"
-                                           << QStringList{"购物|milk", "工作|todo\r\nmore work", "机密|secret"};
+                                           << QStringList{"购物|0|milk", "工作|0|todo\r\nmore work", "机密|1|secret"};
     QTest::newRow("add: a named page, from standard input")
         << QStringList{"add", "--page", "购物", "-"} << 0 << "" << "" << "购物" << "milk\nbread\nbutter"
-        << QStringList{"购物|milk\r\nbread\r\nbutter", "工作|todo", "机密|secret"};
+        << QStringList{"购物|0|milk\r\nbread\r\nbutter", "工作|0|todo", "机密|1|secret"};
     QTest::newRow("new: title and text") << QStringList{"new", "--title", "想法", "a", "b"} << 0 << "" << ""
-                                         << "想法" << "a b" << (unchanged + QStringList{"想法|a b"});
+                                         << "想法" << "a b" << (unchanged + QStringList{"想法|0|a b"});
     QTest::newRow("new: the New command's title") << QStringList{"new"} << 0 << "" << "" << "新建页" << ""
-                                                  << (unchanged + QStringList{"新建页|"});
+                                                  << (unchanged + QStringList{"新建页|0|"});
     QTest::newRow("add: unknown page") << QStringList{"add", "--page", "无此页", "x"} << 2 << ""
                                        << "找不到页面“无此页”。\n" << "工作" << "todo" << unchanged;
     QTest::newRow("add: read-only page") << QStringList{"add", "--page", "机密", "x"} << 3 << ""
@@ -145,7 +134,7 @@ void TestCliRunningCopy::addKeepsUnsavedEditsAsOneUndoStep()
     QVERIFY2(both.endsWith("\nbread"), qPrintable(both));
     const QString typed = both.chopped(6);
     QVERIFY2(typed.size() == 5 && typed.count('x') == 1, qPrintable(typed));
-    QTRY_COMPARE_WITH_TIMEOUT(copy.Files().value(1), QString("工作|" + typed + "\r\nbread"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy.Files().value(1), QString("工作|0|" + typed + "\r\nbread"), 10000);
 
     QVERIFY(TProgramRunner::PressKey(pid, "^Jotterly$", "ctrl+z"));
     QTRY_COMPARE_WITH_TIMEOUT(copy.Cat("工作"), typed, 5000);
@@ -164,6 +153,34 @@ void TestCliRunningCopy::windowCommands()
         QCOMPARE(run.Err, QByteArray());
         QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(pid), shown, 5000);
     }
+}
+
+void TestCliRunningCopy::newPageStartArgument_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("handed to the running copy") << true;
+    QTest::newRow("starting the program") << false;
+}
+
+// "jotterly /new", the desktop entry's action: the window comes up on a new
+// page as Ctrl+N makes it, the page others then add to by default.
+void TestCliRunningCopy::newPageStartArgument()
+{
+    QFETCH(bool, running);
+    TRunningCopy copy(QStringList{running ? "/min" : "/new"});
+    const qint64 pid = copy.Process->processId();
+    QTRY_VERIFY_WITH_TIMEOUT(copy.Run.IsListening(), 10000);
+    if (running) {
+        QCOMPARE(TProgramRunner::VisibleWindows(pid), 0);
+        QProcess *second = copy.Run.Start({"/new"});
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitCode(), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(pid), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy.Cli({"cat", "新建页"}).Status, 0, 5000);
+    QCOMPARE(copy.Cli({"add", "first line"}).Status, 0);
+    QCOMPARE(copy.Cat("新建页"), QString("first line"));
+    QCOMPARE(copy.Cat("工作"), QString("todo"));
 }
 
 QTEST_MAIN(TestCliRunningCopy)
