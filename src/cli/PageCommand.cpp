@@ -5,6 +5,7 @@
 #include "config/AppConfigMgr.h"
 #include "storage/DataDirLock.h"
 #include "storage/DataManager.h"
+#include "text/LongLines.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -55,10 +56,12 @@ public:
     int PageCount() const override { return int(FPages.size()); }
     QString PageTitle(int pageIndex) const override { return FPages.at(pageIndex).PageTitle; }
     QString PageText(int pageIndex) const override { return FPages.at(pageIndex).PageText; }
-    // A page whose file cannot be read without loss is never written.
+    // A page whose file cannot be read without loss is never written, nor
+    // one the window would show read-only for its long lines.
     bool PageReadOnly(int pageIndex) const override
     {
-        return FPages.at(pageIndex).ReadOnly || !FPages.at(pageIndex).ReadError.isEmpty();
+        const TPageItem &page = FPages.at(pageIndex);
+        return page.ReadOnly || !page.ReadError.isEmpty() || HasOverlongLine(page.PageText);
     }
     // The page selected when the program last ended.
     int DefaultPage() const override

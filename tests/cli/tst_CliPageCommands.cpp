@@ -15,6 +15,7 @@ private slots:
     void dataLockHeldElsewhere_data();
     void dataLockHeldElsewhere();
     void addWritesThePageFileWhole();
+    void addLeavesLongLinePagesAlone();
 };
 
 namespace {
@@ -171,6 +172,23 @@ void TestCliPageCommands::addWritesThePageFileWhole()
     QCOMPARE(folder.Run({"add", "--page", "工作", "更多"}).Status, 0);
     QCOMPARE(ReadBytes(folder.DataDir() + "/b.txt"), Utf16LE("1\r\n工作\r\n0\r\n\r\ntodo: call Bob\r\n更多"));
     QCOMPARE(Entries(folder.DataDir()).filter(".tmp"), QStringList());
+}
+
+// A page with a line too long for the editor is shown read-only and its
+// file never rewritten; the command line keeps off it as well.
+void TestCliPageCommands::addLeavesLongLinePagesAlone()
+{
+    TCliFolder folder;
+    const QString longLine(10001, QLatin1Char('a'));
+    folder.WritePage("e", 4, "长行", false, longLine + "\r\nshort");
+    const QByteArray before = ReadBytes(folder.DataDir() + "/e.txt");
+    const TCliRun run = folder.Run({"add", "--page", "长行", "x"});
+    QCOMPARE(QString::fromUtf8(run.Err), QString("页面“长行”是只读的。\n"));
+    QCOMPARE(run.Status, 3);
+    QCOMPARE(ReadBytes(folder.DataDir() + "/e.txt"), before);
+    // A line of exactly the limit is still edited.
+    folder.WritePage("e", 4, "长行", false, longLine.chopped(1));
+    QCOMPARE(folder.Run({"add", "--page", "长行", "x"}).Status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCliPageCommands)
