@@ -4,8 +4,12 @@
 // would: arguments, text on standard input, and what it wrote and how it
 // ended.
 
+#include "common/TestFiles.h"
+#include "storage/DataManager.h"
+
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 struct TCliRun {
@@ -16,9 +20,14 @@ struct TCliRun {
 
 // The same with a copy of jotterly-cli at program: a copy in a folder of its
 // own keeps its files (its settings and pages) there.
-inline TCliRun RunCliAt(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
+// env, when given, is the whole environment of the run (a private TMPDIR
+// keeps it from finding another test's running copy).
+inline TCliRun RunCliAt(const QString &program, const QStringList &args, const QByteArray &input = QByteArray(),
+                        const QProcessEnvironment &env = QProcessEnvironment())
 {
     QProcess process;
+    if (!env.isEmpty())
+        process.setProcessEnvironment(env);
     process.start(program, args);
     if (!process.waitForStarted())
         return {};
@@ -36,4 +45,22 @@ inline TCliRun RunCliAt(const QString &program, const QStringList &args, const Q
 inline TCliRun RunCli(const QStringList &args, const QByteArray &input = QByteArray())
 {
     return RunCliAt(QStringLiteral(JOTTERLY_CLI), args, input);
+}
+
+// A page file as the program writes it.
+inline QByteArray PageFileBytes(int order, const QString &title, bool readOnly, const QString &text)
+{
+    return Utf16LE(QStringLiteral("%1\r\n%2\r\n%3\r\n\r\n%4").arg(order).arg(title).arg(readOnly ? 1 : 0).arg(text));
+}
+
+// Every page of a data folder as "title|flag|text", in page order.
+inline QStringList PagesIn(const QString &dataDir)
+{
+    QStringList pages;
+    for (const QString &file : TDataManager::ScanPageFiles(dataDir)) {
+        TPageItem item;
+        TDataManager::ReadPageFromFile(file, 0, item);
+        pages << QStringLiteral("%1|%2|%3").arg(item.PageTitle).arg(item.ReadOnly ? 1 : 0).arg(item.PageText);
+    }
+    return pages;
 }

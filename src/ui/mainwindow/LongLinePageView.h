@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/LongLines.h"
+
 #include <QFrame>
 #include <QVector>
 
@@ -15,7 +17,7 @@ class TLongLinePageView : public QFrame {
     Q_OBJECT
 public:
     // Lines up to this many characters open in the editor.
-    static constexpr int LineLimit = 10000;
+    static constexpr int LineLimit = EditableLineLimit;
     // Longest row a long line is shown in.
     static constexpr int RowLength = 1000;
 
