@@ -4,6 +4,8 @@
 #include "Exception.h"
 #include "controls/PadMemo.h"
 #include "storage/DataManager.h"
+#include "storage/PageRescue.h"
+#include "storage/RecycleManager.h"
 
 #include <QDirIterator>
 #include <QScrollBar>
@@ -24,6 +26,9 @@ TOutsideChangeWatcher::TOutsideChangeWatcher(TDataManager &store, TPageViews &pa
     FDelay.setSingleShot(true);
     FDelay.setInterval(CheckDelayMs);
     connect(&FDelay, &QTimer::timeout, this, &TOutsideChangeWatcher::CheckPages);
+    FSettle.setSingleShot(true);
+    FSettle.setInterval(SettleDelayMs);
+    connect(&FSettle, &QTimer::timeout, this, &TOutsideChangeWatcher::Settle);
     connect(&FWatcher, &TFolderWatcher::Changed, this, &TOutsideChangeWatcher::FileEvent);
     WatchPageFiles();
 }
@@ -34,6 +39,9 @@ void TOutsideChangeWatcher::FileEvent()
     // looked at.
     if (!FDelay.isActive())
         FDelay.start();
+    // Restarted by every event: what waits for a quiet folder waits on.
+    if (FSettle.isActive())
+        FSettle.start();
 }
 
 void TOutsideChangeWatcher::WatchPageFiles()
@@ -59,9 +67,9 @@ void TOutsideChangeWatcher::CheckPages()
     FChecking = true;
     // Only while window and store agree on the pages: otherwise saving has
     // stopped anyway, and indexes would not match.
-    const int count = FStore.GetPageCount();
-    if (FPages.PageCount() == count) {
-        for (int i = 0; i < count; ++i) {
+    if (FPages.PageCount() == FStore.GetPageCount()) {
+        CheckFolder();
+        for (int i = 0; i < FStore.GetPageCount(); ++i) {
             try {
                 CheckPage(i);
             } catch (const EJotterlyException &e) {
@@ -76,14 +84,101 @@ void TOutsideChangeWatcher::CheckPages()
     FChecking = false;
 }
 
+void TOutsideChangeWatcher::CheckFolder()
+{
+    const TFolderChanges changes = FStore.FolderChanges();
+    if (!changes.Any())
+        return;
+    FPages.ApplyFolderChanges(changes, FLeftPages);
+    // Files that arrived or moved may hold order numbers that are not
+    // their positions now.
+    FRenumberDue = FRenumberDue || !changes.Arrived.isEmpty() || !changes.Gone.isEmpty() || changes.OrderChanged;
+    if (FRenumberDue || !FLeftPages.isEmpty())
+        FSettle.start();
+}
+
+void TOutsideChangeWatcher::Settle()
+{
+    FSettle.stop();
+    // What came in meanwhile first, so that nothing is decided or written
+    // on an old view of the folder.
+    CheckPages();
+    if (FChecking)
+        return;
+    DecideLeftPages();
+    if (FRenumberDue && FPages.PageCount() == FStore.GetPageCount()) {
+        try {
+            FStore.RenumberChangedPages();
+            FRenumberDue = false;
+        } catch (const EJotterlyException &e) {
+            qWarning().noquote() << QStringLiteral("Jotterly: cannot renumber the pages: ") + e.Message();
+        }
+    }
+}
+
+void TOutsideChangeWatcher::DecideLeftPages()
+{
+    TRecycleManager *bin = FStore.Recycle();
+    if (FLeftPages.isEmpty() || !bin)
+        return;
+    try {
+        // The other machine's bin, as far as it has arrived.
+        bin->Refresh();
+    } catch (const EJotterlyException &e) {
+        qWarning().noquote() << QStringLiteral("Jotterly: cannot read the recycle bin: ") + e.Message();
+    }
+    const auto isPageText = [this](const QString &text) {
+        for (int i = 0; i < FPages.PageCount(); ++i)
+            if (FPages.PageText(i) == text)
+                return true;
+        return false;
+    };
+    while (!FLeftPages.isEmpty()) {
+        try {
+            KeepLeftPage(*bin, FLeftPages.first(), isPageText);
+        } catch (const EJotterlyException &e) {
+            // Tried again at the next quiet moment, and at the end.
+            qWarning().noquote() << QStringLiteral("Jotterly: cannot keep a page removed outside: ") + e.Message();
+            return;
+        }
+        FLeftPages.removeFirst();
+    }
+}
+
+void TOutsideChangeWatcher::FinishLeftPages()
+{
+    DecideLeftPages();
+    const TPageRescue rescue(FStore.DataDir());
+    for (const TLeftPage &page : std::as_const(FLeftPages)) {
+        try {
+            rescue.Write(page.PageId, page.Title, page.Text, page.ReadOnly);
+        } catch (const EJotterlyException &e) {
+            qWarning().noquote() << QStringLiteral("Jotterly page rescue failed: ") + e.Message();
+        }
+    }
+    FLeftPages.clear();
+}
+
 void TOutsideChangeWatcher::BeforeWrite(int pageIndex)
 {
     CheckPage(pageIndex);
 }
 
+void TOutsideChangeWatcher::CheckPendingChanges()
+{
+    if (!FDelay.isActive())
+        return;
+    FDelay.stop();
+    CheckPages();
+}
+
 void TOutsideChangeWatcher::CheckPage(int pageIndex)
 {
     if (!FStore.PageChangedOutside(pageIndex))
+        return;
+    // Only its order number changed (pages moved on another machine): the
+    // page has moved already, and its text is the same.
+    if (FStore.TakeOrderOnlyChange(pageIndex))
         return;
     if (FPages.PageModified(pageIndex)) {
         TPageItem kept;
