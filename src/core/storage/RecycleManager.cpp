@@ -241,6 +241,10 @@ void TRecycleManager::SaveMerged(const QStringList &mergedCopies)
 bool TRecycleManager::Refresh()
 {
     const TRecycleItems before = FItems;
+    // Someone else wrote the index (the engine brought another machine's):
+    // the items then take the order that depends on them only.
+    QByteArray onDisk;
+    const bool foreignIndex = ReadFileBytes(GetIndexFileName(), onDisk) && onDisk != IndexBytes();
     FItems.erase(std::remove_if(FItems.begin(), FItems.end(),
                                 [this](const TRecycleItem &item) {
                                     QString path;
@@ -248,9 +252,10 @@ bool TRecycleManager::Refresh()
                                 }),
                  FItems.end());
     const QStringList copies = IndexConflictCopies();
-    MergeIndexFiles(QStringList{GetIndexFileName()} + copies);
+    const bool merged = MergeIndexFiles(QStringList{GetIndexFileName()} + copies);
     ScanOrphanFiles();
-    SortMerged(FItems);
+    if (foreignIndex || merged)
+        SortMerged(FItems);
     SaveMerged(copies);
     return !SameItems(before, FItems);
 }
