@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -493,14 +494,29 @@ int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, T
 TFolderChanges TDataManager::FolderChanges() const
 {
     TFolderChanges changes;
+    // Nothing came or went, and no page file was written by anyone else
+    // since the store read or wrote it: the order numbers are the ones it
+    // knows. Most checks (those after the program's own saves) end here
+    // without opening a file.
+    QSet<QString> listed;
+    for (const QString &name : TSyncNames::WithoutTempFiles(ListTextFiles(FDataDir)))
+        listed.insert(FDataDir + name);
+    const bool unchanged = listed == QSet<QString>(FFileNames.cbegin(), FFileNames.cend())
+                           && std::all_of(FFileNames.cbegin(), FFileNames.cend(), [this](const QString &fileName) {
+                                  const auto known = FStamps.constFind(fileName);
+                                  return known != FStamps.cend() && *known == TFileStamp::Of(fileName);
+                              });
+    if (unchanged) {
+        changes.Order = FFileNames;
+        return changes;
+    }
     QVector<int> keys;
     SortedPageFiles(FDataDir, changes.Order, keys);
     const QSet<QString> there(changes.Order.cbegin(), changes.Order.cend());
-    QSet<QString> listed;
+    listed = QSet<QString>(FFileNames.cbegin(), FFileNames.cend());
     QStringList kept;
     for (int i = 0; i < FFileNames.size(); ++i) {
         const QString &fileName = FFileNames.at(i);
-        listed.insert(fileName);
         if (!there.contains(fileName) && !FFreedNames.contains(fileName) && !IsRegularFile(fileName))
             changes.Gone << i;
         else

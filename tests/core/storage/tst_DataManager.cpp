@@ -878,6 +878,8 @@ void TestDataManager::folderChanges()
     TStore s;
     s.Apply({"a:0", "b:1", "c:2"});
     TDataManager &d = s.Open();
+    // Read once, as the window reads its pages: the store knows each file.
+    QCOMPARE(s.Titles(), (QStringList{"title a", "title b", "title c"}));
     QVERIFY(!d.FolderChanges().Any());
     s.Apply(outside);
 
