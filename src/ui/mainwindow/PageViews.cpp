@@ -364,7 +364,8 @@ void TPageViews::RemovePageView(int pageIndex, const QString &pageId)
     delete FPages.at(pageIndex).Layer;
     FPages.removeAt(pageIndex);
     emit PageRemoved(pageIndex, pageId);
-    RefreshTabs(qMin(pageIndex, PageCount() - 1));
+    if (!FLoadingPages)
+        RefreshTabs(qMin(pageIndex, PageCount() - 1));
 }
 
 int TPageViews::CreatePage(const QString &title)
@@ -533,6 +534,9 @@ void TPageViews::ApplyFolderChanges(const TFolderChanges &changes, QVector<TLeft
     const QString currentId = PageId(CurrentPageIndex());
     // The editor that has the focus may be one of those that leave.
     const QPointer<QWidget> focus = QApplication::focusWidget();
+    // The tab views are made once at the end, not at every step: a sync
+    // engine may bring hundreds of pages at once.
+    FLoadingPages = true;
     for (auto gone = changes.Gone.crbegin(); gone != changes.Gone.crend(); ++gone) {
         const int i = *gone;
         TLeftPage page;
@@ -550,7 +554,9 @@ void TPageViews::ApplyFolderChanges(const TFolderChanges &changes, QVector<TLeft
     for (const QString &fileName : changes.Arrived) {
         TPageItem item;
         FStore.ListArrivedPage(fileName, item);
-        AppendPageItem(item);
+        AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
+        if (!item.ReadError.isEmpty())
+            ShowPageItem(PageCount() - 1, item);
     }
     for (int to = 0; to < changes.Order.size(); ++to) {
         const int from = FStore.PageIndexOfFile(changes.Order.at(to));
@@ -561,6 +567,7 @@ void TPageViews::ApplyFolderChanges(const TFolderChanges &changes, QVector<TLeft
         FPages.move(from, to);
         emit PageMoved(from, to);
     }
+    FLoadingPages = false;
     if (PageCount() == 0) {
         // The window always shows a page, as at the start.
         CreateDefaultPage();

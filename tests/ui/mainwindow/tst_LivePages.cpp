@@ -3,6 +3,8 @@
 #include "storage/FileStamp.h"
 #include "ui/MainWindowProgram.h"
 
+#include "controls/VertTabSetListBox.h"
+
 #include <QSignalSpy>
 
 #include <cstdio>
@@ -66,6 +68,7 @@ private slots:
     void initTestCase();
     void pageArrives_data();
     void pageArrives();
+    void manyPagesAtOnce();
     void ownWritesNeverArrive();
     void pageLeaves_data();
     void pageLeaves();
@@ -135,6 +138,31 @@ void TestLivePages::pageArrives()
     QCOMPARE(l.OrderLines(), (QStringList{"0", "1", "2", "3"}));
     const QStringList tabs = l.P.Tabs();
     QCOMPARE(l.TabsAfterRestart(), tabs);
+}
+
+void TestLivePages::manyPagesAtOnce()
+{
+    // A first sync brings many pages while one shown leaves: each is
+    // announced, all land in the order of their numbers, both tab views
+    // list them, and the current page stays.
+    TLive l;
+    l.P.W().Pages().SelectPage(2);
+    QVERIFY(QFile::remove(l.P.Data->GetPageFileName(0)));
+    QStringList titles{"二", "三"};
+    for (int i = 99; i >= 0; --i)
+        QVERIFY(WriteBytes(l.P.DataFile(QStringLiteral("~%1.txt").arg(99 - i, 3, 10, QChar('0'))),
+                           PageBytes(3 + i, QString::number(i), QString())));
+    for (int i = 0; i < 100; ++i)
+        titles << QString::number(i);
+    l.Watcher->CheckPages();
+    QCOMPARE(l.P.Tabs(), titles);
+    QCOMPARE(l.P.W().Pages().VertTabList()->count(), 102);
+    QCOMPARE(l.Added.size(), 100);
+    QCOMPARE(l.Removed.size(), 1);
+    QCOMPARE(l.CurrentTitle(), QString("三"));
+    QCOMPARE(l.P.W().Pages().TabBar()->TabIndex(), 1);
+    l.Watcher->Settle();
+    QCOMPARE(l.TabsAfterRestart(), titles);
 }
 
 void TestLivePages::ownWritesNeverArrive()
