@@ -15,6 +15,8 @@ namespace {
 // Long enough for a tool's write to finish, short enough to show its result
 // before the user types on.
 constexpr int CheckDelayMs = 300;
+// The longest a quiet folder is waited for.
+constexpr qint64 MaxSettleMs = 30000;
 // Above this many characters a reload replaces the document at once, which is
 // several times faster than an edit that can be undone.
 constexpr qsizetype UndoableReloadLimit = 1 << 20;
@@ -39,8 +41,10 @@ void TOutsideChangeWatcher::FileEvent()
     // looked at.
     if (!FDelay.isActive())
         FDelay.start();
-    // Restarted by every event: what waits for a quiet folder waits on.
-    if (FSettle.isActive())
+    // Restarted by every event: what waits for a quiet folder waits on, but
+    // not for ever (the program's own saves while the user types are file
+    // events too).
+    if (FSettle.isActive() && FSettleSince.elapsed() < MaxSettleMs)
         FSettle.start();
 }
 
@@ -93,8 +97,10 @@ void TOutsideChangeWatcher::CheckFolder()
     // Files that arrived or moved may hold order numbers that are not
     // their positions now.
     FRenumberDue = FRenumberDue || !changes.Arrived.isEmpty() || !changes.Gone.isEmpty() || changes.OrderChanged;
-    if (FRenumberDue || !FLeftPages.isEmpty())
+    if ((FRenumberDue || !FLeftPages.isEmpty()) && !FSettle.isActive()) {
+        FSettleSince.start();
         FSettle.start();
+    }
 }
 
 void TOutsideChangeWatcher::Settle()

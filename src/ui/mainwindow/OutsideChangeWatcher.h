@@ -4,6 +4,7 @@
 #include "storage/LeftPages.h"
 #include "storage/PageItem.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QVector>
@@ -80,6 +81,7 @@ private:
     TFolderWatcher FWatcher;
     QTimer FDelay;
     QTimer FSettle;
+    QElapsedTimer FSettleSince;
     bool FChecking = false;
     QVector<TLeftPage> FLeftPages;
     bool FRenumberDue = false;
