@@ -91,6 +91,19 @@ void TOutsideChangeWatcher::CheckPages()
 void TOutsideChangeWatcher::CheckFolder()
 {
     const TFolderChanges changes = FStore.FolderChanges();
+    QSet<QString> gone;
+    for (const int i : changes.Gone)
+        gone.insert(FStore.GetPageFileName(i));
+    // A file gone at one look may be in the middle of being replaced (a
+    // sync engine moves it aside as a conflict copy and puts the other
+    // version in its place; editors save so too): its page leaves only
+    // when the file is still gone at the next look, a moment later.
+    if (!gone.isEmpty() && !FGoneAtLastLook.contains(gone)) {
+        FGoneAtLastLook = gone;
+        FDelay.start();
+        return;
+    }
+    FGoneAtLastLook.clear();
     if (!changes.Any())
         return;
     FPages.ApplyFolderChanges(changes, FLeftPages);

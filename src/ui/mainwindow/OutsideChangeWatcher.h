@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <QVector>
 
@@ -27,10 +28,10 @@ class TPageViews;
 // - a page file that arrives (a sync engine brings it from another
 //   machine, or it is copied in) shows as a page at its order number, and
 //   pages whose order numbers changed move;
-// - a page whose file is removed leaves the window; once the folder has
-//   been quiet for a while (the other machine's bin arrives after the page
-//   left) its last text goes to this machine's bin unless it is kept
-//   already (LastTextGoesToBin).
+// - a page whose file is removed (and still gone a moment later) leaves the
+//   window; once the folder has been quiet for a while (the other machine's
+//   bin arrives after the page left) its last text goes to this machine's
+//   bin unless it is kept already (LastTextGoesToBin).
 // Order numbers that need writing again are written once the folder is
 // quiet as well, so that files still arriving are not written over.
 class TOutsideChangeWatcher : public QObject {
@@ -84,5 +85,7 @@ private:
     QElapsedTimer FSettleSince;
     bool FChecking = false;
     QVector<TLeftPage> FLeftPages;
+    // Page files found gone at the last look, not taken as gone yet.
+    QSet<QString> FGoneAtLastLook;
     bool FRenumberDue = false;
 };

@@ -72,6 +72,7 @@ private slots:
     void ownWritesNeverArrive();
     void pageLeaves_data();
     void pageLeaves();
+    void fileReplacedInStepsStays();
     void pageMovedOutsideMoves();
     void tiesAreRenumberedOnceQuiet();
 };
@@ -147,7 +148,9 @@ void TestLivePages::manyPagesAtOnce()
     // list them, and the current page stays.
     TLive l;
     l.P.W().Pages().SelectPage(2);
-    QVERIFY(QFile::remove(l.P.Data->GetPageFileName(0)));
+    const QString removed = l.P.Data->GetPageFileName(0);
+    QVERIFY(QFile::remove(removed));
+    l.Watcher->CheckPages();
     QStringList titles{"二", "三"};
     for (int i = 99; i >= 0; --i)
         QVERIFY(WriteBytes(l.P.DataFile(QStringLiteral("~%1.txt").arg(99 - i, 3, 10, QChar('0'))),
@@ -217,9 +220,11 @@ void TestLivePages::pageLeaves()
     const QString pageId = l.P.Data->GetPageId(1);
     const QString parked = l.P.Dir.filePath("elsewhere.txt");
     QVERIFY(Move(file, parked));
+    // Still gone at the next look, a moment later, it leaves the window,
+    // announced with its id.
     l.Watcher->CheckPages();
-
-    // It leaves the window at once, announced with its id.
+    QCOMPARE(l.P.W().Pages().PageCount(), 3);
+    l.Watcher->CheckPages();
     QCOMPARE(l.P.Tabs(), (QStringList{"一", "三"}));
     QCOMPARE(l.P.Data->GetPageCount(), 2);
     QCOMPARE(l.Removed.size(), 1);
@@ -245,6 +250,33 @@ void TestLivePages::pageLeaves()
     l.Watcher->Settle();
     QCOMPARE(l.P.Recycle->Count(), binTexts.size());
     QCOMPARE(l.P.Tabs(), (QStringList{"一", "三"}));
+}
+
+void TestLivePages::fileReplacedInStepsStays()
+{
+    // A sync engine keeps both versions of a page two machines changed: it
+    // moves this machine's file aside as a conflict copy, then puts the
+    // other version in its place. Seen between the two steps, the page has
+    // not left: it keeps its place, its id and its hotkey.
+    TLive l;
+    const QString file = l.P.Data->GetPageFileName(1);
+    const QString pageId = l.P.Data->GetPageId(1);
+    AppConfig->SetPageHotKeyId(2, pageId);
+    const QString copy = l.P.DataFile(pageId + ".sync-conflict-20261213-101112-ABCDEFG.txt");
+    QVERIFY(Move(file, copy));
+    l.Watcher->CheckPages();
+    QVERIFY(WriteBytes(file, PageBytes(1, "二", "他们的")));
+    l.Watcher->CheckPages();
+    l.Watcher->Settle();
+
+    QVERIFY(l.Removed.isEmpty());
+    QVERIFY(l.Watcher->LeftPages().isEmpty());
+    QCOMPARE(l.P.Recycle->Count(), 0);
+    QCOMPARE(l.P.Data->GetPageId(1), pageId);
+    QCOMPARE(l.P.W().Pages().PageText(1), QString("他们的"));
+    QCOMPARE(l.P.Tabs(), (QStringList{"一", "二", "二 (同步冲突)", "三"}));
+    QCOMPARE(l.P.W().Pages().PageText(2), QString("2"));
+    QCOMPARE(AppConfig->GetPageHotKeyId(2), pageId);
 }
 
 void TestLivePages::pageMovedOutsideMoves()
