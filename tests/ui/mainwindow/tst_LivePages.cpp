@@ -272,10 +272,17 @@ void TestLivePages::fileReplacedInStepsStays()
     QVERIFY(l.Removed.isEmpty());
     QVERIFY(l.Watcher->LeftPages().isEmpty());
     QCOMPARE(l.P.Recycle->Count(), 0);
-    QCOMPARE(l.P.Data->GetPageId(1), pageId);
-    QCOMPARE(l.P.W().Pages().PageText(1), QString("他们的"));
-    QCOMPARE(l.P.Tabs(), (QStringList{"一", "二", "二 (同步冲突)", "三"}));
-    QCOMPARE(l.P.W().Pages().PageText(2), QString("2"));
+    // The two versions have one order number: which comes first depends on
+    // the file names only.
+    const int page = l.P.Data->PageIndexOfFile(file);
+    const int kept = l.P.Data->PageIndexOfFile(copy);
+    QVERIFY(page == 1 || page == 2);
+    QCOMPARE(page + kept, 3);
+    QCOMPARE(l.P.W().Pages().PageText(page), QString("他们的"));
+    QCOMPARE(l.P.W().Pages().PageTitle(kept), QString("二 (同步冲突)"));
+    QCOMPARE(l.P.W().Pages().PageText(kept), QString("2"));
+    QCOMPARE(l.P.Tabs().first(), QString("一"));
+    QCOMPARE(l.P.Tabs().last(), QString("三"));
     QCOMPARE(AppConfig->GetPageHotKeyId(2), pageId);
 }
 
