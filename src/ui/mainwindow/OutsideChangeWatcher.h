@@ -64,6 +64,8 @@ public:
     const QVector<TLeftPage> &LeftPages() const { return FLeftPages; }
 
     static constexpr int SettleDelayMs = 3000;
+    // How long the folder must be quiet (tests shorten it).
+    void SetSettleDelay(int ms) { FSettle.setInterval(ms); }
 
     // Replaces an editor's text with a newer version of its file, keeping the
     // caret and the scroll position where the text allows; below a megabyte

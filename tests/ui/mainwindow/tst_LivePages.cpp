@@ -69,6 +69,7 @@ private slots:
     void pageArrives_data();
     void pageArrives();
     void manyPagesAtOnce();
+    void followedWithoutBeingAsked();
     void ownWritesNeverArrive();
     void pageLeaves_data();
     void pageLeaves();
@@ -166,6 +167,21 @@ void TestLivePages::manyPagesAtOnce()
     QCOMPARE(l.P.W().Pages().TabBar()->TabIndex(), 1);
     l.Watcher->Settle();
     QCOMPARE(l.TabsAfterRestart(), titles);
+}
+
+void TestLivePages::followedWithoutBeingAsked()
+{
+    // The folder's own events lead to the looks and, once it is quiet, to
+    // the decisions: no call needed.
+    TLive l;
+    l.Watcher->SetSettleDelay(0);
+    QVERIFY(WriteBytes(l.P.DataFile("~new.txt"), PageBytes(7, "来了", "新的文本")));
+    QTRY_COMPARE(l.P.Tabs(), (QStringList{"一", "二", "三", "来了"}));
+    QTRY_COMPARE(l.OrderLines(), (QStringList{"0", "1", "2", "3"}));
+    QVERIFY(QFile::remove(l.P.Data->GetPageFileName(0)));
+    QTRY_COMPARE(l.P.Tabs(), (QStringList{"二", "三", "来了"}));
+    QTRY_COMPARE(l.P.Recycle->Count(), 1);
+    QCOMPARE(l.OrderLines(), (QStringList{"0", "1", "2"}));
 }
 
 void TestLivePages::ownWritesNeverArrive()
