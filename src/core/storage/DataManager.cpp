@@ -109,6 +109,20 @@ QString ForeignTitle(const QString &fileName)
     return TDataManager::PageIdOf(original.isEmpty() ? fileName : original);
 }
 
+// Title, text and flag of a page file's text.
+void ParseFileText(const QString &fileName, const QString &text, TPageItem &pageItem)
+{
+    ReadPageText(text, ForeignTitle(fileName), pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
+    // A sync engine's copy of a page that two machines changed at once shows
+    // as a page of its own beside the other version, marked so the user can
+    // tell the two apart.
+    if (TSyncNames::IsConflictCopy(fileName)) {
+        const QString mark = QCoreApplication::translate("Pages", " (同步冲突)");
+        if (!pageItem.PageTitle.endsWith(mark))
+            pageItem.PageTitle += mark;
+    }
+}
+
 // A digest of what a page holds besides its order number.
 QByteArray ContentDigest(const TPageItem &item)
 {
@@ -201,7 +215,7 @@ void TDataManager::Remember(const QString &fileName, const QByteArray &bytes) co
     TPageItem item;
     QString text;
     if (DecodeTextExact(bytes, text))
-        ReadPageText(text, ForeignTitle(fileName), item.PageTitle, item.PageText, item.ReadOnly);
+        ParseFileText(fileName, text, item);
     else
         item.ReadError = fileName;
     FContents.insert(fileName, ContentDigest(item));
@@ -238,15 +252,7 @@ bool TDataManager::ReadPageFromFile(const QString &fileName, int pageIndex, TPag
     QString text;
     if (!ReadTextFile(fileName, text, &pageItem.ReadError))
         return false;
-    ReadPageText(text, ForeignTitle(fileName), pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
-    // A sync engine's copy of a page that two machines changed at once shows
-    // as a page of its own beside the other version, marked so the user can
-    // tell the two apart.
-    if (TSyncNames::IsConflictCopy(fileName)) {
-        const QString mark = QCoreApplication::translate("Pages", " (同步冲突)");
-        if (!pageItem.PageTitle.endsWith(mark))
-            pageItem.PageTitle += mark;
-    }
+    ParseFileText(fileName, text, pageItem);
     return true;
 }
 
@@ -529,9 +535,7 @@ TFolderChanges TDataManager::FolderChanges() const
         }
     // A listed page the directory does not show (one written again soon)
     // stays where it is; the others take the order of their numbers.
-    QStringList order;
-    for (const QString &fileName : changes.Order)
-        order << fileName;
+    QStringList order = changes.Order;
     for (int i = 0; i < kept.size(); ++i)
         if (!there.contains(kept.at(i)))
             order.insert(qMin(i, int(order.size())), kept.at(i));

@@ -135,6 +135,8 @@ private slots:
     void readOnlyFlagFromFileNotEditor();
     void recycleIndexFailureAfterMoveStillRemoves();
     void syncEngineFiles();
+    void orderOnlyChange_data();
+    void orderOnlyChange();
     void folderChanges_data();
     void folderChanges();
     void ownWritesAreNoFolderChange();
@@ -840,6 +842,42 @@ void TestDataManager::syncEngineFiles()
 }
 
 QTEST_GUILESS_MAIN(TestDataManager)
+void TestDataManager::orderOnlyChange_data()
+{
+    // Page "a" was written by the store (titled 购物, text 牛奶, editable);
+    // then its file is replaced from outside.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("outside");
+    QTest::addColumn<bool>("orderOnly");
+    const QString copy = "a.sync-conflict-20261213-101112-ABCDEFG.txt";
+    QTest::newRow("only line 1") << "a.txt" << PageBytes(5, "购物", "牛奶") << true;
+    QTest::newRow("line 1 and the text") << "a.txt" << PageBytes(5, "购物", "牛奶。") << false;
+    QTest::newRow("the title") << "a.txt" << PageBytes(0, "购物单", "牛奶") << false;
+    QTest::newRow("the flag") << "a.txt" << PageBytes(0, "购物", "牛奶", true) << false;
+    QTest::newRow("same text in UTF-8") << "a.txt" << QByteArray("\xEF\xBB\xBF") + QString("5\r\n购物\r\n0\r\n\r\n牛奶").toUtf8()
+                                         << true;
+    QTest::newRow("a conflict copy, only line 1") << copy << PageBytes(5, "购物", "牛奶") << true;
+}
+
+void TestDataManager::orderOnlyChange()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, outside);
+    QFETCH(bool, orderOnly);
+    TStore s;
+    s.Put(name, PageBytes(0, "x", "y"));
+    TDataManager &d = s.Open();
+    d.UpdatePage(0, s.Titles().at(0), "牛奶", false);
+    d.RenamePage(0, "购物");
+    QVERIFY(!d.PageChangedOutside(0));
+    QVERIFY(WriteBytes(s.Page(name) + ".new", outside));
+    QVERIFY(QFile::remove(s.Page(name)) && QFile::rename(s.Page(name) + ".new", s.Page(name)));
+    QVERIFY(d.PageChangedOutside(0));
+    QCOMPARE(d.TakeOrderOnlyChange(0), orderOnly);
+    // Taken, the change is seen; otherwise it is still there to look at.
+    QCOMPARE(d.PageChangedOutside(0), !orderOnly);
+}
+
 void TestDataManager::folderChanges_data()
 {
     // The folder starts with a:0, b:1, c:2 (and the store lists them so);
