@@ -78,7 +78,8 @@ TRecycleManager::TRecycleManager(const QString &appDir, const TClock &clock)
 TRecycleManager::~TRecycleManager()
 {
     try {
-        SaveIndex();
+        // Entries another machine wrote into the index meanwhile are kept.
+        Refresh();
     } catch (const std::exception &e) {
         ReportIndexError(e.what());
     }

@@ -17,7 +17,8 @@ public:
     // Loads the index and adopts stray ".txt" files; index save errors are
     // reported on stderr and start-up goes on.
     explicit TRecycleManager(const QString &appDir = AppDir(), const TClock &clock = TClock::System());
-    // Saves the index; an error is reported on stderr only.
+    // Saves the index, merged with what others wrote into it meanwhile
+    // (Refresh); an error is reported on stderr only.
     ~TRecycleManager();
     TRecycleManager(const TRecycleManager &) = delete;
     TRecycleManager &operator=(const TRecycleManager &) = delete;

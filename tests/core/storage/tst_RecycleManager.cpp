@@ -300,21 +300,24 @@ void TestRecycleManager::indexSaveErrors()
 void TestRecycleManager::indexConflictCopyLosesNoEntry_data()
 {
     // Two machines recycled a page each while apart: the engine kept one
-    // index as "index.ini" and the other as its conflict copy.
+    // index as "index.ini" and the other as its conflict copy, or it put
+    // the other machine's index in place of this one's while it ran.
     QTest::addColumn<QString>("copyName");
-    QTest::addColumn<bool>("whileRunning");
+    QTest::addColumn<QString>("when");  // start, running (a refresh) or end (the store ends)
     const QString syncthing = "index.sync-conflict-20261213-101112-ABCDEFG.ini";
     const QString nextcloud = "index (conflicted copy 2026-12-13 101112).ini";
-    QTest::newRow("Syncthing's copy, at the start") << syncthing << false;
-    QTest::newRow("Syncthing's copy, while running") << syncthing << true;
-    QTest::newRow("a conflicted copy, at the start") << nextcloud << false;
-    QTest::newRow("a conflicted copy, while running") << nextcloud << true;
+    QTest::newRow("Syncthing's copy, at the start") << syncthing << "start";
+    QTest::newRow("Syncthing's copy, while running") << syncthing << "running";
+    QTest::newRow("a conflicted copy, at the start") << nextcloud << "start";
+    QTest::newRow("a conflicted copy, while running") << nextcloud << "running";
+    QTest::newRow("the other index in place, while running") << "index.ini" << "running";
+    QTest::newRow("the other index in place, at the end") << "index.ini" << "end";
 }
 
 void TestRecycleManager::indexConflictCopyLosesNoEntry()
 {
     QFETCH(QString, copyName);
-    QFETCH(bool, whileRunning);
+    QFETCH(QString, when);
     TBin b;
     const auto entry = [](int n, const QString &name, const QString &title, const QString &at, int index) {
         return QStringLiteral("[Item%1]\r\nRecycleId=%2\r\nFileName=%2.txt\r\nTitle=%3\r\nDeletedAt=%4\r\n"
@@ -325,14 +328,14 @@ void TestRecycleManager::indexConflictCopyLosesNoEntry()
     WriteBytes(b.BinDir() + "shared.txt", Utf16LE("0\r\n共同\r\n0\r\n\r\n"));
     b.WriteIndex("[Recycle]\r\nCount=2\r\n\r\n" + entry(0, "mine", "我的", "2026-12-13 10:00:00", 1)
                  + entry(1, "shared", "共同", "2026-12-12 08:00:00", 0));
-    if (whileRunning)
+    if (when != "start")
         b.Open();
     // The other machine's index, and the page file it names, arrive.
     WriteBytes(b.BinDir() + "theirs.txt", Utf16LE("4\r\n他们的\r\n0\r\n\r\n"));
     WriteBytes(b.BinDir() + copyName,
                EncodeUtf8WithBom("[Recycle]\r\nCount=2\r\n\r\n" + entry(0, "theirs", "他们的", "2026-12-13 11:00:00", 4)
                                  + entry(1, "shared", "共同", "2026-12-12 08:00:00", 0)));
-    if (whileRunning)
+    if (when == "running")
         QVERIFY(b.Bin->Refresh());
     else
         b.Open();
@@ -346,7 +349,6 @@ void TestRecycleManager::indexConflictCopyLosesNoEntry()
     QCOMPARE(theirs.DeletedAt, QString("2026-12-13 11:00:00"));
     QCOMPARE(theirs.PageTitle, QString("他们的"));
     // The copy is gone once its entries are in the index, written whole.
-    QVERIFY(!QFileInfo::exists(b.BinDir() + copyName));
     QCOMPARE(Entries(b.BinDir()), (QStringList{"index.ini", "mine.txt", "shared.txt", "theirs.txt"}));
     b.Open();
     QCOMPARE(b.FileNames(), (QStringList{"theirs.txt", "mine.txt", "shared.txt"}));
