@@ -74,6 +74,7 @@ private slots:
     void pageLeaves_data();
     void pageLeaves();
     void fileReplacedInStepsStays();
+    void leftPageKeptAtTheEnd();
     void pageMovedOutsideMoves();
     void tiesAreRenumberedOnceQuiet();
 };
@@ -300,6 +301,25 @@ void TestLivePages::fileReplacedInStepsStays()
     QCOMPARE(l.P.Tabs().first(), QString("一"));
     QCOMPARE(l.P.Tabs().last(), QString("三"));
     QCOMPARE(AppConfig->GetPageHotKeyId(2), pageId);
+}
+
+void TestLivePages::leftPageKeptAtTheEnd()
+{
+    // The program ends before the folder was quiet: a page removed outside
+    // is decided then, not forgotten.
+    TLive l;
+    l.P.Memo()->SetMemoSelText("改", true);
+    QVERIFY(QFile::remove(l.P.Data->GetPageFileName(1)));
+    l.Watcher->CheckPages();
+    l.Watcher->CheckPages();
+    QCOMPARE(l.Watcher->LeftPages().size(), 1);
+    QCOMPARE(l.P.Recycle->Count(), 0);
+    l.P.Restart();
+    QCOMPARE(l.P.Tabs(), (QStringList{"一", "三"}));
+    QCOMPARE(l.P.Recycle->Count(), 1);
+    TPageItem item;
+    QVERIFY(TDataManager::ReadPageFromFile(l.P.Recycle->GetItemFileName(0), -1, item));
+    QCOMPARE(item.PageText, QString("改2"));
 }
 
 void TestLivePages::pageMovedOutsideMoves()
