@@ -183,14 +183,6 @@ void TOutsideChangeWatcher::BeforeWrite(int pageIndex)
     CheckPage(pageIndex);
 }
 
-void TOutsideChangeWatcher::CheckPendingChanges()
-{
-    if (!FDelay.isActive())
-        return;
-    FDelay.stop();
-    CheckPages();
-}
-
 void TOutsideChangeWatcher::CheckPage(int pageIndex)
 {
     if (!FStore.PageChangedOutside(pageIndex))

@@ -45,10 +45,6 @@ public:
     // file moves to a page of its own first. Raises when it cannot, so that
     // the write does not happen.
     void BeforeWrite(int pageIndex);
-    // Right before the pages are written: file events not looked at yet are
-    // looked at now, so that no page is written at a position the folder
-    // has changed meanwhile (another machine moved or removed pages).
-    void CheckPendingChanges();
     // Looks at the folder and every page now; file events lead here after
     // a short delay.
     void CheckPages();

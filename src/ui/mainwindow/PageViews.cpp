@@ -548,6 +548,14 @@ void TPageViews::ApplyFolderChanges(const TFolderChanges &changes, QVector<TLeft
         page.UnsavedEdits = PageModified(i);
         page.TextKnown = !TUnreadablePageView::Of(FPages.at(i).Layer);
         left << page;
+        // The look may run inside a nested event loop (a menu or a box
+        // opened from the page's editor): the editor goes once control is
+        // back in the loop that called, not under its own feet.
+        TLayer *layer = FPages.at(i).Layer;
+        layer->hide();
+        layer->SetLayerList(nullptr);
+        layer->deleteLater();
+        FPages[i].Layer = nullptr;
         FStore.ForgetPage(i);
         RemovePageView(i, page.PageId);
     }
@@ -592,8 +600,6 @@ void TPageViews::AddRestoredPage(const TPageItem &item)
 
 void TPageViews::SavePages()
 {
-    if (FOutsideChanges)
-        FOutsideChanges->CheckPendingChanges();
     if (PageCount() != FStore.GetPageCount())
         throw EJotterlyException(tr("页面数量与数据文件不一致，已停止保存。"));
     for (int i = 0; i < PageCount(); ++i) {

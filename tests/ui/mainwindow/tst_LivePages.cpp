@@ -75,6 +75,7 @@ private slots:
     void pageLeaves();
     void fileReplacedInStepsStays();
     void leftPageKeptAtTheEnd();
+    void editorOutlivesItsOwnLook();
     void pageMovedOutsideMoves();
     void tiesAreRenumberedOnceQuiet();
 };
@@ -320,6 +321,30 @@ void TestLivePages::leftPageKeptAtTheEnd()
     TPageItem item;
     QVERIFY(TDataManager::ReadPageFromFile(l.P.Recycle->GetItemFileName(0), -1, item));
     QCOMPARE(item.PageText, QString("改2"));
+}
+
+void TestLivePages::editorOutlivesItsOwnLook()
+{
+    // A look that runs while the page's own editor is busy (a handler of
+    // it, or a menu or box it opened) removes the page: the editor goes
+    // only once control is back, never under its own feet.
+    TLive l;
+    const QString file = l.P.Data->GetPageFileName(1);
+    QPointer<TPadMemo> memo = l.P.Memo();
+    bool aliveInside = false;
+    connect(memo, &QPlainTextEdit::textChanged, this, [&] {
+        if (!QFile::remove(file))
+            return;
+        l.Watcher->CheckPages();
+        l.Watcher->CheckPages();
+        aliveInside = memo && l.P.W().Pages().PageCount() == 2;
+    });
+    memo->SetMemoSelText("改", true);
+    QVERIFY(aliveInside);
+    QCOMPARE(l.P.Tabs(), (QStringList{"一", "三"}));
+    QTRY_VERIFY(!memo);
+    QCOMPARE(l.Watcher->LeftPages().size(), 1);
+    QCOMPARE(l.Watcher->LeftPages().first().Text, QString("改2"));
 }
 
 void TestLivePages::pageMovedOutsideMoves()
