@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 #include <QtDebug>
 
@@ -199,17 +200,17 @@ QStringList TRecycleManager::IndexConflictCopies() const
 
 bool TRecycleManager::MergeIndexFiles(const QStringList &indexFiles)
 {
+    QSet<QString> known;
+    for (const TRecycleItem &item : FItems)
+        known.insert(item.FileName.toUpper());
     bool added = false;
     for (const QString &indexFile : indexFiles)
-        for (const TRecycleItem &item : ReadIndex(indexFile)) {
-            const bool known = std::any_of(FItems.cbegin(), FItems.cend(), [&item](const TRecycleItem &mine) {
-                return mine.FileName.compare(item.FileName, Qt::CaseInsensitive) == 0;
-            });
-            if (!known) {
+        for (const TRecycleItem &item : ReadIndex(indexFile))
+            if (!known.contains(item.FileName.toUpper())) {
+                known.insert(item.FileName.toUpper());
                 FItems.push_back(item);
                 added = true;
             }
-        }
     return added;
 }
 
