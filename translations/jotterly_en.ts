@@ -993,6 +993,10 @@ Restart Jotterly once the data folder is available again to return to its pages.
         <source>没有可添加文本的页面。</source>
         <translation>There is no page to add the text to.</translation>
     </message>
+    <message>
+        <source>新建页</source>
+        <translation>New Page</translation>
+    </message>
 </context>
 <context>
     <name>TPageFiles</name>
@@ -1066,10 +1070,6 @@ Restart Jotterly once the data folder is available again to return to its pages.
 </context>
 <context>
     <name>TPageViews</name>
-    <message>
-        <source>新建页</source>
-        <translation>New Page</translation>
-    </message>
     <message>
         <source>默认页</source>
         <translation>Default Page</translation>

@@ -75,18 +75,11 @@ public:
         page.PageText += text;
         FStore->UpdatePage(pageIndex, page.PageTitle, page.PageText, page.ReadOnly);
     }
-    // As the New page command names a page: "新建页", or "新建页(n)" when a
-    // page has that title.
     QString NewPageTitle() const override
     {
-        const QString base = QCoreApplication::translate("TPageViews", "新建页");
-        const auto taken = [this](const QString &title) {
+        return PageCommands::NewPageTitle([this](const QString &title) {
             return std::any_of(FPages.cbegin(), FPages.cend(), [&](const TPageItem &p) { return p.PageTitle == title; });
-        };
-        QString title = base;
-        for (int n = 1; taken(title); ++n)
-            title = QStringLiteral("%1(%2)").arg(base).arg(n);
-        return title;
+        });
     }
     void CreatePage(const QString &title, const QString &text) override
     {

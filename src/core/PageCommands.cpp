@@ -14,6 +14,7 @@ namespace {
 const char *const UnknownPageText = QT_TRANSLATE_NOOP("TPageCommands", "找不到页面“%1”。");
 const char *const ReadOnlyText = QT_TRANSLATE_NOOP("TPageCommands", "页面“%1”是只读的。");
 const char *const NoPageText = QT_TRANSLATE_NOOP("TPageCommands", "没有可添加文本的页面。");
+const char *const NewPageTitleBase = QT_TRANSLATE_NOOP("TPageCommands", "新建页");
 
 QString Tr(const char *text) { return QCoreApplication::translate("TPageCommands", text); }
 
@@ -144,6 +145,15 @@ QString PageCommands::SearchLines(const QString &title, const QString &pageText,
             out += title + QLatin1Char('\t') + QString::number(i + 1) + QLatin1Char('\t') + lines.at(i)
                 + QLatin1Char('\n');
     return out;
+}
+
+QString PageCommands::NewPageTitle(const std::function<bool(const QString &)> &taken)
+{
+    const QString base = Tr(NewPageTitleBase);
+    QString title = base;
+    for (int n = 1; taken(title); ++n)
+        title = QStringLiteral("%1(%2)").arg(base).arg(n);
+    return title;
 }
 
 TRemoteReply PageCommands::Run(const TPageCommand &command, TPageCommandTarget &target)

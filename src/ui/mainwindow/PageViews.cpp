@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "LongLinePageView.h"
 #include "OutsideChangeWatcher.h"
+#include "PageCommands.h"
 #include "UnreadablePageView.h"
 #include "config/AppConfigMgr.h"
 #include "controls/BorderPanel.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-const char *const NewPageTitleBase = QT_TRANSLATE_NOOP("TPageViews", "新建页");
 const char *const DefaultPageTitle = QT_TRANSLATE_NOOP("TPageViews", "默认页");
 
 // Lengths of the window's layout at 96 DPI.
@@ -301,13 +301,9 @@ void TPageViews::SelectPage(int pageIndex)
 
 QString TPageViews::MakeNewPageTitle() const
 {
-    const auto taken = [this](const QString &title) {
+    return PageCommands::NewPageTitle([this](const QString &title) {
         return std::any_of(FPages.cbegin(), FPages.cend(), [&](const TPageView &page) { return page.Title == title; });
-    };
-    QString title = tr(NewPageTitleBase);
-    for (int n = 1; taken(title); ++n)
-        title = QStringLiteral("%1(%2)").arg(tr(NewPageTitleBase)).arg(n);
-    return title;
+    });
 }
 
 // ---- Changing the pages -------------------------------------------------------
