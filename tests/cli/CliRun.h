@@ -15,10 +15,15 @@ struct TCliRun {
 };
 
 // The same with a copy of jotterly-cli at program: a copy in a folder of its
-// own keeps its files (its settings and pages) there.
-inline TCliRun RunCliAt(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
+// own keeps its files (its settings and pages) there. An environment given
+// replaces the test's (the display and socket directory name the running
+// copy it talks to).
+inline TCliRun RunCliAt(const QString &program, const QStringList &args, const QByteArray &input = QByteArray(),
+                        const QProcessEnvironment &env = QProcessEnvironment())
 {
     QProcess process;
+    if (!env.isEmpty())
+        process.setProcessEnvironment(env);
     process.start(program, args);
     if (!process.waitForStarted())
         return {};
