@@ -964,6 +964,21 @@ The pages in the program&apos;s directory are not shown and were not changed; th
     </message>
 </context>
 <context>
+    <name>TPageCommands</name>
+    <message>
+        <source>找不到页面“%1”。</source>
+        <translation>Page “%1” not found.</translation>
+    </message>
+    <message>
+        <source>页面“%1”是只读的。</source>
+        <translation>Page “%1” is read-only.</translation>
+    </message>
+    <message>
+        <source>没有可添加文本的页面。</source>
+        <translation>There is no page to add the text to.</translation>
+    </message>
+</context>
+<context>
     <name>TPageFiles</name>
     <message>
         <source>加载文件失败：</source>
@@ -1217,6 +1232,13 @@ The pages in the program&apos;s directory are not shown and were not changed; th
     <message>
         <source>已到期</source>
         <translation>Due</translation>
+    </message>
+</context>
+<context>
+    <name>TRemoteCommands</name>
+    <message>
+        <source>无法创建页面。</source>
+        <translation>The page could not be created.</translation>
     </message>
 </context>
 <context>
@@ -1665,6 +1687,14 @@ The pages in the program&apos;s directory are not shown and were not changed; th
     <message>
         <source>文本处理失败：</source>
         <translation>Text processing failed: </translation>
+    </message>
+    <message>
+        <source>无法启动 Jotterly。</source>
+        <translation>Jotterly could not be started.</translation>
+    </message>
+    <message>
+        <source>运行中的 Jotterly 没有回答。</source>
+        <translation>The running Jotterly did not answer.</translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 #include "config/AppConfigMgr.h"
 #include "config/EffectiveTheme.h"
 #include "mainwindow/Appearance.h"
+#include "mainwindow/RemoteCommands.h"
 #include "platform/SessionSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemColorScheme.h"
@@ -32,6 +33,8 @@ TApplication::~TApplication()
 {
     // The window goes first: its last save needs the stores.
     SaveDataAtEnd();
+    if (FInstance)
+        FInstance->SetCallHandler({});
     FMainForm.reset();
     // A check or installation still running stops at its next check point.
     UpgradeManager = nullptr;
@@ -55,6 +58,9 @@ int TApplication::Run(const QStringList &arguments)
     // For desktops that keep global hotkeys to themselves: a desktop
     // shortcut that runs "jotterly /toggle" does the hotkey's work.
     const bool toggle = arguments.size() > 1 && arguments.at(1) == QLatin1String("/toggle");
+    // The desktop entry's "new page" action: the window comes up on a fresh
+    // page, started now or running already.
+    const bool newPage = arguments.size() > 1 && arguments.at(1) == QLatin1String("/new");
 
     // Installed before this copy can be found by others, so that whoever
     // sees it running can also end it with a clean save. A request that
@@ -71,7 +77,8 @@ int TApplication::Run(const QStringList &arguments)
     // The running copy owns the files: a second one touches nothing, not
     // even "Config.ini".
     FInstance = std::make_unique<TSingleInstance>();
-    if (FInstance->HandOverToRunningInstance(toggle ? TInstanceRequest::Toggle
+    if (FInstance->HandOverToRunningInstance(toggle           ? TInstanceRequest::Toggle
+                                             : newPage        ? TInstanceRequest::NewPage
                                              : startMinimized ? TInstanceRequest::None
                                                               : TInstanceRequest::Show))
         return 0;
@@ -123,6 +130,10 @@ int TApplication::Run(const QStringList &arguments)
         return 1;
     connect(FInstance.get(), &TSingleInstance::ShowRequested, FMainForm.get(), &TMainForm::ShowMainForm);
     connect(FInstance.get(), &TSingleInstance::ToggleRequested, FMainForm.get(), &TMainForm::ShowOrHideMainForm);
+    connect(FInstance.get(), &TSingleInstance::NewPageRequested, FMainForm->RemoteCommands(),
+            &TRemoteCommands::ShowOnNewPage);
+    FInstance->SetCallHandler(
+        [commands = FMainForm->RemoteCommands()](const QStringList &args) { return commands->Call(args); });
     // The window follows the desktop's light/dark setting itself, colours
     // and all, when its theme says so.
     connect(FColorScheme.get(), &TSystemColorScheme::Changed, FMainForm->Appearance(),
@@ -134,7 +145,9 @@ int TApplication::Run(const QStringList &arguments)
     // in the tray, the window is just not shown: there is nothing to hide
     // or save yet, and the one-time tray hint is kept for the user's own
     // first hide.
-    if (!startMinimized || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (newPage)
+        FMainForm->RemoteCommands()->ShowOnNewPage();
+    else if (!startMinimized || !QSystemTrayIcon::isSystemTrayAvailable())
         FMainForm->ShowMainForm();
 
     const QString movedNotice = MovedDataNotice(ProgramDir(), AppDir());

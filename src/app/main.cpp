@@ -15,9 +15,10 @@
 namespace {
 
 const char *const Usage =
-    "usage: jotterly [/min | /toggle]\n"
+    "usage: jotterly [/min | /toggle | /new]\n"
     "  /min       start hidden in the tray (the window shows when there is no tray)\n"
     "  /toggle    show the running copy's window, or hide it when it is in front\n"
+    "  /new       show the window on a new page, started now or running already\n"
     "  --help     show this help\n"
     "  --version  show the version\n"
     "A second start shows the window of the copy already running.\n";

@@ -18,11 +18,24 @@ const char *const Usage =
     "  calc [--locale NAME] [LINE]  apply the calculator command to lines\n"
     "  text [--locale NAME] INDEX   apply a text command to standard input\n"
     "  reminders [--pending] [DIR]  list the reminder lines of a page directory\n"
+    "  add [--page TITLE] [TEXT... | -]\n"
+    "                               append the text (- : standard input) as new lines\n"
+    "                               at the end of a page (default: the current page)\n"
+    "  new [--title TITLE] [TEXT... | -]\n"
+    "                               create a page (default title as the New command)\n"
+    "  cat TITLE                    print a page's text\n"
+    "  search TEXT                  print title<TAB>line<TAB>text of each line holding\n"
+    "                               TEXT, in any case\n"
+    "  show | hide | toggle         show, hide or toggle the window\n"
     "  --help                       show this help\n"
     "  --version                    show the version\n"
     "expressions: + - * / % (remainder), ^ (power), a % at the end of an operand\n"
     "  (per cent: 100*15% is 15); × ÷ and full-width ０-９ ＋ － ＊ ／ （ ） ． ％ ＝ ＜ ＞ ，\n"
-    "  and the ideographic space read as their ASCII forms\n";
+    "  and the ideographic space read as their ASCII forms\n"
+    "pages: the running copy does the page commands on its window (unsaved edits\n"
+    "  included); without one they work on the page files. A title several pages\n"
+    "  share names the first of them in page order. Exit status 2: unknown page,\n"
+    "  3: the page is read-only, 4: another session holds the data folder.\n";
 
 } // namespace
 
@@ -49,6 +62,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("text"), RunTextCommand},
         {QStringLiteral("reminders"), RunRemindersCommand},
     };
+    const QStringList pageCommands = {QStringLiteral("add"),  QStringLiteral("new"),  QStringLiteral("cat"),
+                                      QStringLiteral("search"), QStringLiteral("show"), QStringLiteral("hide"),
+                                      QStringLiteral("toggle")};
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
         out << Usage;
@@ -57,6 +73,12 @@ int main(int argc, char *argv[])
     if (!args.isEmpty() && args.first() == QLatin1String("--version")) {
         out << "jotterly-cli " << JotterlyVersion << '\n';
         return 0;
+    }
+    if (!args.isEmpty() && pageCommands.contains(args.first())) {
+        const int status = RunPageCommand(args, io);
+        out.flush();
+        err.flush();
+        return status;
     }
     if (args.isEmpty() || !commands.count(args.first())) {
         err << Usage;

@@ -2,15 +2,14 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
 
 #include <QtDebug>
 
-#include <sys/socket.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
-const QByteArray ShowRequest = QByteArrayLiteral("show\n");
-const QByteArray ToggleRequest = QByteArrayLiteral("toggle\n");
 constexpr int ConnectTimeoutMs = 1000;
 } // namespace
 
@@ -21,32 +20,27 @@ TSingleInstance::TSingleInstance(const QString &serverName, QObject *parent)
 
 TSingleInstance::~TSingleInstance() = default;
 
-QString TSingleInstance::DefaultServerName()
-{
-    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (display.isEmpty())
-        display = qEnvironmentVariable("DISPLAY");
-    display.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QStringLiteral("Jotterly-%1-%2").arg(::getuid()).arg(display);
-}
-
 bool TSingleInstance::HandOverToRunningInstance(TInstanceRequest request)
 {
     QLocalSocket socket;
-    socket.connectToServer(FServerName);
-    if (!socket.waitForConnected(ConnectTimeoutMs))
+    if (!ConnectToRunningCopy(socket, FServerName))
         return false;
-    // Only a copy run by this same user counts: a socket another user put
-    // under this name must not make every start end silently.
-    struct ucred peer = {};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0
-        || peer.uid != ::getuid()) {
-        qWarning("Jotterly: the single-instance socket belongs to another user; ignoring it");
-        return false;
+    const char *line = nullptr;
+    switch (request) {
+    case TInstanceRequest::None:
+        break;
+    case TInstanceRequest::Show:
+        line = "show\n";
+        break;
+    case TInstanceRequest::Toggle:
+        line = "toggle\n";
+        break;
+    case TInstanceRequest::NewPage:
+        line = "new\n";
+        break;
     }
-    if (request != TInstanceRequest::None) {
-        socket.write(request == TInstanceRequest::Toggle ? ToggleRequest : ShowRequest);
+    if (line) {
+        socket.write(line);
         socket.waitForBytesWritten(ConnectTimeoutMs);
     }
     socket.disconnectFromServer();
@@ -69,13 +63,61 @@ void TSingleInstance::OnNewConnection()
 {
     while (QLocalSocket *socket = FServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine();
-                if (line == ShowRequest)
+        // A peer may now change pages: only this user's own processes are
+        // heard, whatever the socket file's permissions let through.
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            qWarning("Jotterly: ignored a connection from another user");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // A peer that stops half-way is dropped after a while instead of
+        // being kept for ever.
+        auto *timeout = new QTimer(socket);
+        timeout->setSingleShot(true);
+        connect(timeout, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        timeout->start(FRequestTimeoutMs);
+        auto reader = std::make_shared<TRemoteRequestReader>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, timeout] {
+            for (QByteArray bytes = socket->readAll();; bytes.clear()) {
+                switch (reader->Feed(bytes)) {
+                case TRemoteRequestReader::rsIncomplete:
+                    return;
+                case TRemoteRequestReader::rsShow:
                     emit ShowRequested();
-                else if (line == ToggleRequest)
+                    break;
+                case TRemoteRequestReader::rsToggle:
                     emit ToggleRequested();
+                    break;
+                case TRemoteRequestReader::rsNewPage:
+                    emit NewPageRequested();
+                    break;
+                case TRemoteRequestReader::rsMalformed:
+                    qWarning("Jotterly: ignored a malformed request on the single-instance socket");
+                    socket->abort();
+                    socket->deleteLater();
+                    return;
+                case TRemoteRequestReader::rsCall: {
+                    timeout->stop();
+                    if (!FCallHandler) {
+                        socket->abort();
+                        socket->deleteLater();
+                        return;
+                    }
+                    // A command may open a box (a page the store refused),
+                    // and the peer may go away meanwhile.
+                    const QPointer<QLocalSocket> peer(socket);
+                    const TRemoteReply reply = FCallHandler(reader->Args());
+                    if (peer) {
+                        peer->write(EncodeRemoteReply(reply));
+                        peer->disconnectFromServer();
+                    }
+                    return;
+                }
+                }
             }
         });
     }

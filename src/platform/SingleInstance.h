@@ -1,23 +1,29 @@
 #pragma once
 
+#include "RemoteChannel.h"
+
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QLocalServer;
 
 // What a later start asks of the running copy.
-enum class TInstanceRequest { None, Show, Toggle };
+enum class TInstanceRequest { None, Show, Toggle, NewPage };
 
 // One running copy per user and display. The first process listens on a
 // local socket; a later one connects, asks it to show its window (unless it
-// was started with "/min", or to toggle it with "/toggle") and ends.
+// was started with "/min", to toggle it with "/toggle", or to show it on a
+// new page with "/new") and ends. jotterly-cli calls commands on the same
+// socket and waits for their answer.
 class TSingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit TSingleInstance(const QString &serverName = DefaultServerName(), QObject *parent = nullptr);
     ~TSingleInstance() override;
 
-    static QString DefaultServerName();
+    static QString DefaultServerName() { return InstanceServerName(); }
 
     // True when another instance answered; it has been asked to show its
     // window when askToShow is set. Never waits for that instance to act.
@@ -30,13 +36,23 @@ public:
     // removed first. False when listening fails.
     bool Listen();
 
+    // Answers the calls of jotterly-cli: the command words in, the reply
+    // out. Until one is set every call fails.
+    using TCallHandler = std::function<TRemoteReply(const QStringList &args)>;
+    void SetCallHandler(TCallHandler handler) { FCallHandler = std::move(handler); }
+    // A peer that has not sent its whole request by then is dropped.
+    void SetRequestTimeout(int milliseconds) { FRequestTimeoutMs = milliseconds; }
+
 signals:
     void ShowRequested();
     void ToggleRequested();
+    void NewPageRequested();
 
 private:
     void OnNewConnection();
 
     QString FServerName;
     QLocalServer *FServer = nullptr;
+    TCallHandler FCallHandler;
+    int FRequestTimeoutMs = 10000;
 };

@@ -31,6 +31,7 @@
 #include "mainwindow/PageHotKeys.h"
 #include "mainwindow/PageViews.h"
 #include "mainwindow/ReminderController.h"
+#include "mainwindow/RemoteCommands.h"
 #include "mainwindow/SearchBar.h"
 #include "mainwindow/TextProcessing.h"
 #include "mainwindow/UnreadablePageView.h"
@@ -164,6 +165,7 @@ void TMainForm::CreateFeatures(const TClock &clock)
     connect(FInsertions, &TInsertions::InsertConfigRequested, this,
             [this] { ShowConfigDialog(TConfigForm::cpInsertText); });
     FClipboardCollector = new TClipboardCollector(*FPadWindow, clock, this);
+    FRemoteCommands = new TRemoteCommands(*FPadWindow, this);
 }
 
 // ---- Building the window ----------------------------------------------------

@@ -23,6 +23,7 @@ class THelpMenu;
 class TInsertions;
 class TPageHotKeys;
 class TReminderController;
+class TRemoteCommands;
 class TTextProcessing;
 class TPadMemo;
 class TUpgradeController;
@@ -88,6 +89,7 @@ public:
     TPageFiles *PageFiles() const { return FPageFiles; }
     TAppearance *Appearance() const { return FAppearance; }
     THelpMenu *HelpMenu() const { return FHelpMenu; }
+    TRemoteCommands *RemoteCommands() const { return FRemoteCommands; }
     bool SaveTimerActive() const;
 
 public slots:
@@ -157,6 +159,7 @@ private:
     TPageFiles *FPageFiles = nullptr;
     THelpMenu *FHelpMenu = nullptr;
     TClipboardCollector *FClipboardCollector = nullptr;
+    TRemoteCommands *FRemoteCommands = nullptr;
     QTimer *FSaveTimer = nullptr;
 
     QMenu *FTabContextMenu = nullptr;

@@ -24,6 +24,7 @@ QObject *TMainPadWindow::PageKey(int pageIndex) const { return FPages.PageLayer(
 TPadMemo *TMainPadWindow::ExistingPageMemo(int pageIndex) const { return FPages.ExistingPageMemo(pageIndex); }
 QString TMainPadWindow::PageLoadedText(int pageIndex) const { return FPages.PendingPageText(pageIndex); }
 QString TMainPadWindow::PageText(int pageIndex) const { return FPages.PageText(pageIndex); }
+bool TMainPadWindow::PageReadOnly(int pageIndex) const { return FPages.PageReadOnly(pageIndex); }
 TPadMemo *TMainPadWindow::PageMemo(int pageIndex) { return FPages.PageMemo(pageIndex); }
 TPadMemo *TMainPadWindow::ActiveMemo() const { return FPages.ActiveMemo(); }
 bool TMainPadWindow::CanEditActivePage() const { return FPages.CanEditActivePage(); }
@@ -34,5 +35,7 @@ void TMainPadWindow::SavePages() { FPages.SavePages(); }
 void TMainPadWindow::CloseSearch() { FForm.CloseSearchIfFiltering(); }
 bool TMainPadWindow::IsWindowShown() const { return FForm.IsShownState(); }
 void TMainPadWindow::ShowWindow() { FForm.ShowMainForm(); }
+void TMainPadWindow::HideWindow() { FForm.HideMainForm(); }
+void TMainPadWindow::ToggleWindow() { FForm.ShowOrHideMainForm(); }
 void TMainPadWindow::ShowError(const QString &text) { FForm.ShowError(text); }
 QSystemTrayIcon *TMainPadWindow::TrayIcon() const { return FForm.TrayIcon(); }

@@ -22,6 +22,7 @@ public:
     TPadMemo *ExistingPageMemo(int pageIndex) const override;
     QString PageLoadedText(int pageIndex) const override;
     QString PageText(int pageIndex) const override;
+    bool PageReadOnly(int pageIndex) const override;
     TPadMemo *PageMemo(int pageIndex) override;
     TPadMemo *ActiveMemo() const override;
     bool CanEditActivePage() const override;
@@ -32,6 +33,8 @@ public:
     void CloseSearch() override;
     bool IsWindowShown() const override;
     void ShowWindow() override;
+    void HideWindow() override;
+    void ToggleWindow() override;
     void ShowError(const QString &text) override;
     QSystemTrayIcon *TrayIcon() const override;
 

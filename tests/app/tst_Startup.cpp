@@ -496,7 +496,7 @@ void TestStartup::versionAndHelpLeaveRunningCopyAlone_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");  // start of standard output
     QTest::addColumn<QString>("err");  // start of standard error
-    const QString usage = "usage: jotterly [/min | /toggle]\n";
+    const QString usage = "usage: jotterly [/min | /toggle | /new]\n";
     QTest::newRow("--version") << "--version" << 0 << QStringLiteral("jotterly %1\n").arg(JotterlyVersion) << "";
     QTest::newRow("--help") << "--help" << 0 << usage << "";
     QTest::newRow("-h") << "-h" << 0 << usage << "";

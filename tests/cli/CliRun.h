@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 struct TCliRun {
@@ -15,9 +16,9 @@ struct TCliRun {
 };
 
 // The same with a copy of jotterly-cli at program: a copy in a folder of its
-// own keeps its files (its settings and pages) there. An environment given
-// replaces the test's (the display and socket directory name the running
-// copy it talks to).
+// own keeps its files (its settings and pages) there.
+// env, when given, is the whole environment of the run (a private TMPDIR
+// keeps it from finding another test's running copy).
 inline TCliRun RunCliAt(const QString &program, const QStringList &args, const QByteArray &input = QByteArray(),
                         const QProcessEnvironment &env = QProcessEnvironment())
 {

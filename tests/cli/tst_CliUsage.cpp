@@ -26,6 +26,13 @@ void TestCliUsage::answers_data()
     QTest::newRow("no command") << QStringList{} << 2 << "" << "usage: jotterly-cli COMMAND";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "" << "usage: jotterly-cli COMMAND";
     QTest::newRow("--version is no command argument") << QStringList{"eval", "--version"} << 1 << "error" << "";
+    // Wrong page command words are refused before any page is looked at.
+    const QString pageUsage = "usage: jotterly-cli add [--page TITLE]";
+    QTest::newRow("add without text") << QStringList{"add", "--page", "x"} << 2 << "" << pageUsage;
+    QTest::newRow("add with an unknown option") << QStringList{"add", "--title", "x", "y"} << 2 << "" << pageUsage;
+    QTest::newRow("cat without title") << QStringList{"cat"} << 2 << "" << pageUsage;
+    QTest::newRow("search for blanks") << QStringList{"search", " "} << 2 << "" << pageUsage;
+    QTest::newRow("hide takes no words") << QStringList{"hide", "now"} << 2 << "" << pageUsage;
 }
 
 void TestCliUsage::answers()
@@ -55,6 +62,10 @@ void TestCliUsage::helpListsExpressionForms()
     QVERIFY(p.waitForFinished(30000));
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
     for (const char *form : {"^ (power)", "100*15% is 15", "× ÷", "０-９ ＋ － ＊ ／ （ ） ． ％ ＝ ＜ ＞ ，", "ideographic space"})
+        QVERIFY2(help.contains(QString::fromUtf8(form)), form);
+    // The page commands, and which of several pages of one title they take.
+    for (const char *form : {"add [--page TITLE] [TEXT... | -]", "new [--title TITLE] [TEXT... | -]", "cat TITLE",
+                             "search TEXT", "show | hide | toggle", "the first of them in page order"})
         QVERIFY2(help.contains(QString::fromUtf8(form)), form);
 }
 

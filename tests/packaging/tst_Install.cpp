@@ -111,12 +111,16 @@ void SetWritable(const QString &dir, bool writable)
     }
 }
 
-// The value of key in a desktop entry's text, or a null string.
-QString DesktopValue(const QString &entry, const QString &key)
+// The value of key in a group of a desktop entry's text, or a null string.
+QString DesktopValue(const QString &entry, const QString &key, const QString &group = QStringLiteral("Desktop Entry"))
 {
-    for (const QString &line : entry.split(QLatin1Char('\n')))
-        if (line.startsWith(key + QLatin1Char('=')))
+    QString current;
+    for (const QString &line : entry.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+            current = line.mid(1, line.size() - 2);
+        else if (current == group && line.startsWith(key + QLatin1Char('=')))
             return line.mid(key.size() + 1);
+    }
     return QString();
 }
 
@@ -200,7 +204,7 @@ void TestInstall::programsAnswer_data()
     QTest::addColumn<QString>("out");  // start of standard output
     const QString version = QString::fromLatin1(JotterlyVersion);
     QTest::newRow("jotterly --version") << "jotterly" << "--version" << "jotterly " + version + "\n";
-    QTest::newRow("jotterly --help") << "jotterly" << "--help" << "usage: jotterly [/min | /toggle]\n";
+    QTest::newRow("jotterly --help") << "jotterly" << "--help" << "usage: jotterly [/min | /toggle | /new]\n";
     QTest::newRow("jotterly-cli --version") << "jotterly-cli" << "--version" << "jotterly-cli " + version + "\n";
     QTest::newRow("jotterly-cli --help") << "jotterly-cli" << "--help" << "usage: jotterly-cli COMMAND";
 }
@@ -238,6 +242,17 @@ void TestInstall::desktopEntry()
     // Docks match windows to the entry by this class (checked against the
     // running program below).
     QCOMPARE(DesktopValue(entry, "StartupWMClass"), QStringLiteral("Jotterly"));
+    // The launcher's menu: a fresh page, and the window shown or hidden;
+    // each hands over to the running copy.
+    QCOMPARE(DesktopValue(entry, "Actions"), QStringLiteral("new-page;show-hide;"));
+    const QList<std::pair<QString, QStringList>> actions = {
+        {"new-page", {"新建页", "jotterly /new"}}, {"show-hide", {"显示/隐藏", "jotterly /toggle"}}};
+    for (const auto &[action, expected] : actions) {
+        const QString group = "Desktop Action " + action;
+        QCOMPARE(DesktopValue(entry, "Name[zh_CN]", group), expected.at(0));
+        QVERIFY(!DesktopValue(entry, "Name", group).isEmpty());
+        QCOMPARE(DesktopValue(entry, "Exec", group), expected.at(1));
+    }
 }
 
 void TestInstall::metainfo()

@@ -119,12 +119,27 @@ QString TAppConfigMgr::DataRootDirFor(const QString &configFileName)
     return ::DataRootDir(file.ReadString(SectionName, QStringLiteral("DataDirectory"), QString()), AppDir());
 }
 
+namespace {
+// This copy's settings file as it is now: before the move from where older
+// versions kept it, that old one.
+QString PresentConfigFileName()
+{
+    const QString current = TAppConfigMgr::DefaultConfigFileName();
+    const QString old = AppDir() + QStringLiteral("Config.ini");
+    return !QFileInfo::exists(current) && QFileInfo::exists(old) ? old : current;
+}
+} // namespace
+
 QString TAppConfigMgr::DataRootDir()
 {
-    // Before the settings file is moved from where older versions kept it.
-    const QString current = DefaultConfigFileName();
-    const QString old = AppDir() + QStringLiteral("Config.ini");
-    return DataRootDirFor(!QFileInfo::exists(current) && QFileInfo::exists(old) ? old : current);
+    return DataRootDirFor(PresentConfigFileName());
+}
+
+int TAppConfigMgr::LastPageIndex()
+{
+    TBaseConfigMgr file;
+    file.LoadFromFile(PresentConfigFileName());
+    return file.ReadInteger(SectionName, QStringLiteral("PageIndex"), 0);
 }
 
 // One row per key, in the order the keys have always been read and written

@@ -45,6 +45,9 @@ public:
     static QString DataRootDirFor(const QString &configFileName);
     // The same for this copy's settings file, wherever it is now.
     static QString DataRootDir();
+    // The page that was current when this copy last ended ("PageIndex"),
+    // read without keeping or writing anything.
+    static int LastPageIndex();
     const QString &GetConfigFileName() const { return FConfigFileName; }
     // No settings file existed when these settings were made: the program's
     // very first start.

@@ -8,11 +8,14 @@
 #include "SyncNames.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -74,11 +77,10 @@ QString TitleLine(const QString &title)
 void SortedPageFiles(const QString &dataDir, QStringList &files, QVector<int> &keys, bool *foreign = nullptr)
 {
     QStringList listed;
-    for (const QString &name : ListTextFiles(dataDir))
-        // A sync engine's transfer or lock file is the engine's: never read,
-        // numbered or changed here.
-        if (!TSyncNames::IsTempFile(name))
-            listed.append(dataDir + name);
+    // A sync engine's transfer or lock file is the engine's: never read,
+    // numbered or changed here.
+    for (const QString &name : TSyncNames::WithoutTempFiles(ListTextFiles(dataDir)))
+        listed.append(dataDir + name);
     QVector<int> listedKeys(listed.size());
     bool anyForeign = false;
     for (int i = 0; i < listed.size(); ++i) {
@@ -105,6 +107,17 @@ QString ForeignTitle(const QString &fileName)
 {
     const QString original = TSyncNames::OriginalName(fileName);
     return TDataManager::PageIdOf(original.isEmpty() ? fileName : original);
+}
+
+// A digest of what a page holds besides its order number.
+QByteArray ContentDigest(const TPageItem &item)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArrayView(item.ReadOnly ? "1" : "0"));
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(item.PageTitle.utf16()), item.PageTitle.size() * 2));
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(item.PageText.utf16()), item.PageText.size() * 2));
+    return item.ReadError.isEmpty() ? hash.result() : QByteArray();
 }
 
 void ReportRecycleIndexError(const EOSError &e)
@@ -151,10 +164,12 @@ void TDataManager::ScanDataDirectory()
         }
 }
 
-void TDataManager::RenumberPages()
+void TDataManager::RenumberPages(bool skipChangedOutside)
 {
     for (int i = 0; i < FFileNames.size(); ++i) {
         const QString &fileName = FFileNames.at(i);
+        if (skipChangedOutside && PageChangedOutside(i))
+            continue;
         QByteArray bytes;
         QString text;
         // A file that cannot be read, or not without loss, keeps its line 1
@@ -176,12 +191,20 @@ void TDataManager::RenumberPages()
 void TDataManager::WritePageFile(const QString &fileName, const QByteArray &bytes)
 {
     WriteFileReplacing(fileName, bytes);
-    Remember(fileName);
+    FFreedNames.remove(fileName);
+    Remember(fileName, bytes);
 }
 
-void TDataManager::Remember(const QString &fileName) const
+void TDataManager::Remember(const QString &fileName, const QByteArray &bytes) const
 {
     FStamps.insert(fileName, TFileStamp::Of(fileName));
+    TPageItem item;
+    QString text;
+    if (DecodeTextExact(bytes, text))
+        ReadPageText(text, ForeignTitle(fileName), item.PageTitle, item.PageText, item.ReadOnly);
+    else
+        item.ReadError = fileName;
+    FContents.insert(fileName, ContentDigest(item));
 }
 
 bool TDataManager::ReadAndRemember(int pageIndex, TPageItem &pageItem) const
@@ -192,6 +215,7 @@ bool TDataManager::ReadAndRemember(int pageIndex, TPageItem &pageItem) const
     const TFileStamp stamp = TFileStamp::Of(fileName);
     const bool read = ReadPageFromFile(fileName, pageIndex, pageItem);
     FStamps.insert(fileName, stamp);
+    FContents.insert(fileName, read ? ContentDigest(pageItem) : QByteArray());
     return read;
 }
 
@@ -293,7 +317,7 @@ void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
         } else if (!parked.isEmpty()) {
             RenameFile(parked, fileName);
         }
-        Remember(fileName);
+        FStamps.insert(fileName, TFileStamp::Of(fileName));
         try {
             RenumberPages();
         } catch (...) {
@@ -301,6 +325,7 @@ void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
         throw;
     }
     FStamps.remove(fileName);
+    FContents.remove(fileName);
     if (!parked.isEmpty())
         QFile::remove(parked);
 }
@@ -403,6 +428,22 @@ bool TDataManager::PageChangedOutside(int pageIndex) const
     return known != FStamps.cend() && *known != TFileStamp::Of(fileName);
 }
 
+bool TDataManager::TakeOrderOnlyChange(int pageIndex)
+{
+    if (!InRange(pageIndex))
+        return false;
+    const QString &fileName = FFileNames.at(pageIndex);
+    const auto known = FContents.constFind(fileName);
+    if (known == FContents.cend() || known->isEmpty())
+        return false;
+    const TFileStamp stamp = TFileStamp::Of(fileName);
+    TPageItem item;
+    if (!ReadPageFromFile(fileName, pageIndex, item) || ContentDigest(item) != *known)
+        return false;
+    FStamps.insert(fileName, stamp);
+    return true;
+}
+
 bool TDataManager::ReloadPage(int pageIndex, TPageItem &pageItem)
 {
     pageItem = TPageItem();
@@ -425,6 +466,7 @@ int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, T
     const QString kept = NewPageFileName();
     if (!RenameFile(fileName, kept))
         throw EOSError::FromErrno(errno, fileName);
+    FFreedNames.insert(fileName);
     FFileNames.append(kept);
     const int index = FFileNames.size() - 1;
     QByteArray bytes;
@@ -447,4 +489,82 @@ int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, T
     }
     ReadAndRemember(index, pageItem);
     return index;
+}
+
+TFolderChanges TDataManager::FolderChanges() const
+{
+    TFolderChanges changes;
+    // Nothing came or went, and no page file was written by anyone else
+    // since the store read or wrote it: the order numbers are the ones it
+    // knows. Most checks (those after the program's own saves) end here
+    // without opening a file.
+    QSet<QString> listed;
+    for (const QString &name : TSyncNames::WithoutTempFiles(ListTextFiles(FDataDir)))
+        listed.insert(FDataDir + name);
+    const bool unchanged = listed == QSet<QString>(FFileNames.cbegin(), FFileNames.cend())
+                           && std::all_of(FFileNames.cbegin(), FFileNames.cend(), [this](const QString &fileName) {
+                                  const auto known = FStamps.constFind(fileName);
+                                  return known != FStamps.cend() && *known == TFileStamp::Of(fileName);
+                              });
+    if (unchanged) {
+        changes.Order = FFileNames;
+        return changes;
+    }
+    QVector<int> keys;
+    SortedPageFiles(FDataDir, changes.Order, keys);
+    const QSet<QString> there(changes.Order.cbegin(), changes.Order.cend());
+    listed = QSet<QString>(FFileNames.cbegin(), FFileNames.cend());
+    QStringList kept;
+    for (int i = 0; i < FFileNames.size(); ++i) {
+        const QString &fileName = FFileNames.at(i);
+        if (!there.contains(fileName) && !FFreedNames.contains(fileName) && !IsRegularFile(fileName))
+            changes.Gone << i;
+        else
+            kept << fileName;
+    }
+    for (const QString &fileName : changes.Order)
+        if (!listed.contains(fileName)) {
+            changes.Arrived << fileName;
+            kept << fileName;
+        }
+    // A listed page the directory does not show (one written again soon)
+    // stays where it is; the others take the order of their numbers.
+    QStringList order;
+    for (const QString &fileName : changes.Order)
+        order << fileName;
+    for (int i = 0; i < kept.size(); ++i)
+        if (!there.contains(kept.at(i)))
+            order.insert(qMin(i, int(order.size())), kept.at(i));
+    changes.Order = order;
+    changes.OrderChanged = kept != order;
+    return changes;
+}
+
+void TDataManager::ForgetPage(int pageIndex)
+{
+    if (!InRange(pageIndex))
+        return;
+    FStamps.remove(FFileNames.at(pageIndex));
+    FContents.remove(FFileNames.at(pageIndex));
+    FFreedNames.remove(FFileNames.at(pageIndex));
+    FFileNames.removeAt(pageIndex);
+}
+
+int TDataManager::ListArrivedPage(const QString &fileName, TPageItem &pageItem)
+{
+    FFileNames.append(fileName);
+    const int index = FFileNames.size() - 1;
+    ReadAndRemember(index, pageItem);
+    return index;
+}
+
+void TDataManager::MoveListedPage(int fromIndex, int toIndex)
+{
+    if (InRange(fromIndex) && InRange(toIndex))
+        FFileNames.move(fromIndex, toIndex);
+}
+
+void TDataManager::RenumberChangedPages()
+{
+    RenumberPages(true);
 }

@@ -5,9 +5,26 @@
 #include "config/SysUtils.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
+#include <QVector>
 
 class TRecycleManager;
+
+// How the page directory differs from the pages the store lists: pages that
+// others added, removed or renumbered while the program runs (a sync engine
+// keeping the directory in step with another machine, or a file copied in).
+struct TFolderChanges {
+    // Listed pages whose file is gone, in ascending order.
+    QVector<int> Gone;
+    // Page files that are not listed yet, in the directory's order.
+    QStringList Arrived;
+    // Every page file there, in the order their order numbers give.
+    QStringList Order;
+    bool OrderChanged = false;
+
+    bool Any() const { return !Gone.isEmpty() || !Arrived.isEmpty() || OrderChanged; }
+};
 
 // Keeps the user's pages on disk: one file per page in the data directory,
 // in an order the store owns. It holds no page text in memory; every call
@@ -54,6 +71,10 @@ public:
     bool PageChangedOutside(int pageIndex) const;
     // Reads the page again as its file holds it now.
     bool ReloadPage(int pageIndex, TPageItem &pageItem);
+    // The file changed outside only in its order number (another machine
+    // moved pages): its title, flag and text are those the store last read
+    // or wrote. The change is then taken as seen.
+    bool TakeOrderOnlyChange(int pageIndex);
     // Keeps the version someone else left in the page's file: the file moves,
     // byte for byte, to a new page at the end, titled "<title> (外部修改)"
     // when it can be read (its own title, or shownTitle for a text without
@@ -61,13 +82,32 @@ public:
     // when there is no file to keep. The page's own name is free afterwards.
     int KeepOutsideVersion(int pageIndex, const QString &shownTitle, TPageItem &pageItem);
 
+    // What changed in the directory. A page whose name KeepOutsideVersion
+    // freed is not gone until the page has been written again.
+    TFolderChanges FolderChanges() const;
+    // The steps that bring the list in line with the directory, one at a
+    // time so that the window can follow each; none of them writes a file.
+    // Drops a page whose file is gone.
+    void ForgetPage(int pageIndex);
+    // Lists a page file that arrived at the end and reads it; returns its
+    // index.
+    int ListArrivedPage(const QString &fileName, TPageItem &pageItem);
+    // Moves a listed page without renumbering the files.
+    void MoveListedPage(int fromIndex, int toIndex);
+    int PageIndexOfFile(const QString &fileName) const { return FFileNames.indexOf(fileName); }
+    // Gives each page file its position as order number, writing only the
+    // files whose line 1 changes. A file someone else changed since the
+    // store last read it is left for the next pass, after its change has
+    // been looked at.
+    void RenumberChangedPages();
+
 private:
     bool InRange(int pageIndex) const { return pageIndex >= 0 && pageIndex < FFileNames.size(); }
     void ScanDataDirectory();
-    void RenumberPages();
+    void RenumberPages(bool skipChangedOutside = false);
     QString NewPageFileName() const;
     void WritePageFile(const QString &fileName, const QByteArray &bytes);
-    void Remember(const QString &fileName) const;
+    void Remember(const QString &fileName, const QByteArray &bytes) const;
     bool ReadAndRemember(int pageIndex, TPageItem &pageItem) const;
 
     TRecycleManager *FRecycle;
@@ -75,4 +115,9 @@ private:
     QStringList FFileNames;
     // How each page file looked when the store last read or wrote it.
     mutable QHash<QString, TFileStamp> FStamps;
+    // And what its title, flag and text were then (a digest).
+    mutable QHash<QString, QByteArray> FContents;
+    // Page files moved aside by KeepOutsideVersion whose page has not been
+    // written to its name again yet: their pages have not left.
+    QSet<QString> FFreedNames;
 };

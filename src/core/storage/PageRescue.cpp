@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "FileIO.h"
 #include "PageFormat.h"
+#include "SyncNames.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -87,7 +88,9 @@ TPageItems TPageRescue::List() const
     TPageItems items;
     for (const QString &base : FBases) {
         const QString folder = FolderIn(base);
-        for (const QString &name : ListTextFiles(folder)) {
+        // A rescue folder kept in step by a sync engine may hold its
+        // transfer files: they are no pages.
+        for (const QString &name : TSyncNames::WithoutTempFiles(ListTextFiles(folder))) {
             TPageItem item;
             if (TDataManager::ReadPageFromFile(QDir(folder).filePath(name), -1, item))
                 items.push_back(item);

@@ -2,6 +2,8 @@
 
 #include "Exception.h"
 #include "FileIO.h"
+#include "PageFormat.h"
+#include "SyncNames.h"
 #include "config/IniDocument.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +34,27 @@ void ReportIndexError(const char *what)
     qWarning().noquote() << QStringLiteral("Jotterly recycle index save failed: ") + QString::fromUtf8(what);
 }
 
+bool SameItems(const TRecycleItems &a, const TRecycleItems &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const TRecycleItem &x, const TRecycleItem &y) {
+        return x.RecycleId == y.RecycleId && x.FileName == y.FileName && x.PageTitle == y.PageTitle
+            && x.DeletedAt == y.DeletedAt && x.OriginalIndex == y.OriginalIndex;
+    });
+}
+
+// The order the items of a merged bin take: newest deletion first, equal
+// times by file name. It depends on the items only, so that two machines
+// that hold the same items write the same index and the sync engine sees
+// one version of it, not two that keep replacing each other.
+void SortMerged(TRecycleItems &items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const TRecycleItem &a, const TRecycleItem &b) {
+        if (a.DeletedAt != b.DeletedAt)
+            return a.DeletedAt > b.DeletedAt;
+        return a.FileName.toUpper() < b.FileName.toUpper();
+    });
+}
+
 } // namespace
 
 TRecycleManager::TRecycleManager(const QString &appDir, const TClock &clock)
@@ -37,8 +62,14 @@ TRecycleManager::TRecycleManager(const QString &appDir, const TClock &clock)
 {
     try {
         LoadIndex();
-        if (ScanOrphanFiles())
-            SaveIndex();
+        // A sync engine's conflict copy of the index holds entries of another
+        // machine's bin: they join this one's.
+        const QStringList copies = IndexConflictCopies();
+        const bool merged = MergeIndexFiles(copies);
+        if (merged)
+            SortMerged(FItems);
+        if (ScanOrphanFiles() || merged)
+            SaveMerged(copies);
     } catch (const std::exception &e) {
         ReportIndexError(e.what());
     }
@@ -130,10 +161,14 @@ QString TRecycleManager::MakeRestoreFileName(const QString &dataPath, const QStr
 
 void TRecycleManager::LoadIndex()
 {
-    FItems.clear();
-    const QString indexFile = GetIndexFileName();
+    FItems = ReadIndex(GetIndexFileName());
+}
+
+TRecycleItems TRecycleManager::ReadIndex(const QString &indexFile) const
+{
+    TRecycleItems items;
     if (!QFileInfo(indexFile).isFile())
-        return;
+        return items;
     const TIniDocument ini(indexFile);
     const int count = qBound(0, ini.ReadInteger(RecycleSection, QStringLiteral("Count"), 0), 100000);
     for (int i = 0; i < count; ++i) {
@@ -146,13 +181,39 @@ void TRecycleManager::LoadIndex()
         item.OriginalIndex = ini.ReadInteger(section, QStringLiteral("OriginalIndex"), -1);
         QString path;
         if (ResolveItemFile(item.FileName, path) && QFileInfo(path).isFile())
-            FItems.push_back(item);
+            items.push_back(item);
     }
+    return items;
 }
 
-void TRecycleManager::SaveIndex()
+QStringList TRecycleManager::IndexConflictCopies() const
 {
-    ForceDirectories(GetRecycleDir());
+    QStringList copies;
+    const QDir dir(GetRecycleDir());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (TSyncNames::OriginalName(name).compare(QLatin1String("index.ini"), Qt::CaseInsensitive) == 0)
+            copies << dir.filePath(name);
+    return copies;
+}
+
+bool TRecycleManager::MergeIndexFiles(const QStringList &indexFiles)
+{
+    bool added = false;
+    for (const QString &indexFile : indexFiles)
+        for (const TRecycleItem &item : ReadIndex(indexFile)) {
+            const bool known = std::any_of(FItems.cbegin(), FItems.cend(), [&item](const TRecycleItem &mine) {
+                return mine.FileName.compare(item.FileName, Qt::CaseInsensitive) == 0;
+            });
+            if (!known) {
+                FItems.push_back(item);
+                added = true;
+            }
+        }
+    return added;
+}
+
+QByteArray TRecycleManager::IndexBytes() const
+{
     TIniDocument ini;
     ini.WriteInteger(RecycleSection, QStringLiteral("Count"), Count());
     for (int i = 0; i < Count(); ++i) {
@@ -164,7 +225,45 @@ void TRecycleManager::SaveIndex()
         ini.WriteString(section, QStringLiteral("DeletedAt"), item.DeletedAt);
         ini.WriteInteger(section, QStringLiteral("OriginalIndex"), item.OriginalIndex);
     }
-    ini.SaveToFile(GetIndexFileName());
+    return EncodeUtf8WithBom(ini.Render());
+}
+
+void TRecycleManager::SaveMerged(const QStringList &mergedCopies)
+{
+    QByteArray onDisk;
+    if (!ReadFileBytes(GetIndexFileName(), onDisk) || onDisk != IndexBytes())
+        SaveIndex();
+    // Only once their entries are safe in the index.
+    for (const QString &copy : mergedCopies)
+        QFile::remove(copy);
+}
+
+bool TRecycleManager::Refresh()
+{
+    const TRecycleItems before = FItems;
+    // Someone else wrote the index (the engine brought another machine's):
+    // the items then take the order that depends on them only.
+    QByteArray onDisk;
+    const bool foreignIndex = ReadFileBytes(GetIndexFileName(), onDisk) && onDisk != IndexBytes();
+    FItems.erase(std::remove_if(FItems.begin(), FItems.end(),
+                                [this](const TRecycleItem &item) {
+                                    QString path;
+                                    return !ResolveItemFile(item.FileName, path) || !QFileInfo(path).isFile();
+                                }),
+                 FItems.end());
+    const QStringList copies = IndexConflictCopies();
+    const bool merged = MergeIndexFiles(QStringList{GetIndexFileName()} + copies);
+    ScanOrphanFiles();
+    if (foreignIndex || merged)
+        SortMerged(FItems);
+    SaveMerged(copies);
+    return !SameItems(before, FItems);
+}
+
+void TRecycleManager::SaveIndex()
+{
+    ForceDirectories(GetRecycleDir());
+    WriteFileReplacing(GetIndexFileName(), IndexBytes());
 }
 
 bool TRecycleManager::ScanOrphanFiles()
@@ -172,7 +271,8 @@ bool TRecycleManager::ScanOrphanFiles()
     const QString dir = GetRecycleDir();
     ForceDirectories(dir);
     bool added = false;
-    for (const QString &name : ListTextFiles(dir)) {
+    // A file a sync engine is still receiving is no page yet.
+    for (const QString &name : TSyncNames::WithoutTempFiles(ListTextFiles(dir))) {
         bool known = false;
         for (const TRecycleItem &item : FItems)
             if (item.FileName.compare(name, Qt::CaseInsensitive) == 0) {
@@ -214,6 +314,21 @@ bool TRecycleManager::AddFromPageFile(const QString &sourceFileName, int origina
     FItems.insert(FItems.begin(), item);
     SaveIndex();
     return true;
+}
+
+void TRecycleManager::AddPageText(const QString &pageId, const QString &title, const QString &text, bool readOnly,
+                                  int originalIndex)
+{
+    const QString dest = MakeRecycleFileName(pageId + QStringLiteral(".txt"));
+    WriteFileReplacing(dest, EncodeUtf16LEWithBom(PageFileText(qMax(originalIndex, 0), title, readOnly, text)));
+    TRecycleItem item;
+    item.FileName = QFileInfo(dest).fileName();
+    item.RecycleId = QFileInfo(dest).completeBaseName();
+    item.PageTitle = title;
+    item.DeletedAt = FormatTime(FClock.Now());
+    item.OriginalIndex = originalIndex;
+    FItems.insert(FItems.begin(), item);
+    SaveIndex();
 }
 
 bool TRecycleManager::Restore(int index, const QString &dataPath, QString &restoredFileName)

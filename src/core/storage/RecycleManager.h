@@ -23,6 +23,20 @@ public:
     TRecycleManager &operator=(const TRecycleManager &) = delete;
 
     bool AddFromPageFile(const QString &sourceFileName, int originalIndex);
+    // Keeps a page whose file is gone (removed by someone else) from the
+    // text it last had: a new page file in the bin, recorded at the front.
+    // Raises EOSError when the file or the index cannot be written.
+    void AddPageText(const QString &pageId, const QString &title, const QString &text, bool readOnly,
+                     int originalIndex);
+    // Takes in what others changed in the bin while the program runs (a
+    // sync engine keeps it in step with other machines): the entries of the
+    // index file as it is now and of the engine's conflict copies of it are
+    // merged with the ones known here, entries whose file is gone are
+    // dropped and stray files adopted. The index is written only when that
+    // changes its content; the conflict copies are removed once it is.
+    // True when the items changed. Raises EOSError when the index cannot be
+    // written.
+    bool Refresh();
     bool Restore(int index, const QString &dataPath, QString &restoredFileName);
     bool RevertNewestItem(const QString &originalFileName, int originalIndex);
     bool Delete(int index);
@@ -45,6 +59,17 @@ private:
     QString FormatTime(const QDateTime &time) const;
     void LoadIndex();
     void SaveIndex();
+    // The index as its file holds it; entries without their file are left out.
+    TRecycleItems ReadIndex(const QString &indexFile) const;
+    QByteArray IndexBytes() const;
+    // The engines' conflict copies of the index in the recycle directory.
+    QStringList IndexConflictCopies() const;
+    // Adds the entries of these index files that are not known here yet;
+    // true when it added any.
+    bool MergeIndexFiles(const QStringList &indexFiles);
+    // Writes the index when its file does not hold these items already, then
+    // removes the conflict copies that were merged.
+    void SaveMerged(const QStringList &mergedCopies);
     bool ScanOrphanFiles();
     bool DeleteItemFile(const TRecycleItem &item) const;
 

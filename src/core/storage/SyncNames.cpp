@@ -47,6 +47,15 @@ bool TSyncNames::IsTempFile(const QString &fileName)
         || HasPrefixAndSuffix(name, QLatin1String(".~lock."), QLatin1String(""));
 }
 
+QStringList TSyncNames::WithoutTempFiles(const QStringList &fileNames)
+{
+    QStringList kept;
+    for (const QString &name : fileNames)
+        if (!IsTempFile(name))
+            kept << name;
+    return kept;
+}
+
 bool TSyncNames::IsConflictCopy(const QString &fileName)
 {
     return !OriginalName(fileName).isEmpty();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Names that file sync engines give their own files in a folder they keep in
 // step: their temporary files while a transfer runs, and the copies they
@@ -10,6 +11,8 @@ public:
     // A transfer or lock file of an engine (".syncthing.*.tmp",
     // "~syncthing~*.tmp", "*.part", ".~lock.*"): never a page.
     static bool IsTempFile(const QString &fileName);
+    // The names that are not such files, in their order.
+    static QStringList WithoutTempFiles(const QStringList &fileNames);
     // A conflict copy: "<base>.sync-conflict-<date>-<time>-<device><ext>" or
     // "<base> (conflicted copy <date>)<ext>".
     static bool IsConflictCopy(const QString &fileName);

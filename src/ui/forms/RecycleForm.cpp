@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtDebug>
 
 #include <utility>
 #include <vector>
@@ -106,6 +107,13 @@ TRecycleForm::TRecycleForm(QWidget *owner, TDataManager &dataManager, TRecycleMa
     AdjustLayout();
     resize(S(744), S(421));
     Splitter->setSizes({S(ListWidth), S(744 - ListWidth)});
+    try {
+        // Pages another machine put into the bin (a sync engine brings its
+        // files and index) are listed as well.
+        FRecycleManager.Refresh();
+    } catch (const EJotterlyException &e) {
+        qWarning().noquote() << QStringLiteral("Jotterly recycle index save failed: ") + e.Message();
+    }
     FillRecycleList();
     ListView->setFocus();
 }

@@ -4,6 +4,8 @@
 #include "Exception.h"
 #include "controls/PadMemo.h"
 #include "storage/DataManager.h"
+#include "storage/PageRescue.h"
+#include "storage/RecycleManager.h"
 
 #include <QDirIterator>
 #include <QScrollBar>
@@ -13,6 +15,8 @@ namespace {
 // Long enough for a tool's write to finish, short enough to show its result
 // before the user types on.
 constexpr int CheckDelayMs = 300;
+// The longest a quiet folder is waited for.
+constexpr qint64 MaxSettleMs = 30000;
 // Above this many characters a reload replaces the document at once, which is
 // several times faster than an edit that can be undone.
 constexpr qsizetype UndoableReloadLimit = 1 << 20;
@@ -24,6 +28,9 @@ TOutsideChangeWatcher::TOutsideChangeWatcher(TDataManager &store, TPageViews &pa
     FDelay.setSingleShot(true);
     FDelay.setInterval(CheckDelayMs);
     connect(&FDelay, &QTimer::timeout, this, &TOutsideChangeWatcher::CheckPages);
+    FSettle.setSingleShot(true);
+    FSettle.setInterval(SettleDelayMs);
+    connect(&FSettle, &QTimer::timeout, this, &TOutsideChangeWatcher::Settle);
     connect(&FWatcher, &TFolderWatcher::Changed, this, &TOutsideChangeWatcher::FileEvent);
     WatchPageFiles();
 }
@@ -34,6 +41,11 @@ void TOutsideChangeWatcher::FileEvent()
     // looked at.
     if (!FDelay.isActive())
         FDelay.start();
+    // Restarted by every event: what waits for a quiet folder waits on, but
+    // not for ever (the program's own saves while the user types are file
+    // events too).
+    if (FSettle.isActive() && FSettleSince.elapsed() < MaxSettleMs)
+        FSettle.start();
 }
 
 void TOutsideChangeWatcher::WatchPageFiles()
@@ -59,9 +71,9 @@ void TOutsideChangeWatcher::CheckPages()
     FChecking = true;
     // Only while window and store agree on the pages: otherwise saving has
     // stopped anyway, and indexes would not match.
-    const int count = FStore.GetPageCount();
-    if (FPages.PageCount() == count) {
-        for (int i = 0; i < count; ++i) {
+    if (FPages.PageCount() == FStore.GetPageCount()) {
+        CheckFolder();
+        for (int i = 0; i < FStore.GetPageCount(); ++i) {
             try {
                 CheckPage(i);
             } catch (const EJotterlyException &e) {
@@ -76,14 +88,103 @@ void TOutsideChangeWatcher::CheckPages()
     FChecking = false;
 }
 
+void TOutsideChangeWatcher::CheckFolder()
+{
+    const TFolderChanges changes = FStore.FolderChanges();
+    if (!changes.Any())
+        return;
+    FPages.ApplyFolderChanges(changes, FLeftPages);
+    // Files that arrived or moved may hold order numbers that are not
+    // their positions now.
+    FRenumberDue = FRenumberDue || !changes.Arrived.isEmpty() || !changes.Gone.isEmpty() || changes.OrderChanged;
+    if ((FRenumberDue || !FLeftPages.isEmpty()) && !FSettle.isActive()) {
+        FSettleSince.start();
+        FSettle.start();
+    }
+}
+
+void TOutsideChangeWatcher::Settle()
+{
+    FSettle.stop();
+    // What came in meanwhile first, so that nothing is decided or written
+    // on an old view of the folder.
+    CheckPages();
+    if (FChecking)
+        return;
+    DecideLeftPages();
+    if (FRenumberDue && FPages.PageCount() == FStore.GetPageCount()) {
+        try {
+            FStore.RenumberChangedPages();
+            FRenumberDue = false;
+        } catch (const EJotterlyException &e) {
+            qWarning().noquote() << QStringLiteral("Jotterly: cannot renumber the pages: ") + e.Message();
+        }
+    }
+}
+
+void TOutsideChangeWatcher::DecideLeftPages()
+{
+    TRecycleManager *bin = FStore.Recycle();
+    if (FLeftPages.isEmpty() || !bin)
+        return;
+    try {
+        // The other machine's bin, as far as it has arrived.
+        bin->Refresh();
+    } catch (const EJotterlyException &e) {
+        qWarning().noquote() << QStringLiteral("Jotterly: cannot read the recycle bin: ") + e.Message();
+    }
+    const auto isPageText = [this](const QString &text) {
+        for (int i = 0; i < FPages.PageCount(); ++i)
+            if (FPages.PageText(i) == text)
+                return true;
+        return false;
+    };
+    while (!FLeftPages.isEmpty()) {
+        try {
+            KeepLeftPage(*bin, FLeftPages.first(), isPageText);
+        } catch (const EJotterlyException &e) {
+            // Tried again at the next quiet moment, and at the end.
+            qWarning().noquote() << QStringLiteral("Jotterly: cannot keep a page removed outside: ") + e.Message();
+            return;
+        }
+        FLeftPages.removeFirst();
+    }
+}
+
+void TOutsideChangeWatcher::FinishLeftPages()
+{
+    DecideLeftPages();
+    const TPageRescue rescue(FStore.DataDir());
+    for (const TLeftPage &page : std::as_const(FLeftPages)) {
+        try {
+            rescue.Write(page.PageId, page.Title, page.Text, page.ReadOnly);
+        } catch (const EJotterlyException &e) {
+            qWarning().noquote() << QStringLiteral("Jotterly page rescue failed: ") + e.Message();
+        }
+    }
+    FLeftPages.clear();
+}
+
 void TOutsideChangeWatcher::BeforeWrite(int pageIndex)
 {
     CheckPage(pageIndex);
 }
 
+void TOutsideChangeWatcher::CheckPendingChanges()
+{
+    if (!FDelay.isActive())
+        return;
+    FDelay.stop();
+    CheckPages();
+}
+
 void TOutsideChangeWatcher::CheckPage(int pageIndex)
 {
     if (!FStore.PageChangedOutside(pageIndex))
+        return;
+    // Only its order number changed (pages moved on another machine): the
+    // page has moved already, and its text is the same.
+    if (FStore.TakeOrderOnlyChange(pageIndex))
         return;
     if (FPages.PageModified(pageIndex)) {
         TPageItem kept;

@@ -41,6 +41,8 @@ public:
     // The page's current text, unsaved edits included, without making its
     // editor.
     virtual QString PageText(int pageIndex) const = 0;
+    // The page is marked read-only.
+    virtual bool PageReadOnly(int pageIndex) const = 0;
     // The editor of a valid page, made now if needed; null for a page shown
     // without one (unreadable, or lines too long to edit).
     virtual TPadMemo *PageMemo(int pageIndex) = 0;
@@ -63,6 +65,10 @@ public:
 
     virtual bool IsWindowShown() const = 0;
     virtual void ShowWindow() = 0;
+    virtual void HideWindow() = 0;
+    // Hides the window when it is shown and in front, shows it otherwise
+    // (the tray's and the hotkey's rule).
+    virtual void ToggleWindow() = 0;
     // An error box over the window.
     virtual void ShowError(const QString &text) = 0;
     // Null until made, and when the desktop has no tray.

@@ -15,6 +15,7 @@
 #include "controls/VertTabSetListBox.h"
 #include "forms/BaseForm.h"
 #include "storage/DataManager.h"
+#include "storage/LeftPages.h"
 #include "storage/PageRescue.h"
 
 #include <QApplication>
@@ -61,7 +62,12 @@ TPageViews::TPageViews(TDataManager &store, QMainWindow *window, QWidget *panel)
     CreateViews(panel);
 }
 
-TPageViews::~TPageViews() = default;
+TPageViews::~TPageViews()
+{
+    // Pages removed outside whose text is not decided yet are kept now.
+    if (FOutsideChanges)
+        FOutsideChanges->FinishLeftPages();
+}
 
 void TPageViews::CreateViews(QWidget *panel)
 {
@@ -358,7 +364,8 @@ void TPageViews::RemovePageView(int pageIndex, const QString &pageId)
     delete FPages.at(pageIndex).Layer;
     FPages.removeAt(pageIndex);
     emit PageRemoved(pageIndex, pageId);
-    RefreshTabs(qMin(pageIndex, PageCount() - 1));
+    if (!FLoadingPages)
+        RefreshTabs(qMin(pageIndex, PageCount() - 1));
 }
 
 int TPageViews::CreatePage(const QString &title)
@@ -522,6 +529,59 @@ void TPageViews::AppendPageItem(const TPageItem &item)
         focus->setFocus();
 }
 
+void TPageViews::ApplyFolderChanges(const TFolderChanges &changes, QVector<TLeftPage> &left)
+{
+    const QString currentId = PageId(CurrentPageIndex());
+    // The editor that has the focus may be one of those that leave.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    // The tab views are made once at the end, not at every step: a sync
+    // engine may bring hundreds of pages at once.
+    FLoadingPages = true;
+    for (auto gone = changes.Gone.crbegin(); gone != changes.Gone.crend(); ++gone) {
+        const int i = *gone;
+        TLeftPage page;
+        page.PageId = PageId(i);
+        page.Title = FPages.at(i).Title;
+        page.Text = PageText(i);
+        page.ReadOnly = FPages.at(i).ReadOnly;
+        page.OriginalIndex = i;
+        page.UnsavedEdits = PageModified(i);
+        page.TextKnown = !TUnreadablePageView::Of(FPages.at(i).Layer);
+        left << page;
+        FStore.ForgetPage(i);
+        RemovePageView(i, page.PageId);
+    }
+    for (const QString &fileName : changes.Arrived) {
+        TPageItem item;
+        FStore.ListArrivedPage(fileName, item);
+        AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
+        if (!item.ReadError.isEmpty())
+            ShowPageItem(PageCount() - 1, item);
+    }
+    for (int to = 0; to < changes.Order.size(); ++to) {
+        const int from = FStore.PageIndexOfFile(changes.Order.at(to));
+        if (from < 0 || from == to || to >= PageCount())
+            continue;
+        FLayerList->GetLayer(from)->SetLayerIndex(to);
+        FStore.MoveListedPage(from, to);
+        FPages.move(from, to);
+        emit PageMoved(from, to);
+    }
+    FLoadingPages = false;
+    if (PageCount() == 0) {
+        // The window always shows a page, as at the start.
+        CreateDefaultPage();
+        return;
+    }
+    int current = CurrentPageIndex();
+    for (int i = 0; i < PageCount(); ++i)
+        if (!currentId.isEmpty() && PageId(i) == currentId)
+            current = i;
+    RefreshTabs(qBound(0, current, PageCount() - 1));
+    if (focus && FWindow->isAncestorOf(focus))
+        focus->setFocus();
+}
+
 void TPageViews::AddRestoredPage(const TPageItem &item)
 {
     AddPageView(item.PageTitle, item.PageText, item.ReadOnly);
@@ -532,6 +592,8 @@ void TPageViews::AddRestoredPage(const TPageItem &item)
 
 void TPageViews::SavePages()
 {
+    if (FOutsideChanges)
+        FOutsideChanges->CheckPendingChanges();
     if (PageCount() != FStore.GetPageCount())
         throw EJotterlyException(tr("页面数量与数据文件不一致，已停止保存。"));
     for (int i = 0; i < PageCount(); ++i) {

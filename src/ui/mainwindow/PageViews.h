@@ -19,6 +19,8 @@ class TOutsideChangeWatcher;
 class TPadMemo;
 class TPadTabSet;
 class TVertTabSetListBox;
+struct TFolderChanges;
+struct TLeftPage;
 struct TPageItem;
 
 // The pages as the window shows them: one record per page of the page store,
@@ -94,6 +96,12 @@ public:
     // Shows a page the store appended by itself, keeping the current page
     // and the focus.
     void AppendPageItem(const TPageItem &item);
+    // Follows what others changed in the page directory, store and views
+    // together, one step at a time (each with its signal): pages whose file
+    // is gone leave (each one's last state is added to left), pages that
+    // arrived are added, and the pages move into the order of their
+    // numbers. The current page and the focus stay where they are.
+    void ApplyFolderChanges(const TFolderChanges &changes, QVector<TLeftPage> &left);
     // Shows and selects a page the store has just been given back (from the
     // recycle bin).
     void AddRestoredPage(const TPageItem &item);

@@ -3,6 +3,7 @@
 #include "common/TestFiles.h"
 #include "storage/DataManager.h"
 #include "storage/FileIO.h"
+#include "storage/FileStamp.h"
 #include "storage/RecycleManager.h"
 
 #include <QRandomGenerator>
@@ -55,6 +56,47 @@ struct TStore {
             lines << DecodeText(ReadBytes(Data->GetPageFileName(i))).section(QRegularExpression("\r\n|\r|\n"), 0, 0);
         return lines;
     }
+    QStringList Ids() const
+    {
+        QStringList ids;
+        for (int i = 0; i < Data->GetPageCount(); ++i)
+            ids << Data->GetPageId(i);
+        return ids;
+    }
+    // "name:number" writes a page file name.txt with that order number
+    // (titled and filled after its name); "-name" removes name.txt.
+    void Apply(const QStringList &steps) const
+    {
+        for (const QString &step : steps) {
+            if (step.startsWith('-')) {
+                QVERIFY(QFile::remove(Page(step.mid(1) + ".txt")));
+                continue;
+            }
+            const QString name = step.section(':', 0, 0);
+            Put(name.endsWith(".tmp") ? name : name + ".txt",
+                PageBytes(step.section(':', 1).toInt(), "title " + name, "text of " + name));
+        }
+    }
+    // Takes in the folder's changes as the window does, one step at a time.
+    TFolderChanges Follow() const
+    {
+        const TFolderChanges changes = Data->FolderChanges();
+        for (auto gone = changes.Gone.crbegin(); gone != changes.Gone.crend(); ++gone)
+            Data->ForgetPage(*gone);
+        for (const QString &fileName : changes.Arrived) {
+            TPageItem item;
+            Data->ListArrivedPage(fileName, item);
+        }
+        for (int to = 0; to < changes.Order.size(); ++to)
+            Data->MoveListedPage(Data->PageIndexOfFile(changes.Order.at(to)), to);
+        // Pages changed outside are read again, as the window does.
+        for (int i = 0; i < Data->GetPageCount(); ++i) {
+            TPageItem item;
+            if (Data->PageChangedOutside(i))
+                Data->ReloadPage(i, item);
+        }
+        return changes;
+    }
     // Makes the next write of this page fail: a directory stands where its
     // temporary file must go.
     void BlockWrites(int pageIndex) const { QDir().mkpath(Data->GetPageFileName(pageIndex) + ".tmp"); }
@@ -93,6 +135,11 @@ private slots:
     void readOnlyFlagFromFileNotEditor();
     void recycleIndexFailureAfterMoveStillRemoves();
     void syncEngineFiles();
+    void folderChanges_data();
+    void folderChanges();
+    void ownWritesAreNoFolderChange();
+    void convergingOrder_data();
+    void convergingOrder();
 };
 
 void TestDataManager::missingDirectoryThenFirstPage()
@@ -793,4 +840,184 @@ void TestDataManager::syncEngineFiles()
 }
 
 QTEST_GUILESS_MAIN(TestDataManager)
+void TestDataManager::folderChanges_data()
+{
+    // The folder starts with a:0, b:1, c:2 (and the store lists them so);
+    // then something else changes it.
+    QTest::addColumn<QStringList>("outside");
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QStringList>("arrived");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("a page file arrives at its number")
+        << QStringList{"x:0"} << QStringList{} << QStringList{"x"} << QStringList{"a", "x", "b", "c"};
+    QTest::newRow("a tie with an older page: the name sorting first stays first")
+        << QStringList{"ab:1"} << QStringList{} << QStringList{"ab"} << QStringList{"a", "ab", "b", "c"};
+    QTest::newRow("a tie with an older page named before it")
+        << QStringList{"x:1"} << QStringList{} << QStringList{"x"} << QStringList{"a", "b", "x", "c"};
+    QTest::newRow("a number past the end goes last")
+        << QStringList{"x:99"} << QStringList{} << QStringList{"x"} << QStringList{"a", "b", "c", "x"};
+    QTest::newRow("engine temp files never arrive")
+        << QStringList{".syncthing.x.txt.tmp:0", "~syncthing~y.txt.tmp:0"} << QStringList{} << QStringList{}
+        << QStringList{"a", "b", "c"};
+    QTest::newRow("a removed page file is gone")
+        << QStringList{"-b"} << QStringList{"b"} << QStringList{} << QStringList{"a", "c"};
+    QTest::newRow("removed and arrived at once")
+        << QStringList{"-a", "-c", "y:0"} << QStringList{"a", "c"} << QStringList{"y"} << QStringList{"y", "b"};
+    QTest::newRow("a page moved on another machine moves")
+        << QStringList{"c:0", "a:1", "b:2"} << QStringList{} << QStringList{} << QStringList{"c", "a", "b"};
+    QTest::newRow("half of that move seen so far")
+        << QStringList{"c:0"} << QStringList{} << QStringList{} << QStringList{"a", "c", "b"};
+}
+
+void TestDataManager::folderChanges()
+{
+    QFETCH(QStringList, outside);
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, arrived);
+    QFETCH(QStringList, order);
+    TStore s;
+    s.Apply({"a:0", "b:1", "c:2"});
+    TDataManager &d = s.Open();
+    // Read once, as the window reads its pages: the store knows each file.
+    QCOMPARE(s.Titles(), (QStringList{"title a", "title b", "title c"}));
+    QVERIFY(!d.FolderChanges().Any());
+    s.Apply(outside);
+
+    const TFolderChanges changes = s.Follow();
+    QStringList goneIds;
+    for (const int i : changes.Gone)
+        goneIds << QStringList{"a", "b", "c"}.at(i);
+    QStringList arrivedIds;
+    for (const QString &fileName : changes.Arrived)
+        arrivedIds << TDataManager::PageIdOf(fileName);
+    QCOMPARE(goneIds, gone);
+    QCOMPARE(arrivedIds, arrived);
+    QCOMPARE(s.Ids(), order);
+    QCOMPARE(changes.Any(), outside.size() > 0 && order != QStringList({"a", "b", "c"}));
+    // Taken in, the folder is no change any more, and each page reads as
+    // its file holds it.
+    QVERIFY(!d.FolderChanges().Any());
+    QCOMPARE(s.Titles().size(), order.size());
+    for (int i = 0; i < order.size(); ++i)
+        QCOMPARE(s.Titles().at(i), "title " + order.at(i));
+    // Every order number is its position once renumbered.
+    d.RenumberChangedPages();
+    QStringList positions;
+    for (int i = 0; i < order.size(); ++i)
+        positions << QString::number(i);
+    QCOMPARE(s.OrderLines(), positions);
+    QVERIFY(!d.FolderChanges().Any());
+}
+
+void TestDataManager::ownWritesAreNoFolderChange()
+{
+    // Everything the store does to its files itself (through ".tmp" files,
+    // renames, the bin) leaves nothing to take in.
+    TStore s;
+    TDataManager &d = s.Open();
+    const auto noChange = [&d](const char *after) {
+        const TFolderChanges changes = d.FolderChanges();
+        if (changes.Any())
+            qWarning() << "after" << after << changes.Gone << changes.Arrived << changes.OrderChanged;
+        return !changes.Any();
+    };
+    d.AddPage("A");
+    d.AddPage("B");
+    d.AddPage("C");
+    QVERIFY(noChange("add"));
+    d.UpdatePage(1, "B", "text", true);
+    QVERIFY(d.RenamePage(2, "C2"));
+    d.MovePage(2, 0);
+    QVERIFY(noChange("update, rename, move"));
+    d.RemovePage(0, true);
+    d.RemovePage(0, false);
+    QVERIFY(noChange("remove"));
+    TPageItem item;
+    QVERIFY(d.RestorePageFromRecycle(0, item));
+    QVERIFY(noChange("restore"));
+    // Someone else's version kept as a page of its own frees the page's
+    // name until the page is written again: the page has not left.
+    QVERIFY(WriteBytes(d.GetPageFileName(0), PageBytes(0, "theirs", "their text")));
+    QVERIFY(d.KeepOutsideVersion(0, "A", item) >= 0);
+    QVERIFY(!QFileInfo::exists(d.GetPageFileName(0)));
+    QVERIFY(noChange("keep outside version"));
+    d.UpdatePage(0, "A", "mine", false);
+    QVERIFY(noChange("written again"));
+    QCOMPARE(s.Titles(), (QStringList{"A", "C2", "theirs (外部修改)"}));
+}
+
+void TestDataManager::convergingOrder_data()
+{
+    // Two machines share base; at the same time each writes its own files
+    // (sideA on A, sideB on B), then the sync engine brings the other's. A
+    // third machine starts with all of them. "name:number" as in Apply.
+    QTest::addColumn<QStringList>("base");
+    QTest::addColumn<QStringList>("sideA");
+    QTest::addColumn<QStringList>("sideB");
+    const QStringList abc{"a:0", "b:1", "c:2"};
+    QTest::newRow("a new page on each, equal numbers") << abc << QStringList{"x:3"} << QStringList{"y:3"};
+    QTest::newRow("names that sort before the old ones, in either case")
+        << abc << QStringList{"B0:3"} << QStringList{"a0:3"};
+    QTest::newRow("several new pages each") << abc << QStringList{"x:3", "z:4"} << QStringList{"w:3", "y:4", "v:5"};
+    QTest::newRow("a page moved on one, a page added on the other")
+        << abc << QStringList{"c:0", "a:1", "b:2"} << QStringList{"d:3"};
+    QTest::newRow("a page removed on one, a page added on the other")
+        << abc << QStringList{"-a", "b:0", "c:1"} << QStringList{"d:3"};
+    QTest::newRow("a new page at the front on each")
+        << abc << QStringList{"x:0", "a:1", "b:2", "c:3"} << QStringList{"y:0", "a:1", "b:2", "c:3"};
+}
+
+void TestDataManager::convergingOrder()
+{
+    QFETCH(QStringList, base);
+    QFETCH(QStringList, sideA);
+    QFETCH(QStringList, sideB);
+    // A machine that starts with base and its own side, then takes in the
+    // other side while it runs.
+    struct TMachine {
+        TStore Store;
+        // Before the renumbering pass: each file's inode and line 1.
+        QMap<QString, quint64> Inodes;
+        QMap<QString, QString> Lines;
+    };
+    TMachine a, b, c;
+    for (auto [m, own, other] : {std::tuple{&a, sideA, sideB}, std::tuple{&b, sideB, sideA}}) {
+        m->Store.Apply(base);
+        m->Store.Apply(own);
+        m->Store.Open();
+        m->Store.Apply(other);
+        m->Store.Follow();
+        const QStringList ids = m->Store.Ids();
+        const QStringList lines = m->Store.OrderLines();
+        for (int i = 0; i < ids.size(); ++i) {
+            m->Inodes[ids.at(i)] = TFileStamp::Of(m->Store.Page(ids.at(i) + ".txt")).Inode;
+            m->Lines[ids.at(i)] = lines.at(i);
+        }
+        m->Store.Data->RenumberChangedPages();
+    }
+    c.Store.Apply(base);
+    c.Store.Apply(sideA);
+    c.Store.Apply(sideB);
+    c.Store.Open();
+
+    // One order and the same bytes everywhere: the engine sees equal files.
+    const QStringList names = Entries(c.Store.DataDir());
+    QCOMPARE(Entries(a.Store.DataDir()), names);
+    QCOMPARE(Entries(b.Store.DataDir()), names);
+    QCOMPARE(a.Store.Ids(), c.Store.Ids());
+    QCOMPARE(b.Store.Ids(), c.Store.Ids());
+    for (const QString &name : names) {
+        QCOMPARE(ReadBytes(a.Store.Page(name)), ReadBytes(c.Store.Page(name)));
+        QCOMPARE(ReadBytes(b.Store.Page(name)), ReadBytes(c.Store.Page(name)));
+    }
+    // Only the files whose line 1 changed were written.
+    for (TMachine *m : {&a, &b}) {
+        const QStringList ids = m->Store.Ids();
+        for (int i = 0; i < ids.size(); ++i) {
+            const bool kept = TFileStamp::Of(m->Store.Page(ids.at(i) + ".txt")).Inode == m->Inodes.value(ids.at(i));
+            QCOMPARE(kept, m->Lines.value(ids.at(i)) == QString::number(i));
+        }
+    }
+}
+
 #include "tst_DataManager.moc"

@@ -77,10 +77,14 @@ void TestPageRescue::restoreBringsPagesBackOnce()
     const QString place = dir.filePath("run");
     QVERIFY(QDir().mkpath(place));
     const TPageRescue rescue(dir.filePath("Data"), {place});
-    rescue.Write("{A}", "甲", "甲的字", false);
+    const QString folder = QFileInfo(rescue.Write("{A}", "甲", "甲的字", false)).path();
     rescue.Write("{B}", "乙", "旧的", false);
     // Rescued again: the newer text replaces the older one.
     rescue.Write("{B}", "乙", "乙的字", false);
+    // A sync engine's transfer files beside them are no rescued pages.
+    const QStringList engineFiles{"~syncthing~{C}.txt.tmp", ".syncthing.{C}.txt.tmp", "{C}.txt.part"};
+    for (const QString &name : engineFiles)
+        QVERIFY(WriteBytes(QDir(folder).filePath(name), Utf16LE("0\r\n丙\r\n0\r\n\r\n半个")));
 
     TDataManager store(nullptr, dir.filePath("Data"));
     store.UpdatePage(store.AddPage("原有"), "原有", "原文", false);
@@ -96,6 +100,8 @@ void TestPageRescue::restoreBringsPagesBackOnce()
     QCOMPARE(rescue.List().size(), size_t(0));
     QCOMPARE(rescue.Restore(store), 0);
     QCOMPARE(store.GetPageCount(), 3);
+    for (const QString &name : engineFiles)
+        QVERIFY(QFileInfo::exists(QDir(folder).filePath(name)));
 }
 
 void TestPageRescue::restoreKeepsRescueWhileStoreCannotWrite()

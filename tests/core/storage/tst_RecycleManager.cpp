@@ -1,6 +1,7 @@
 #include "Exception.h"
 #include "common/TestFiles.h"
 #include "storage/FileIO.h"
+#include "storage/FileStamp.h"
 #include "storage/RecycleManager.h"
 
 #include <QTemporaryDir>
@@ -61,6 +62,9 @@ private slots:
     void revertNewestItem();
     void deleteAndClear();
     void indexSaveErrors();
+    void indexConflictCopyLosesNoEntry_data();
+    void indexConflictCopyLosesNoEntry();
+    void refreshConvergesWithoutRewrites();
 };
 
 void TestRecycleManager::recycleWritesIndex()
@@ -291,6 +295,114 @@ void TestRecycleManager::indexSaveErrors()
     b.Open();
     QCOMPARE(b.FileNames(), QStringList{"p.txt"});
     QDir(b.Index() + ".tmp").removeRecursively();
+}
+
+void TestRecycleManager::indexConflictCopyLosesNoEntry_data()
+{
+    // Two machines recycled a page each while apart: the engine kept one
+    // index as "index.ini" and the other as its conflict copy.
+    QTest::addColumn<QString>("copyName");
+    QTest::addColumn<bool>("whileRunning");
+    const QString syncthing = "index.sync-conflict-20261213-101112-ABCDEFG.ini";
+    const QString nextcloud = "index (conflicted copy 2026-12-13 101112).ini";
+    QTest::newRow("Syncthing's copy, at the start") << syncthing << false;
+    QTest::newRow("Syncthing's copy, while running") << syncthing << true;
+    QTest::newRow("a conflicted copy, at the start") << nextcloud << false;
+    QTest::newRow("a conflicted copy, while running") << nextcloud << true;
+}
+
+void TestRecycleManager::indexConflictCopyLosesNoEntry()
+{
+    QFETCH(QString, copyName);
+    QFETCH(bool, whileRunning);
+    TBin b;
+    const auto entry = [](int n, const QString &name, const QString &title, const QString &at, int index) {
+        return QStringLiteral("[Item%1]\r\nRecycleId=%2\r\nFileName=%2.txt\r\nTitle=%3\r\nDeletedAt=%4\r\n"
+                              "OriginalIndex=%5\r\n\r\n")
+            .arg(n).arg(name, title, at).arg(index);
+    };
+    WriteBytes(b.BinDir() + "mine.txt", Utf16LE("1\r\n我的\r\n0\r\n\r\n"));
+    WriteBytes(b.BinDir() + "shared.txt", Utf16LE("0\r\n共同\r\n0\r\n\r\n"));
+    b.WriteIndex("[Recycle]\r\nCount=2\r\n\r\n" + entry(0, "mine", "我的", "2026-12-13 10:00:00", 1)
+                 + entry(1, "shared", "共同", "2026-12-12 08:00:00", 0));
+    if (whileRunning)
+        b.Open();
+    // The other machine's index, and the page file it names, arrive.
+    WriteBytes(b.BinDir() + "theirs.txt", Utf16LE("4\r\n他们的\r\n0\r\n\r\n"));
+    WriteBytes(b.BinDir() + copyName,
+               EncodeUtf8WithBom("[Recycle]\r\nCount=2\r\n\r\n" + entry(0, "theirs", "他们的", "2026-12-13 11:00:00", 4)
+                                 + entry(1, "shared", "共同", "2026-12-12 08:00:00", 0)));
+    if (whileRunning)
+        QVERIFY(b.Bin->Refresh());
+    else
+        b.Open();
+
+    // Each entry once, with what its index said (an adopted stray would
+    // have lost its position and time); newest first.
+    QCOMPARE(b.FileNames(), (QStringList{"theirs.txt", "mine.txt", "shared.txt"}));
+    TRecycleItem theirs;
+    QVERIFY(b.Bin->GetItem(0, theirs));
+    QCOMPARE(theirs.OriginalIndex, 4);
+    QCOMPARE(theirs.DeletedAt, QString("2026-12-13 11:00:00"));
+    QCOMPARE(theirs.PageTitle, QString("他们的"));
+    // The copy is gone once its entries are in the index, written whole.
+    QVERIFY(!QFileInfo::exists(b.BinDir() + copyName));
+    QCOMPARE(Entries(b.BinDir()), (QStringList{"index.ini", "mine.txt", "shared.txt", "theirs.txt"}));
+    b.Open();
+    QCOMPARE(b.FileNames(), (QStringList{"theirs.txt", "mine.txt", "shared.txt"}));
+    QVERIFY(b.Bin->GetItem(0, theirs));
+    QCOMPARE(theirs.OriginalIndex, 4);
+}
+
+void TestRecycleManager::refreshConvergesWithoutRewrites()
+{
+    // Two machines' bins hold the same files; each knows some entries and
+    // has adopted others. Once each has taken in the other's index (the
+    // engine brings it), both write the same index, and then neither
+    // writes again: no endless exchange of index versions.
+    TBin x, y;
+    for (TBin *b : {&x, &y})
+        for (const char *name : {"p", "q", "r"}) {
+            // The engine keeps a file's time: both adopt it alike.
+            QFile f(b->BinDir() + name + ".txt");
+            WriteBytes(f.fileName(), Utf16LE(QStringLiteral("0\r\n%1\r\n0\r\n\r\n").arg(name)));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)), QFileDevice::FileModificationTime));
+        }
+    x.Clock.SetNow(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+    y.Clock.SetNow(QDateTime(QDate(2026, 12, 13), QTime(9, 5)));
+    x.Open();
+    y.Open();
+    QVERIFY(x.Bin->AddFromPageFile(x.MakePage("s.txt", "S"), 3));
+    QVERIFY(y.Bin->AddFromPageFile(y.MakePage("t.txt", "T"), 2));
+    // An engine's transfer file in the bin is never adopted.
+    WriteBytes(x.BinDir() + "~syncthing~u.txt.tmp", Utf16LE("0\r\nU\r\n0\r\n\r\n"));
+    const auto sync = [](const TBin &from, const TBin &to, const QString &name) {
+        QVERIFY(QFile::copy(from.BinDir() + name, to.BinDir() + name + ".part"));
+        QFile::remove(to.BinDir() + name);
+        QVERIFY(QFile::rename(to.BinDir() + name + ".part", to.BinDir() + name));
+    };
+    sync(x, y, "s.txt");
+    sync(y, x, "t.txt");
+    // Each index reaches the other side while that side's own is newer:
+    // the engine keeps it as a conflict copy.
+    QVERIFY(QFile::copy(x.Index(), y.BinDir() + "index.sync-conflict-20261213-090000-XXXXXXX.ini"));
+    QVERIFY(QFile::copy(y.Index(), x.BinDir() + "index.sync-conflict-20261213-090500-YYYYYYY.ini"));
+    QVERIFY(x.Bin->Refresh());
+    QVERIFY(y.Bin->Refresh());
+    QCOMPARE(ReadBytes(x.Index()), ReadBytes(y.Index()));
+    QCOMPARE(x.FileNames(), (QStringList{"t.txt", "s.txt", "p.txt", "q.txt", "r.txt"}));
+    TRecycleItem item;
+    QVERIFY(x.Bin->GetItem(0, item));
+    QCOMPARE(item.OriginalIndex, 2);
+
+    const quint64 inode = TFileStamp::Of(x.Index()).Inode;
+    QVERIFY(!x.Bin->Refresh());
+    QCOMPARE(TFileStamp::Of(x.Index()).Inode, inode);
+    // A page restored on the other machine leaves this bin too.
+    QFile::remove(x.BinDir() + "q.txt");
+    QVERIFY(x.Bin->Refresh());
+    QCOMPARE(x.FileNames(), (QStringList{"t.txt", "s.txt", "p.txt", "r.txt"}));
 }
 
 QTEST_GUILESS_MAIN(TestRecycleManager)

@@ -73,6 +73,7 @@ private slots:
     void initTestCase();
     void emptyBin();
     void listedNewestFirst();
+    void binOfAnotherMachineIsListed();
     void previewReadsThePageFile();
     void restore_data();
     void restore();
@@ -143,6 +144,30 @@ void TestRecycleForm::listedNewestFirst()
     // The first row is selected and previewed.
     QCOMPARE(form.SelectedItemIndex(), 1);
     QVERIFY(form.RestoreButton->isEnabled() && form.DeleteButton->isEnabled() && form.ClearButton->isEnabled());
+}
+
+// The bin is kept in step with another machine's while the program runs:
+// the window lists the bin as it is when it opens.
+void TestRecycleForm::binOfAnotherMachineIsListed()
+{
+    QTemporaryDir dir;
+    QTemporaryDir other;
+    WriteBin(dir.path(), ThreePages);
+    TRecycleManager recycle(dir.path());
+    TDataManager data(&recycle, QDir(dir.path()).filePath(QStringLiteral("Data")));
+    // There a page was recycled and "{C}" restored; its index and files
+    // arrive here.
+    WriteBin(other.path(), {ThreePages.at(0), ThreePages.at(1), {"{D}.txt", "十二点", "2024-05-01 12:00:00", "新"}});
+    for (const QString &name : {QStringLiteral("{D}.txt"), QStringLiteral("index.ini")}) {
+        QFile::remove(QDir(RecycleDir(dir.path())).filePath(name));
+        QVERIFY(QFile::copy(QDir(RecycleDir(other.path())).filePath(name), QDir(RecycleDir(dir.path())).filePath(name)));
+    }
+    QVERIFY(QFile::remove(QDir(RecycleDir(dir.path())).filePath(QStringLiteral("{C}.txt"))));
+
+    TRecycleForm form(nullptr, data, recycle);
+    QCOMPARE(Rows(form), (QStringList{"十二点|2024-05-01 12:00:00", "十一点|2024-05-01 11:00:00",
+                                      "十点|2024-05-01 10:00:00"}));
+    QCOMPARE(recycle.Count(), 3);
 }
 
 // The preview reads the recycled file as a page file (UTF-16, header lines

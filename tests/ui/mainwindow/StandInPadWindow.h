@@ -24,6 +24,7 @@ public:
         QString LoadedText;
         TPadMemo *Memo = nullptr;
         QObject *Key = nullptr;
+        bool ReadOnly = false;
     };
 
     TStandInPadWindow() : FWidget(std::make_unique<QWidget>()) { FWidget->resize(400, 300); }
@@ -95,6 +96,7 @@ public:
         const TPage &page = Pages.at(pageIndex);
         return page.Memo ? page.Memo->Text() : page.LoadedText;
     }
+    bool PageReadOnly(int pageIndex) const override { return Valid(pageIndex) && Pages.at(pageIndex).ReadOnly; }
     TPadMemo *PageMemo(int pageIndex) override
     {
         if (!Valid(pageIndex))
@@ -146,6 +148,14 @@ public:
     {
         Shown = true;
         ++ShowCount;
+    }
+    void HideWindow() override { Shown = false; }
+    void ToggleWindow() override
+    {
+        if (Shown)
+            HideWindow();
+        else
+            ShowWindow();
     }
     void ShowError(const QString &text) override { Errors << text; }
     QSystemTrayIcon *TrayIcon() const override { return Tray; }

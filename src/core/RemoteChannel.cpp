@@ -1,0 +1,196 @@
+#include "RemoteChannel.h"
+
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QtDebug>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ConnectTimeoutMs = 1000;
+// A running copy answers at once unless it is busy saving a large page.
+constexpr int ReplyTimeoutMs = 30000;
+// The longest header line ("reply 2 67108864 67108864" and room to spare).
+constexpr qsizetype MaxHeaderBytes = 64;
+
+// The non-negative decimal number that text is exactly, or -1.
+qsizetype Count(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return -1;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return -1;
+    return text.toLongLong();
+}
+
+// Takes the first line (without its LF) off the buffer; false while no
+// line is complete.
+bool TakeLine(QByteArray &buffer, QByteArray &line)
+{
+    const qsizetype end = buffer.indexOf('\n');
+    if (end < 0)
+        return false;
+    line = buffer.left(end);
+    buffer.remove(0, end + 1);
+    return true;
+}
+
+} // namespace
+
+QString InstanceServerName()
+{
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("DISPLAY");
+    display.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("Jotterly-%1-%2").arg(::getuid()).arg(display);
+}
+
+bool PeerIsThisUser(qintptr socketDescriptor)
+{
+    struct ucred peer = {};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0
+        && peer.uid == ::getuid();
+}
+
+bool ConnectToRunningCopy(QLocalSocket &socket, const QString &serverName)
+{
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return false;
+    // Only a copy run by this same user counts: a socket another user put
+    // under this name must neither end every start silently nor see what a
+    // command sends.
+    if (!PeerIsThisUser(socket.socketDescriptor())) {
+        qWarning("Jotterly: the single-instance socket belongs to another user; ignoring it");
+        socket.abort();
+        return false;
+    }
+    return true;
+}
+
+QByteArray EncodeRemoteCall(const QStringList &args)
+{
+    QByteArray body;
+    for (const QString &arg : args) {
+        body += arg.toUtf8();
+        body += '\0';
+    }
+    return "call " + QByteArray::number(body.size()) + '\n' + body;
+}
+
+QByteArray EncodeRemoteReply(const TRemoteReply &reply)
+{
+    const QByteArray out = reply.Out.toUtf8();
+    const QByteArray err = reply.Err.toUtf8();
+    return "reply " + QByteArray::number(reply.Status) + ' ' + QByteArray::number(out.size()) + ' '
+        + QByteArray::number(err.size()) + '\n' + out + err;
+}
+
+TRemoteRequestReader::TState TRemoteRequestReader::Feed(const QByteArray &bytes)
+{
+    if (FMalformed)
+        return rsMalformed;
+    FBuffer += bytes;
+    if (FBodySize < 0) {
+        QByteArray line;
+        if (!TakeLine(FBuffer, line)) {
+            FMalformed = FBuffer.size() > MaxHeaderBytes;
+            return FMalformed ? rsMalformed : rsIncomplete;
+        }
+        if (line == "show")
+            return rsShow;
+        if (line == "toggle")
+            return rsToggle;
+        if (line == "new")
+            return rsNewPage;
+        if (!line.startsWith("call ") || (FBodySize = Count(line.mid(5))) < 0 || FBodySize > MaxRemoteCallBytes) {
+            FMalformed = true;
+            return rsMalformed;
+        }
+    }
+    if (FBuffer.size() < FBodySize)
+        return rsIncomplete;
+    // Exactly one call per connection: anything after it is no request.
+    if (FBuffer.size() > FBodySize || (FBodySize > 0 && !FBuffer.endsWith('\0'))) {
+        FMalformed = true;
+        return rsMalformed;
+    }
+    FArgs.clear();
+    qsizetype start = 0;
+    while (start < FBuffer.size()) {
+        const qsizetype end = FBuffer.indexOf('\0', start);
+        FArgs << QString::fromUtf8(FBuffer.constData() + start, end - start);
+        start = end + 1;
+    }
+    FBuffer.clear();
+    if (FArgs.isEmpty()) {
+        FMalformed = true;
+        return rsMalformed;
+    }
+    return rsCall;
+}
+
+bool TRemoteReplyReader::Feed(const QByteArray &bytes)
+{
+    if (FMalformed)
+        return true;
+    FBuffer += bytes;
+    if (FOutSize < 0) {
+        QByteArray line;
+        if (!TakeLine(FBuffer, line)) {
+            FMalformed = FBuffer.size() > MaxHeaderBytes;
+            return FMalformed;
+        }
+        const QList<QByteArray> fields = line.split(' ');
+        bool statusOk = false;
+        if (fields.size() == 4 && fields.at(0) == "reply")
+            FReply.Status = fields.at(1).toInt(&statusOk);
+        FOutSize = statusOk ? Count(fields.at(2)) : -1;
+        FErrSize = statusOk ? Count(fields.at(3)) : -1;
+        if (FOutSize < 0 || FErrSize < 0 || FOutSize + FErrSize > 2 * MaxRemoteCallBytes) {
+            FMalformed = true;
+            return true;
+        }
+    }
+    if (FBuffer.size() < FOutSize + FErrSize)
+        return false;
+    FMalformed = FBuffer.size() > FOutSize + FErrSize;
+    FReply.Out = QString::fromUtf8(FBuffer.left(FOutSize));
+    FReply.Err = QString::fromUtf8(FBuffer.mid(FOutSize, FErrSize));
+    return true;
+}
+
+TRemoteCallResult CallRunningCopy(const QStringList &args, TRemoteReply &reply, const QString &serverName)
+{
+    QLocalSocket socket;
+    if (!ConnectToRunningCopy(socket, serverName))
+        return TRemoteCallResult::NoRunningCopy;
+    socket.write(EncodeRemoteCall(args));
+    TRemoteReplyReader reader;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.bytesToWrite() > 0 && clock.elapsed() < ReplyTimeoutMs)
+        if (!socket.waitForBytesWritten(int(ReplyTimeoutMs - clock.elapsed())))
+            break;
+    bool complete = false;
+    while (!complete) {
+        const qint64 left = ReplyTimeoutMs - clock.elapsed();
+        if (left <= 0)
+            break;
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(left))) {
+            // The last bytes may have come with the close.
+            complete = reader.Feed(socket.readAll());
+            break;
+        }
+        complete = reader.Feed(socket.readAll());
+    }
+    if (!complete || reader.Malformed())
+        return TRemoteCallResult::Failed;
+    reply = reader.Reply();
+    return TRemoteCallResult::Replied;
+}

@@ -1,0 +1,304 @@
+#include "mainwindow/OutsideChangeWatcher.h"
+#include "storage/FileIO.h"
+#include "storage/FileStamp.h"
+#include "ui/MainWindowProgram.h"
+
+#include "controls/VertTabSetListBox.h"
+
+#include <QSignalSpy>
+
+#include <cstdio>
+
+namespace {
+
+using TProgram = TMainWindowProgram;
+
+QByteArray PageBytes(int order, const QString &title, const QString &text, bool readOnly = false)
+{
+    return Utf16LE(QString::number(order) + "\r\n" + title + "\r\n" + (readOnly ? "1" : "0") + "\r\n\r\n" + text);
+}
+
+// Three pages 一, 二, 三 (texts 1, 2, 3), the second one selected.
+struct TLive {
+    TProgram P{QList<TTestPage>{{"一", "1"}, {"二", "2"}, {"三", "3"}}};
+    TOutsideChangeWatcher *Watcher = P.W().findChild<TOutsideChangeWatcher *>();
+    QSignalSpy Added{&P.W().Pages(), &TPageViews::PageAdded};
+    QSignalSpy Removed{&P.W().Pages(), &TPageViews::PageRemoved};
+    QSignalSpy Moved{&P.W().Pages(), &TPageViews::PageMoved};
+
+    TLive() { P.W().Pages().SelectPage(1); }
+    int PageOf(const QString &title) const
+    {
+        for (int i = 0; i < P.W().Pages().PageCount(); ++i)
+            if (P.W().Pages().PageTitle(i) == title)
+                return i;
+        return -1;
+    }
+    QString CurrentTitle() const { return P.W().Pages().PageTitle(P.Current()); }
+    // Line 1 of every page file, in page order.
+    QStringList OrderLines() const
+    {
+        QStringList lines;
+        for (int i = 0; i < P.Data->GetPageCount(); ++i)
+            lines << DecodeText(ReadBytes(P.Data->GetPageFileName(i))).section("\r\n", 0, 0);
+        return lines;
+    }
+    // The tabs the next start shows over the same files.
+    QStringList TabsAfterRestart()
+    {
+        P.Restart();
+        Watcher = P.W().findChild<TOutsideChangeWatcher *>();
+        return P.Tabs();
+    }
+};
+
+bool Move(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+// Page files that others add, change, move or remove while the window runs
+// (a sync engine keeping the folder in step with another machine): the
+// window follows them and loses nothing.
+class TestLivePages : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pageArrives_data();
+    void pageArrives();
+    void manyPagesAtOnce();
+    void ownWritesNeverArrive();
+    void pageLeaves_data();
+    void pageLeaves();
+    void pageMovedOutsideMoves();
+    void tiesAreRenumberedOnceQuiet();
+};
+
+void TestLivePages::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestLivePages::pageArrives_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("throughTempName");  // a sync engine's transfer, renamed into place
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<int>("index");
+    QTest::newRow("copied in by hand, at the end") << "~new.txt" << false << 99 << false << "来了" << 3;
+    QTest::newRow("copied in, at the front") << "~new.txt" << false << -1 << false << "来了" << 0;
+    QTest::newRow("synced, read-only, beside the page of its number") << "~new.txt" << true << 1 << true << "*来了" << 2;
+    QTest::newRow("a sync engine's conflict copy")
+        << "~x.sync-conflict-20261213-101112-ABCDEFG.txt" << true << 99 << false << "来了 (同步冲突)" << 3;
+}
+
+void TestLivePages::pageArrives()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, throughTempName);
+    QFETCH(int, order);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, tab);
+    QFETCH(int, index);
+    TLive l;
+    const QByteArray bytes = PageBytes(order, "来了", "新的文本", readOnly);
+    const QString file = l.P.DataFile(name);
+    if (throughTempName) {
+        // The transfer file is never a page, however long it stays.
+        const QString temp = l.P.DataFile(".syncthing." + name + ".tmp");
+        QVERIFY(WriteBytes(temp, bytes));
+        l.Watcher->CheckPages();
+        QCOMPARE(l.P.W().Pages().PageCount(), 3);
+        QVERIFY(Move(temp, file));
+    } else {
+        QVERIFY(WriteBytes(file, bytes));
+    }
+    l.Watcher->CheckPages();
+
+    QCOMPARE(l.P.W().Pages().PageCount(), 4);
+    QCOMPARE(l.P.Data->GetPageCount(), 4);
+    QCOMPARE(l.P.Tabs().at(index), tab);
+    QCOMPARE(l.P.W().Pages().PageText(index), QString("新的文本"));
+    QCOMPARE(l.P.W().Pages().PageReadOnly(index), readOnly);
+    QCOMPARE(l.P.Data->GetPageFileName(index), file);
+    // Announced as added (features follow it); the current page stays.
+    QCOMPARE(l.Added.size(), 1);
+    QCOMPARE(l.CurrentTitle(), QString("二"));
+    // The file is not written while it may still be arriving.
+    QCOMPARE(ReadBytes(file), bytes);
+    l.Watcher->CheckPages();
+    QCOMPARE(l.P.W().Pages().PageCount(), 4);
+    // Once the folder is quiet the numbers are the positions, and the next
+    // start shows the same order.
+    l.Watcher->Settle();
+    QCOMPARE(l.OrderLines(), (QStringList{"0", "1", "2", "3"}));
+    const QStringList tabs = l.P.Tabs();
+    QCOMPARE(l.TabsAfterRestart(), tabs);
+}
+
+void TestLivePages::manyPagesAtOnce()
+{
+    // A first sync brings many pages while one shown leaves: each is
+    // announced, all land in the order of their numbers, both tab views
+    // list them, and the current page stays.
+    TLive l;
+    l.P.W().Pages().SelectPage(2);
+    QVERIFY(QFile::remove(l.P.Data->GetPageFileName(0)));
+    QStringList titles{"二", "三"};
+    for (int i = 99; i >= 0; --i)
+        QVERIFY(WriteBytes(l.P.DataFile(QStringLiteral("~%1.txt").arg(99 - i, 3, 10, QChar('0'))),
+                           PageBytes(3 + i, QString::number(i), QString())));
+    for (int i = 0; i < 100; ++i)
+        titles << QString::number(i);
+    l.Watcher->CheckPages();
+    QCOMPARE(l.P.Tabs(), titles);
+    QCOMPARE(l.P.W().Pages().VertTabList()->count(), 102);
+    QCOMPARE(l.Added.size(), 100);
+    QCOMPARE(l.Removed.size(), 1);
+    QCOMPARE(l.CurrentTitle(), QString("三"));
+    QCOMPARE(l.P.W().Pages().TabBar()->TabIndex(), 1);
+    l.Watcher->Settle();
+    QCOMPARE(l.TabsAfterRestart(), titles);
+}
+
+void TestLivePages::ownWritesNeverArrive()
+{
+    // Saves, new, renamed, moved and deleted pages all write through
+    // ".tmp" files and renames: none of it comes back as an arrival.
+    TLive l;
+    l.P.Memo()->SetMemoSelText("改", true);
+    l.P.W().SaveTimerTimer();
+    l.P.AddPage("四");
+    QVERIFY(l.P.W().Pages().RenamePage(3, "第四"));
+    QVERIFY(l.P.W().Pages().MovePageTo(3, 0, true));
+    QVERIFY(l.P.W().Pages().DeletePage(1, true));
+    QVERIFY(l.P.W().Pages().DeletePage(1, false));
+    const QStringList tabs = l.P.Tabs();
+    l.Added.clear();
+    l.Removed.clear();
+    l.Moved.clear();
+    l.Watcher->CheckPages();
+    l.Watcher->Settle();
+    QCOMPARE(l.P.Tabs(), tabs);
+    QVERIFY(l.Added.isEmpty() && l.Removed.isEmpty() && l.Moved.isEmpty());
+    QCOMPARE(l.P.Recycle->Count(), 1);
+}
+
+void TestLivePages::pageLeaves_data()
+{
+    // Page 二 is removed outside. On the other machine it may have gone to
+    // the bin, whose file arrives here only after the page left.
+    QTest::addColumn<bool>("unsavedEdits");
+    QTest::addColumn<bool>("binnedElsewhere");
+    QTest::addColumn<QStringList>("binTexts");  // afterwards, newest first
+    QTest::newRow("binned elsewhere: kept once") << false << true << QStringList{"2"};
+    QTest::newRow("deleted for good elsewhere: kept here") << false << false << QStringList{"2"};
+    QTest::newRow("unsaved edits, binned elsewhere: both versions")
+        << true << true << QStringList{"2，我的修改", "2"};
+    QTest::newRow("unsaved edits, deleted for good elsewhere") << true << false << QStringList{"2，我的修改"};
+}
+
+void TestLivePages::pageLeaves()
+{
+    QFETCH(bool, unsavedEdits);
+    QFETCH(bool, binnedElsewhere);
+    QFETCH(QStringList, binTexts);
+    TLive l;
+    if (unsavedEdits) {
+        l.P.Memo()->SetSelStart(l.P.Memo()->GetTextLen());
+        l.P.Memo()->SetMemoSelText("，我的修改", true);
+        QVERIFY(l.P.W().Pages().PageModified(1));
+    }
+    const QString file = l.P.Data->GetPageFileName(1);
+    const QString pageId = l.P.Data->GetPageId(1);
+    const QString parked = l.P.Dir.filePath("elsewhere.txt");
+    QVERIFY(Move(file, parked));
+    l.Watcher->CheckPages();
+
+    // It leaves the window at once, announced with its id.
+    QCOMPARE(l.P.Tabs(), (QStringList{"一", "三"}));
+    QCOMPARE(l.P.Data->GetPageCount(), 2);
+    QCOMPARE(l.Removed.size(), 1);
+    QCOMPARE(l.Removed.at(0).at(1).toString(), pageId);
+    QCOMPARE(l.P.Recycle->Count(), 0);
+    QCOMPARE(l.Watcher->LeftPages().size(), 1);
+    // The other machine's bin arrives later.
+    if (binnedElsewhere && QDir().mkpath(l.P.RecycleDir()))
+        QVERIFY(Move(parked, l.P.RecycleDir() + "/" + QFileInfo(file).fileName()));
+    l.Watcher->Settle();
+
+    QVERIFY(l.Watcher->LeftPages().isEmpty());
+    QStringList texts;
+    for (int i = 0; i < l.P.Recycle->Count(); ++i) {
+        TPageItem item;
+        QVERIFY(TDataManager::ReadPageFromFile(l.P.Recycle->GetItemFileName(i), -1, item));
+        QCOMPARE(item.PageTitle, QString("二"));
+        texts << item.PageText;
+    }
+    QCOMPARE(texts, binTexts);
+    // Nothing written back into the page folder, and nothing more to do.
+    QCOMPARE(l.P.DiskPages().size(), 2);
+    l.Watcher->Settle();
+    QCOMPARE(l.P.Recycle->Count(), binTexts.size());
+    QCOMPARE(l.P.Tabs(), (QStringList{"一", "三"}));
+}
+
+void TestLivePages::pageMovedOutsideMoves()
+{
+    // Another machine moved 三 to the front: every file's line 1 changed.
+    // 二 has edits not saved yet.
+    TLive l;
+    l.P.Memo()->SetMemoSelText("改", true);
+    QVector<quint64> inodes;
+    for (int i = 0; i < 3; ++i) {
+        const QString title = l.P.W().Pages().PageTitle(i);
+        const int order = title == "三" ? 0 : i + 1;
+        const QString file = l.P.Data->GetPageFileName(i);
+        QVERIFY(WriteBytes(file + ".sync", PageBytes(order, title, QString::number(i + 1))));
+        QVERIFY(Move(file + ".sync", file));
+        inodes << TFileStamp::Of(file).Inode;
+    }
+    l.Watcher->CheckPages();
+    QCOMPARE(l.P.Tabs(), (QStringList{"三", "一", "二"}));
+    QCOMPARE(l.P.W().Pages().PageText(0), QString("3"));
+    QCOMPARE(l.CurrentTitle(), QString("二"));
+    QVERIFY(!l.Moved.isEmpty());
+    QVERIFY(l.Added.isEmpty() && l.Removed.isEmpty());
+    // Only the number changed: the edits stay, with no second version.
+    QVERIFY(l.P.W().Pages().PageModified(2));
+    QCOMPARE(l.P.W().Pages().PageText(2), QString("改2"));
+    // The numbers are right already: no file is written.
+    l.Watcher->Settle();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(inodes.contains(TFileStamp::Of(l.P.Data->GetPageFileName(i)).Inode));
+    QCOMPARE(l.OrderLines(), (QStringList{"0", "1", "2"}));
+    l.P.W().SaveTimerTimer();
+    QCOMPARE(l.P.Tabs(), (QStringList{"三", "一", "二"}));
+    QCOMPARE(ReadBytes(l.P.Data->GetPageFileName(2)), PageBytes(2, "二", "改2"));
+}
+
+void TestLivePages::tiesAreRenumberedOnceQuiet()
+{
+    // Two machines each made a page at the same time: both arrive here
+    // with number 3.
+    TLive l;
+    QVERIFY(WriteBytes(l.P.DataFile("~B.txt"), PageBytes(3, "乙", "")));
+    QVERIFY(WriteBytes(l.P.DataFile("~A.txt"), PageBytes(3, "甲", "")));
+    l.Watcher->CheckPages();
+    QCOMPARE(l.P.Tabs().mid(3), (QStringList{"甲", "乙"}));
+    QCOMPARE(l.OrderLines(), (QStringList{"0", "1", "2", "3", "3"}));
+    const QByteArray first = ReadBytes(l.P.DataFile("~A.txt"));
+    l.Watcher->Settle();
+    QCOMPARE(l.OrderLines(), (QStringList{"0", "1", "2", "3", "4"}));
+    // Only the second one needed a new number.
+    QCOMPARE(ReadBytes(l.P.DataFile("~A.txt")), first);
+    QCOMPARE(ReadBytes(l.P.DataFile("~B.txt")), PageBytes(4, "乙", ""));
+    QCOMPARE(l.TabsAfterRestart(), (QStringList{"一", "二", "三", "甲", "乙"}));
+}
+
+QTEST_MAIN(TestLivePages)
+#include "tst_LivePages.moc"
