@@ -21,6 +21,7 @@ class TestSyncedFolder : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void lockAndWritesInProgressStayOnTheirMachine_data();
     void lockAndWritesInProgressStayOnTheirMachine();
     void textTypedOnOneShowsOnTheOther();
     void pageDeletedOnOneGoesToTheOthersBin();
@@ -93,6 +94,25 @@ QStringList PageTexts(const QString &dir)
     return texts;
 }
 
+// A running copy decides about a page that left its folder once the folder
+// has been quiet for a few seconds; a check that nothing happens late
+// watches this long.
+constexpr int DecisionTimeMs = 10000;
+
+// The condition holds all the time (looked at every fifth of a second).
+template <typename F>
+bool HoldsFor(F condition, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (!condition())
+            return false;
+        QTest::qWait(200);
+    }
+    return condition();
+}
+
 } // namespace
 
 void TestSyncedFolder::initTestCase()
@@ -153,20 +173,34 @@ void TestSyncedFolder::cleanupTestCase()
     FDisplayB.Stop();
 }
 
+void TestSyncedFolder::lockAndWritesInProgressStayOnTheirMachine_data()
+{
+    QTest::addColumn<QString>("path");  // in the synced folder
+    QTest::addColumn<bool>("written");  // by the test, as a write cut short leaves it; else the program made it
+    QTest::newRow("the data lock") << "Data/.jotterly.lock" << false;
+    QTest::newRow("a page being written")
+        << QStringLiteral("Data/%1.tmp").arg(QString::fromLatin1(SeedPages[0].File)) << true;
+    QTest::newRow("the bin index being written") << "Data.recycle/index.ini.tmp" << true;
+}
+
 // The ".stignore" lines keep the data lock and the program's writes in
 // progress out of the engine's index, while the pages beside them are in it.
 void TestSyncedFolder::lockAndWritesInProgressStayOnTheirMachine()
 {
-    const QString page = QStringLiteral("Data/") + QString::fromLatin1(SeedPages[0].File);
-    QVERIFY(QFileInfo::exists(QDir(FA.Engine->Folder()).filePath("Data/.jotterly.lock")));
-    QVERIFY(WriteBytes(QDir(FA.Engine->Folder()).filePath(page + ".tmp"), "half a write"));
+    QFETCH(QString, path);
+    QFETCH(bool, written);
+    const QString onA = QDir(FA.Engine->Folder()).filePath(path);
+    if (written)
+        QVERIFY(WriteBytes(onA, "half a write"));
+    QVERIFY(QFileInfo::exists(onA));
     FA.Engine->Scan();
     QVERIFY(TSyncEngine::WaitFor([this] { return InStep(); }, 30000));
-    QVERIFY(FA.Engine->Knows(page));
-    QVERIFY(!FA.Engine->Knows(QStringLiteral("Data/.jotterly.lock")));
-    QVERIFY(!FA.Engine->Knows(page + ".tmp"));
-    QVERIFY(!QFileInfo::exists(QDir(FB.Engine->Folder()).filePath(page + ".tmp")));
-    QVERIFY(QFile::remove(QDir(FA.Engine->Folder()).filePath(page + ".tmp")));
+    QVERIFY(FA.Engine->Knows(QStringLiteral("Data/") + QString::fromLatin1(SeedPages[0].File)));
+    QVERIFY(!FA.Engine->Knows(path));
+    if (written) {
+        QVERIFY(!QFileInfo::exists(QDir(FB.Engine->Folder()).filePath(path)));
+        QVERIFY(QFile::remove(onA));
+    }
 }
 
 void TestSyncedFolder::textTypedOnOneShowsOnTheOther()
@@ -183,7 +217,8 @@ void TestSyncedFolder::textTypedOnOneShowsOnTheOther()
 }
 
 // The page leaves B's window, and its text is in B's bin once: the bin A
-// moved it to arrives, and B adds no second copy of its own.
+// moved it to arrives, and B adds no second copy of its own, neither at
+// once nor when it decides about the page that left.
 void TestSyncedFolder::pageDeletedOnOneGoesToTheOthersBin()
 {
     const qint64 pid = FA.Window->processId();
@@ -195,10 +230,15 @@ void TestSyncedFolder::pageDeletedOnOneGoesToTheOthersBin()
 
     QTRY_COMPARE_WITH_TIMEOUT(FB.Cli({"cat", "待删"}).Status, 2, 20000);
     QVERIFY(TSyncEngine::WaitFor([this] { return InStep(); }, 30000));
-    for (const TMachine *m : {&FA, &FB}) {
-        QCOMPARE(PageTexts(m->Bin()).count(QStringLiteral("text to delete")), 1);
-        QVERIFY(!PageTexts(m->Data()).contains(QStringLiteral("text to delete")));
-    }
+    const auto keptOnce = [this] {
+        for (const TMachine *m : {&FA, &FB}) {
+            if (PageTexts(m->Bin()).count(QStringLiteral("text to delete")) != 1
+                || PageTexts(m->Data()).contains(QStringLiteral("text to delete")))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(HoldsFor(keptOnce, DecisionTimeMs));
 }
 
 void TestSyncedFolder::pageCreatedOnOneShowsOnTheOther()
