@@ -253,6 +253,8 @@ private:
         QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(FGuiPort).arg(path)));
         request.setRawHeader("X-API-Key", FApiKey.toLatin1());
         request.setTransferTimeout(10000);
+        if (post)
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         QNetworkReply *reply = post ? FNetwork.post(request, QByteArray()) : FNetwork.get(request);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -144,7 +144,8 @@ void TestSyncedFolder::initTestCase()
         QCOMPARE(ReadBytes(QDir(FB.Data()).filePath(page.File)), ReadBytes(QDir(FA.Data()).filePath(page.File)));
 
     StartMachine(FA, qEnvironmentVariable("DISPLAY"));
-    StartMachine(FB, FDisplayB.Display());
+    if (!QTest::currentTestFailed())
+        StartMachine(FB, FDisplayB.Display());
 }
 
 // A copy of the program (and of jotterly-cli beside it) in a directory of
@@ -156,7 +157,7 @@ void TestSyncedFolder::StartMachine(TMachine &m, const QString &display)
     QVERIFY(QFile::copy(QStringLiteral(JOTTERLY_CLI), m.Program->FilePath("jotterly-cli")));
     QVERIFY(WriteBytes(m.Program->FilePath("Config.ini"),
                        "[Config]\r\nDataDirectory=" + m.Engine->Folder().toUtf8() + "\r\nLanguage=zh_CN\r\n"));
-    m.Window = m.Program->Start({}, {{QStringLiteral("DISPLAY"), display}});
+    m.Window = m.Program->Start();
     QTRY_VERIFY_WITH_TIMEOUT(m.Program->IsListening(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(m.PageText(QString::fromUtf8(SeedPages[0].Title)),
                               QString::fromUtf8(SeedPages[0].Text), 20000);
