@@ -264,14 +264,17 @@ void TestSyncedFolder::editsOnBothWhileApartKeepBothTexts()
             PageTexts(m->Data()).contains(QStringLiteral("shared start\r\nfrom ") + m->Engine->Name()), 10000);
     QVERIFY2(FB.Engine->Start(), qPrintable("Syncthing did not start again; see " + FB.Engine->LogFile()));
 
-    const auto bothTexts = [](const TMachine &m) {
-        const QStringList texts = {m.PageText("冲突"), m.PageText("冲突 (同步冲突)")};
-        return texts.join('\n');
+    // One machine's text in the page, the other's in the conflict page.
+    const auto bothKept = [](const TMachine &m) {
+        const QString page = m.PageText("冲突");
+        const QString conflict = m.PageText("冲突 (同步冲突)");
+        const auto holds = [](const QString &text, const char *side) {
+            return text.startsWith(QLatin1String("shared start")) && text.endsWith(QLatin1String(side));
+        };
+        return (holds(page, "from A") && holds(conflict, "from B")) || (holds(page, "from B") && holds(conflict, "from A"));
     };
-    for (const TMachine *m : {&FA, &FB}) {
-        QTRY_VERIFY_WITH_TIMEOUT(bothTexts(*m).contains("from A") && bothTexts(*m).contains("from B"), 60000);
-        QVERIFY(bothTexts(*m).count("shared start") == 2);
-    }
+    for (const TMachine *m : {&FA, &FB})
+        QTRY_VERIFY_WITH_TIMEOUT(bothKept(*m), 60000);
     QVERIFY(TSyncEngine::WaitFor([this] { return InStep(); }, 30000));
     for (const TMachine *m : {&FA, &FB}) {
         const QStringList conflicts = QDir(m->Data()).entryList({"*.sync-conflict-*.txt"}, QDir::Files);
