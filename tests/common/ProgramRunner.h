@@ -39,6 +39,11 @@ public:
     }
 
     static bool HaveDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
+    // The program runs on another X server than the test's (its socket is
+    // named after that display too).
+    void SetDisplay(const QString &display) { FEnv.insert(QStringLiteral("DISPLAY"), display); }
+    // What the program starts with: its own socket directory and display.
+    QProcessEnvironment Environment() const { return FEnv; }
     QString Dir() const { return FDir.path(); }
     QString FilePath(const QString &name) const { return FDir.filePath(name); }
 
@@ -61,7 +66,7 @@ public:
         QLocalSocket socket;
         socket.connectToServer(FDir.filePath(QStringLiteral("tmp/Jotterly-%1-%2")
                                                  .arg(::getuid())
-                                                 .arg(qEnvironmentVariable("DISPLAY"))));
+                                                 .arg(FEnv.value(QStringLiteral("DISPLAY")))));
         return socket.waitForConnected(1000);
     }
 
@@ -102,6 +107,18 @@ public:
         x.start(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
         x.waitForFinished(5000);
         return sent;
+    }
+
+    // Types text into the first such window, as keys sent to it.
+    static bool TypeText(qint64 pid, const QString &namePattern, const QString &text)
+    {
+        const QStringList ids = WindowIds(pid, namePattern);
+        if (ids.isEmpty())
+            return false;
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--window"), ids.first(),
+                                            QStringLiteral("--delay"), QStringLiteral("20"), text});
+        return x.waitForFinished(30000) && x.exitCode() == 0;
     }
 
     // The first visible "Jotterly" window of a process, 0 when none.

@@ -44,6 +44,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include "common/PrivateDisplay.h"
 #include "common/TestSetup.h"
 
 #include <atomic>
@@ -366,7 +367,7 @@ private:
     std::unique_ptr<QTemporaryDir> FRoot;
     QString FAppDir, FDataDir, FBinDir, FExe;
     QProcessEnvironment FEnv;
-    std::unique_ptr<QProcess> FXvfb;
+    TPrivateDisplay FX;
     QString FDisplay;
     std::unique_ptr<QProcess> FProgram;
     pid_t FPid = 0;  // kept: QProcess forgets it once the process has ended
@@ -397,37 +398,16 @@ void DieWithParent()
 
 bool TCrashTrials::StartX()
 {
-    FXvfb = std::make_unique<QProcess>();
-    FXvfb->setChildProcessModifier(DieWithParent);
-    FXvfb->setStandardErrorFile(FRoot->filePath(QStringLiteral("xvfb.log")));
-    // The free display's number arrives on standard output.
-    FXvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
-    if (!FXvfb->waitForStarted(10000))
+    if (!FX.Start(FRoot->filePath(QStringLiteral("xvfb.log"))))
         return false;
-    QByteArray number;
-    QElapsedTimer t;
-    t.start();
-    while (!number.contains('\n') && t.elapsed() < 20000 && FXvfb->state() == QProcess::Running) {
-        FXvfb->waitForReadyRead(200);
-        number += FXvfb->readAllStandardOutput();
-    }
-    if (!number.contains('\n'))
-        return false;
-    FDisplay = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    FDisplay = FX.Display();
     FEnv.insert(QStringLiteral("DISPLAY"), FDisplay);
     return true;
 }
 
 void TCrashTrials::StopX()
 {
-    if (FXvfb) {
-        FXvfb->terminate();
-        if (!FXvfb->waitForFinished(5000))
-            FXvfb->kill();
-        FXvfb->waitForFinished(5000);
-    }
+    FX.Stop();
 }
 
 QString TCrashTrials::Xdo(const QStringList &args, int timeoutMs)
