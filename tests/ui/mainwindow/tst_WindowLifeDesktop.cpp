@@ -130,8 +130,10 @@ void TestWindowLifeDesktop::hotKeyTogglesTheWindow()
     other.resize(300, 200);
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
-    QVERIFY(ForceForegroundWindow(&other, false));
-    QTRY_VERIFY_WITH_TIMEOUT(!p.InFront(), DesktopTimeout);
+    // The window manager may refuse an activation that comes right after
+    // the hotkey's (it guards the window the user just brought up): asked
+    // again until it takes it.
+    QTRY_VERIFY_WITH_TIMEOUT(ForceForegroundWindow(&other, false) && !p.InFront(), DesktopTimeout);
     XdoTool({"key", "alt+z"});
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
 }
