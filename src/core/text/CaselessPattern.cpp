@@ -73,21 +73,39 @@ int Commonness(char16_t u)
     return 30;
 }
 
+#if defined(__SSE2__)
+// Compares eight code units at a time with up to four units; a unit given
+// fewer than four times stands in for the missing ones.
+class TUnitMatcher {
+public:
+    TUnitMatcher(const std::array<char16_t, 4> &units, int count)
+    {
+        for (int k = 0; k < 4; ++k)
+            FUnits[k] = _mm_set1_epi16(short(units[k < count ? k : 0]));
+    }
+    // Two bits per unit at s..s+7 that is one of the units.
+    int Mask(const char16_t *s) const
+    {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, FUnits[0]), _mm_cmpeq_epi16(x, FUnits[1])),
+                                       _mm_or_si128(_mm_cmpeq_epi16(x, FUnits[2]), _mm_cmpeq_epi16(x, FUnits[3])));
+        return _mm_movemask_epi8(m);
+    }
+
+private:
+    __m128i FUnits[4];
+};
+#endif
+
 // The first unit in [from, end) that is one of units (1 to 4 of them), or -1.
 qsizetype FindAnyOf(const char16_t *s, qsizetype from, qsizetype end, const std::array<char16_t, 4> &units,
                     int count)
 {
     qsizetype i = from;
 #if defined(__SSE2__)
-    const __m128i v0 = _mm_set1_epi16(short(units[0]));
-    const __m128i v1 = _mm_set1_epi16(short(units[count > 1 ? 1 : 0]));
-    const __m128i v2 = _mm_set1_epi16(short(units[count > 2 ? 2 : 0]));
-    const __m128i v3 = _mm_set1_epi16(short(units[count > 3 ? 3 : 0]));
+    const TUnitMatcher matcher(units, count);
     for (; i + 8 <= end; i += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, v0), _mm_cmpeq_epi16(x, v1)),
-                                       _mm_or_si128(_mm_cmpeq_epi16(x, v2), _mm_cmpeq_epi16(x, v3)));
-        const int mask = _mm_movemask_epi8(m);
+        const int mask = matcher.Mask(s + i);
         if (mask)
             return i + __builtin_ctz(unsigned(mask)) / 2;
     }
@@ -105,15 +123,9 @@ qsizetype FindLastAnyOf(const char16_t *s, qsizetype first, qsizetype end, const
 {
     qsizetype i = end;
 #if defined(__SSE2__)
-    const __m128i v0 = _mm_set1_epi16(short(units[0]));
-    const __m128i v1 = _mm_set1_epi16(short(units[count > 1 ? 1 : 0]));
-    const __m128i v2 = _mm_set1_epi16(short(units[count > 2 ? 2 : 0]));
-    const __m128i v3 = _mm_set1_epi16(short(units[count > 3 ? 3 : 0]));
+    const TUnitMatcher matcher(units, count);
     for (; i - 8 >= first; i -= 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i - 8));
-        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, v0), _mm_cmpeq_epi16(x, v1)),
-                                       _mm_or_si128(_mm_cmpeq_epi16(x, v2), _mm_cmpeq_epi16(x, v3)));
-        const int mask = _mm_movemask_epi8(m);
+        const int mask = matcher.Mask(s + i - 8);
         if (mask)
             return i - 8 + (31 - __builtin_clz(unsigned(mask))) / 2;
     }
