@@ -111,12 +111,13 @@ int TApplication::Run(const QStringList &arguments)
     FRecycleManager = std::make_unique<TRecycleManager>(FDataRoot);
     FDataManager = std::make_unique<TDataManager>(FRecycleManager.get(), FDataRoot + QStringLiteral("Data"));
     // Pages the last run could not save as it ended come back first.
-    try {
-        TPageRescue(FDataManager->DataDir()).Restore(*FDataManager);
-    } catch (const EJotterlyException &e) {
+    const TPageRescue rescue(FDataManager->DataDir());
+    const TRescueReport rescued = rescue.Restore(*FDataManager);
+    if (!rescued.Error.isEmpty())
         qWarning().noquote() << QStringLiteral("Jotterly: rescued pages stay kept until they can be saved: ")
-                                    + e.Message();
-    }
+                                    + rescued.Error;
+    // Made now, while there is room: at the end every place may be full.
+    rescue.Prepare();
     FUpgradeManager = std::make_unique<TUpgradeManager>(*FAppConfig);
     UpgradeManager = FUpgradeManager.get();
 
@@ -162,6 +163,16 @@ int TApplication::Run(const QStringList &arguments)
         QTimer::singleShot(0, FMainForm.get(), [form = FMainForm.get(), unusableNotice] {
             ShowMsgBox(form, unusableNotice, mtWarning, {mbOK});
         });
+
+    // Where each rescued page was kept, and what the last end could not keep.
+    const QString rescueNotice = rescued.Message();
+    if (!rescueNotice.isEmpty()) {
+        qInfo().noquote() << rescueNotice;
+        const TMsgDlgType kind = rescued.Lost.empty() ? mtInformation : mtWarning;
+        QTimer::singleShot(0, FMainForm.get(), [form = FMainForm.get(), rescueNotice, kind] {
+            ShowMsgBox(form, rescueNotice, kind, {mbOK});
+        });
+    }
 
     return QApplication::exec();
 }

@@ -5,6 +5,8 @@
 
 #include "Version.h"
 
+#include <QDirIterator>
+
 #include <csignal>
 
 // The life of the process: single instance, "/min", hand-over and ending by
@@ -200,7 +202,9 @@ void TestStartup::unsavedTextSurvivesFullDiskAtSignal()
     QVERIFY(WriteBytes(run.FilePath("Data/{P}.txt"), page));
     QVERIFY(QDir().mkpath(run.FilePath("run")));
     QVERIFY(QFile::setPermissions(run.FilePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QMap<QString, QString> env{{"XDG_RUNTIME_DIR", run.FilePath("run")}};
+    // The state directory does not exist yet, as on a fresh account.
+    const QMap<QString, QString> env{{"XDG_RUNTIME_DIR", run.FilePath("run")},
+                                     {"XDG_STATE_HOME", run.FilePath("home/state")}};
     QProcess *p = run.Start({}, env);
     QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::WindowId(p->processId()) != 0, 10000);
     // From now on the page cannot be written, as on a full disk.
@@ -213,11 +217,19 @@ void TestStartup::unsavedTextSurvivesFullDiskAtSignal()
     QVERIFY(p->waitForFinished(10000));
     QCOMPARE(p->exitCode(), 0);
     QCOMPARE(ReadBytes(run.FilePath("Data/{P}.txt")), page);
+    // Kept where a log-out does not empty it: not in the runtime directory.
+    const QString userFolder = QStringLiteral("jotterly-rescue-%1").arg(::geteuid());
+    QCOMPARE(Entries(run.FilePath("run")), QStringList());
+    QDirIterator kept(run.FilePath("home/state/" + userFolder), {"{P}.txt"}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(kept.hasNext());
 
-    // The next start, with room again, gives the text back as a page.
+    // The next start, with room again, gives the text back as a page and
+    // says where it was kept.
     QVERIFY(QDir(blocker).removeRecursively());
     QProcess *again = run.Start({"/min"}, env);
-    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(again->processId(), "^提示$"), 1, 10000);
+    QVERIFY(TProgramRunner::PressKey(again->processId(), "^提示$", "Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(again->processId(), "^提示$"), 0, 10000);
     ::kill(static_cast<pid_t>(again->processId()), SIGTERM);
     QVERIFY(again->waitForFinished(10000));
     QStringList titles;

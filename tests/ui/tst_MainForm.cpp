@@ -1250,10 +1250,14 @@ void TestMainForm::lastingSaveErrorWaitsAfterDismissal()
 
 void TestMainForm::unsavedTextRescuedWhenDiskFullAtEnd()
 {
-    // The rescue goes to $XDG_RUNTIME_DIR first: a private one here.
+    // The rescue goes to the user's state directory, which outlasts a
+    // log-out, before the runtime directory: private ones here.
     QTemporaryDir runtime;
+    QTemporaryDir state;
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldState = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     TMainWindowProgram p;
     p.Rename(QStringLiteral("日记"));
     p.AddPages({QStringLiteral("草稿")});
@@ -1271,15 +1275,18 @@ void TestMainForm::unsavedTextRescuedWhenDiskFullAtEnd()
     QCOMPARE(p.DiskPages()[1].Text, QStringLiteral("存得下"));
     QVERIFY(!p.W().Pages().PageMemo(0)->Modified());
     QVERIFY(!p.W().Pages().PageMemo(1)->Modified());
-    const TPageItems rescued = TPageRescue(p.DataDir(), {runtime.path()}).List();
+    const TPageItems rescued = TPageRescue(p.DataDir(), {state.path()}).List();
     QCOMPARE(rescued.size(), size_t(1));
     QCOMPARE(rescued[0].PageTitle, QStringLiteral("日记"));
     QCOMPARE(rescued[0].PageText, QStringLiteral("存不下"));
+    QCOMPARE(Entries(runtime.path()), QStringList());
     QVERIFY(QDir(blocker).removeRecursively());
-    if (oldRuntime.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    for (const auto &[name, old] : {std::pair{"XDG_RUNTIME_DIR", oldRuntime}, std::pair{"XDG_STATE_HOME", oldState}}) {
+        if (old.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, old);
+    }
 }
 
 void TestMainForm::failedCreateRollsBack()
