@@ -726,7 +726,11 @@ void TMainForm::DeletePageActionExecute()
     }
     if (!SavePagesFirst())
         return;
-    if (FPages->DeletePage(current, toRecycle) && FPages->PageCount() == 0)
+    const QString pageId = FPages->PageId(current);
+    if (!FPages->DeletePage(current, toRecycle))
+        return;
+    emit FPadWindow->PageDeleted(pageId);
+    if (FPages->PageCount() == 0)
         FPages->CreateDefaultPage();
 }
 

@@ -78,6 +78,10 @@ signals:
     void PageAdded(int pageIndex);
     // The page was at pageIndex and had this id.
     void PageRemoved(int pageIndex, const QString &pageId);
+    // The user deleted the page with this id (after PageRemoved). A page
+    // whose file another program removed only leaves: it may come back from
+    // the bin with the same id.
+    void PageDeleted(const QString &pageId);
     void PageMoved(int fromIndex, int toIndex);
     // Title, read-only flag or text came anew (renamed, flag toggled,
     // reloaded from its file).

@@ -24,9 +24,12 @@ TPageHotKeys::TPageHotKeys(TPadWindow &window, QObject *parent)
     // Keys are looked at before the focused control gets them, in every
     // control of the main window.
     qApp->installEventFilter(this);
-    // A page that goes takes its binding with it.
-    connect(&window, &TPadWindow::PageRemoved, this, [](int, const QString &pageId) {
-        if (!pageId.isEmpty())
+    // A page the user deletes takes its binding with it. One that another
+    // program removed keeps it, as a page removed while the program is
+    // stopped does ("页面已删除" in the menu): restored from the bin with
+    // the same id, it answers to its key again.
+    connect(&window, &TPadWindow::PageDeleted, this, [](const QString &pageId) {
+        if (!pageId.isEmpty() && AppConfig)
             AppConfig->ClearPageHotKeyByPageId(pageId);
     });
 }

@@ -1,3 +1,4 @@
+#include "mainwindow/OutsideChangeWatcher.h"
 #include "mainwindow/PageHotKeys.h"
 #include "ui/MainWindowProgram.h"
 
@@ -11,6 +12,8 @@ private slots:
     void bindJumpAndClear();
     void menuShowsBindings();
     void keysBoundToNoPageGoToTheEditor();
+    void bindingOutlivesAllButTheUsersDelete_data();
+    void bindingOutlivesAllButTheUsersDelete();
 };
 
 namespace {
@@ -127,6 +130,50 @@ void TestPageHotKeys::keysBoundToNoPageGoToTheEditor()
     QCOMPARE(p.Current(), 1);
     QCOMPARE(seen, 2);
     p.Memo()->removeEventFilter(&counter);
+}
+
+void TestPageHotKeys::bindingOutlivesAllButTheUsersDelete_data()
+{
+    QTest::addColumn<bool>("byUser");
+    // Another program (a sync engine, a file manager) removed the file: the
+    // page leaves the window for the bin, and its key waits for it as it
+    // does when the file goes while the program is stopped.
+    QTest::newRow("removed outside, restored from the bin") << false;
+    QTest::newRow("deleted in the window") << true;
+}
+
+void TestPageHotKeys::bindingOutlivesAllButTheUsersDelete()
+{
+    QFETCH(bool, byUser);
+    TMainWindowProgram p({{"一", "1"}, {"二", "2"}});
+    const QString pageId = p.W().Pages().PageId(1);
+    AppConfig->SetPageHotKeyId(4, pageId);
+    p.W().Pages().SelectPage(1);
+    if (byUser) {
+        auto record = AnswerMsgBox(mbYes);
+        p.Action("DeletePageAction")->trigger();
+        QVERIFY(record->Seen);
+    } else {
+        QVERIFY(QFile::remove(p.Data->GetPageFileName(1)));
+        auto *watcher = p.W().findChild<TOutsideChangeWatcher *>();
+        // Still gone at the next look, it leaves; its text goes to the bin.
+        watcher->CheckPages();
+        watcher->CheckPages();
+        watcher->Settle();
+    }
+    QCOMPARE(p.Tabs(), QStringList{"一"});
+    QCOMPARE(p.RecycledPages().size(), 1);
+    QCOMPARE(Caption(p, 4), byUser ? QStringLiteral("Ctrl+4") : QStringLiteral("Ctrl+4（已绑定：页面已删除）"));
+
+    TPageItem item;
+    QVERIFY(p.Data->RestorePageFromRecycle(0, item));
+    p.W().Pages().AddRestoredPage(item);
+    QCOMPARE(p.W().Pages().PageId(1), pageId);
+    p.W().Pages().SelectPage(0);
+    p.Memo()->setFocus();
+    p.Key(Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(p.Current(), byUser ? 0 : 1);
+    QCOMPARE(AppConfig->GetPageHotKeyId(4), byUser ? QString() : pageId);
 }
 
 QTEST_MAIN(TestPageHotKeys)
