@@ -313,7 +313,8 @@ void TPageRescue::ClearNotes() const
             continue;
         // Zeros over the written part: the file keeps its room.
         const qint64 used = ReadNoteText(fd).size();
-        WriteAt(fd, QByteArray(used, '\0'), 0);
+        if (used > 0)
+            WriteAt(fd, QByteArray(used, '\0'), 0);
         ::close(fd);
     }
 }
