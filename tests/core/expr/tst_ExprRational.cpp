@@ -173,6 +173,8 @@ void TestExprRational::round_data()
     QTest::newRow("finite decimal untouched by huge places") << "0.5" << qint64(5000) << "0.5";
     QTest::newRow("far left gives zero") << "123" << qint64(-1024) << "0";
     QTest::newRow("below half") << "2.344" << qint64(2) << "2.34";
+    QTest::newRow("4 then 9s stays below half") << "1.00499999999" << qint64(2) << "1";
+    QTest::newRow("negative tie to hundreds") << "-1250" << qint64(-2) << "-1300";
 }
 
 void TestExprRational::round()
@@ -280,6 +282,16 @@ void TestExprRational::toText_data()
                                                            << "3.33333333333333E-21";
     QTest::newRow("negative scientific") << "-2.25E100" << 15 << true << "-2.25E100";
     QTest::newRow("precision 1") << "2/3" << 1 << true << "0.7";
+    // The first dropped digit alone decides: 5 rounds the magnitude up.
+    QTest::newRow("first dropped digit 5 rounds up") << "1/22" << 15 << true << "0.0454545454545455";
+    QTest::newRow("negative: 5 rounds away from zero") << "-1/22" << 15 << true << "-0.0454545454545455";
+    QTest::newRow("5 then zeros rounds up") << "0.1250000" << 2 << false << "0.13";
+    QTest::newRow("negative 5 then zeros") << "-0.25" << 1 << false << "-0.3";
+    QTest::newRow("integer digits: 5 then zeros") << "12345678901234550000" << 15 << false
+                                                  << "12345678901234600000";
+    QTest::newRow("5 carries through nines") << "0.9999999999999995" << 15 << false << "1";
+    QTest::newRow("4 then 9s rounds down") << "0.12499999" << 2 << false << "0.12";
+    QTest::newRow("negative 4 then 9s") << "-1.2345678901234549999" << 15 << false << "-1.23456789012345";
 }
 
 void TestExprRational::toText()

@@ -304,20 +304,26 @@ void TestRecycleManager::indexConflictCopyLosesNoEntry_data()
     // the other machine's index in place of this one's while it ran.
     QTest::addColumn<QString>("copyName");
     QTest::addColumn<QString>("when");  // start, running (a refresh) or end (the store ends)
+    // The merged index cannot be written then (a directory stands where its
+    // ".tmp" file must go), and the store ends before it can.
+    QTest::addColumn<bool>("writeFails");
     const QString syncthing = "index.sync-conflict-20261213-101112-ABCDEFG.ini";
     const QString nextcloud = "index (conflicted copy 2026-12-13 101112).ini";
-    QTest::newRow("Syncthing's copy, at the start") << syncthing << "start";
-    QTest::newRow("Syncthing's copy, while running") << syncthing << "running";
-    QTest::newRow("a conflicted copy, at the start") << nextcloud << "start";
-    QTest::newRow("a conflicted copy, while running") << nextcloud << "running";
-    QTest::newRow("the other index in place, while running") << "index.ini" << "running";
-    QTest::newRow("the other index in place, at the end") << "index.ini" << "end";
+    QTest::newRow("Syncthing's copy, at the start") << syncthing << "start" << false;
+    QTest::newRow("Syncthing's copy, while running") << syncthing << "running" << false;
+    QTest::newRow("a conflicted copy, at the start") << nextcloud << "start" << false;
+    QTest::newRow("a conflicted copy, while running") << nextcloud << "running" << false;
+    QTest::newRow("the other index in place, while running") << "index.ini" << "running" << false;
+    QTest::newRow("the other index in place, at the end") << "index.ini" << "end" << false;
+    QTest::newRow("copy at the start, index not writable") << syncthing << "start" << true;
+    QTest::newRow("copy while running, index not writable") << syncthing << "running" << true;
 }
 
 void TestRecycleManager::indexConflictCopyLosesNoEntry()
 {
     QFETCH(QString, copyName);
     QFETCH(QString, when);
+    QFETCH(bool, writeFails);
     TBin b;
     const auto entry = [](int n, const QString &name, const QString &title, const QString &at, int index) {
         return QStringLiteral("[Item%1]\r\nRecycleId=%2\r\nFileName=%2.txt\r\nTitle=%3\r\nDeletedAt=%4\r\n"
@@ -335,10 +341,29 @@ void TestRecycleManager::indexConflictCopyLosesNoEntry()
     WriteBytes(b.BinDir() + copyName,
                EncodeUtf8WithBom("[Recycle]\r\nCount=2\r\n\r\n" + entry(0, "theirs", "他们的", "2026-12-13 11:00:00", 4)
                                  + entry(1, "shared", "共同", "2026-12-12 08:00:00", 0)));
-    if (when == "running")
-        QVERIFY(b.Bin->Refresh());
-    else
+    if (writeFails) {
+        const QString blocker = b.Index() + ".tmp";
+        QVERIFY(QDir().mkpath(blocker));
+        // The copy stays while its entries are not in the index yet, so
+        // that the next start still finds them.
+        const QRegularExpression reported("^Jotterly recycle index save failed: ");
+        if (when == "running") {
+            QVERIFY_THROWS_EXCEPTION(EOSError, b.Bin->Refresh());
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, reported);
+            b.Open();
+        }
+        QVERIFY(QFileInfo::exists(b.BinDir() + copyName));
+        QTest::ignoreMessage(QtWarningMsg, reported);
+        b.Bin.reset();
+        QVERIFY(QFileInfo::exists(b.BinDir() + copyName));
+        QVERIFY(QDir(blocker).removeRecursively());
         b.Open();
+    } else if (when == "running") {
+        QVERIFY(b.Bin->Refresh());
+    } else {
+        b.Open();
+    }
 
     // Each entry once, with what its index said (an adopted stray would
     // have lost its position and time); newest first.

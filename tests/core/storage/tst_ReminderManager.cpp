@@ -53,6 +53,10 @@ void TestReminderManager::lines_data()
     QTest::newRow("marker not at the start") << "Note: @提醒 2024-05-01 09:30 x" << none << "";
     QTest::newRow("@reminder is no marker") << "@reminder 2024-05-01 09:30 x" << none << "";
     QTest::newRow("@提醒事项 is no marker") << "@提醒事项 2024-05-01 09:30 x" << none << "";
+    // The same rule with a date that parses on its own.
+    QTest::newRow("@remind glued to the date") << "@remind2024-05-01 09:30 x" << none << "";
+    QTest::newRow("@REMIND glued to the date") << "  @REMIND2024/5/1 9:30 x" << none << "";
+    QTest::newRow("@提醒 glued to the date") << "@提醒2024-05-01 09:30 x" << none << "";
     QTest::newRow("full-width space after marker") << QString("@提醒\u30002024-05-01 09:30 x") << none << "";
     QTest::newRow("2023-02-29 does not exist") << "@remind 2023-02-29 09:30 x" << none << "";
     QTest::newRow("2024-02-29 exists") << "@remind 2024-02-29 09:30 x" << At(2024, 2, 29, 9, 30) << "x";

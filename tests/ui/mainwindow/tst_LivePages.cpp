@@ -1,6 +1,7 @@
 #include "mainwindow/OutsideChangeWatcher.h"
 #include "storage/FileIO.h"
 #include "storage/FileStamp.h"
+#include "storage/PageRescue.h"
 #include "ui/MainWindowProgram.h"
 
 #include "controls/VertTabSetListBox.h"
@@ -75,6 +76,8 @@ private slots:
     void pageLeaves();
     void fileReplacedInStepsStays();
     void leftPageKeptAtTheEnd();
+    void leftPageWaitsWhileTheBinFails_data();
+    void leftPageWaitsWhileTheBinFails();
     void editorOutlivesItsOwnLook();
     void pageMovedOutsideMoves();
     void tiesAreRenumberedOnceQuiet();
@@ -321,6 +324,67 @@ void TestLivePages::leftPageKeptAtTheEnd()
     TPageItem item;
     QVERIFY(TDataManager::ReadPageFromFile(l.P.Recycle->GetItemFileName(0), -1, item));
     QCOMPARE(item.PageText, QString("改2"));
+}
+
+void TestLivePages::leftPageWaitsWhileTheBinFails_data()
+{
+    QTest::addColumn<bool>("binMendedBeforeEnd");
+    QTest::newRow("the bin takes it at a later quiet moment") << true;
+    QTest::newRow("the bin still fails at the end: rescued") << false;
+}
+
+void TestLivePages::leftPageWaitsWhileTheBinFails()
+{
+    // A page removed outside whose last text the bin cannot take (a
+    // directory stands where the bin's file for it writes its ".tmp"): the
+    // page keeps waiting, is tried again, and at the end goes to the rescue
+    // place rather than nowhere.
+    QFETCH(bool, binMendedBeforeEnd);
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restoreRuntime = qScopeGuard([&] {
+        if (oldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    });
+    TLive l;
+    l.P.Memo()->SetMemoSelText("改", true);
+    const QString pageId = l.P.Data->GetPageId(1);
+    const QString blocker = l.P.RecycleDir() + "/" + pageId + ".txt.tmp";
+    QVERIFY(QDir().mkpath(blocker));
+    QVERIFY(QFile::remove(l.P.Data->GetPageFileName(1)));
+    l.Watcher->CheckPages();
+    l.Watcher->CheckPages();
+    QCOMPARE(l.P.Tabs(), (QStringList{"一", "三"}));
+    const QRegularExpression refused("^Jotterly: cannot keep a page removed outside: ");
+    QTest::ignoreMessage(QtWarningMsg, refused);
+    l.Watcher->Settle();
+    QCOMPARE(l.Watcher->LeftPages().size(), 1);
+    QCOMPARE(l.P.Recycle->Count(), 0);
+
+    if (binMendedBeforeEnd) {
+        QVERIFY(QDir(blocker).removeRecursively());
+        l.Watcher->Settle();
+        QVERIFY(l.Watcher->LeftPages().isEmpty());
+        QCOMPARE(l.P.Recycle->Count(), 1);
+        TPageItem item;
+        QVERIFY(TDataManager::ReadPageFromFile(l.P.Recycle->GetItemFileName(0), -1, item));
+        QCOMPARE(item.PageText, QString("改2"));
+        l.P.Restart();
+        QCOMPARE(l.P.Recycle->Count(), 1);
+        QVERIFY(TPageRescue(l.P.Data->DataDir(), {runtime.path()}).List().empty());
+        return;
+    }
+    QTest::ignoreMessage(QtWarningMsg, refused);
+    l.P.Restart();
+    QCOMPARE(l.P.Recycle->Count(), 0);
+    const TPageItems rescued = TPageRescue(l.P.Data->DataDir(), {runtime.path()}).List();
+    QCOMPARE(rescued.size(), size_t(1));
+    QCOMPARE(rescued[0].PageTitle, QString("二"));
+    QCOMPARE(rescued[0].PageText, QString("改2"));
+    QVERIFY(QDir(blocker).removeRecursively());
 }
 
 void TestLivePages::editorOutlivesItsOwnLook()
