@@ -340,14 +340,22 @@ void TestLivePages::leftPageWaitsWhileTheBinFails()
     // page keeps waiting, is tried again, and at the end goes to the rescue
     // place rather than nowhere.
     QFETCH(bool, binMendedBeforeEnd);
-    QTemporaryDir runtime;
+    // The first rescue places, the state and the runtime directory, are a
+    // private one here.
+    QTemporaryDir rescuePlace;
+    const QByteArray oldState = qgetenv("XDG_STATE_HOME");
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    const auto restoreRuntime = qScopeGuard([&] {
-        if (oldRuntime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    qputenv("XDG_STATE_HOME", QFile::encodeName(rescuePlace.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(rescuePlace.path()));
+    const auto restoreEnvironment = qScopeGuard([&] {
+        const auto restore = [](const char *name, const QByteArray &old) {
+            if (old.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, old);
+        };
+        restore("XDG_STATE_HOME", oldState);
+        restore("XDG_RUNTIME_DIR", oldRuntime);
     });
     TLive l;
     l.P.Memo()->SetMemoSelText("改", true);
@@ -374,13 +382,13 @@ void TestLivePages::leftPageWaitsWhileTheBinFails()
         QCOMPARE(item.PageText, QString("改2"));
         l.P.Restart();
         QCOMPARE(l.P.Recycle->Count(), 1);
-        QVERIFY(TPageRescue(l.P.Data->DataDir(), {runtime.path()}).List().empty());
+        QVERIFY(TPageRescue(l.P.Data->DataDir(), {rescuePlace.path()}).List().empty());
         return;
     }
     QTest::ignoreMessage(QtWarningMsg, refused);
     l.P.Restart();
     QCOMPARE(l.P.Recycle->Count(), 0);
-    const TPageItems rescued = TPageRescue(l.P.Data->DataDir(), {runtime.path()}).List();
+    const TPageItems rescued = TPageRescue(l.P.Data->DataDir(), {rescuePlace.path()}).List();
     QCOMPARE(rescued.size(), size_t(1));
     QCOMPARE(rescued[0].PageTitle, QString("二"));
     QCOMPARE(rescued[0].PageText, QString("改2"));
