@@ -4,6 +4,7 @@
 // for the desktop's Settings portal on it. The portal lives in a thread of
 // its own, so that it answers while the code under test waits for it.
 
+#include "PrivateBusConfig.h"
 #include "platform/SystemColorScheme.h"
 
 #include <QDBusConnection>
@@ -12,6 +13,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -55,7 +57,9 @@ public:
     // "portal").
     void Start()
     {
-        FDaemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        const QString config = WritePrivateBusConfig(FDir.path(), FDir.filePath(QStringLiteral("services")));
+        QVERIFY(!config.isEmpty());
+        FDaemon.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--print-address=1"});
         QVERIFY(FDaemon.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(FDaemon.canReadLine(), 10000);
         FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
@@ -104,6 +108,7 @@ public:
     TFakePortal *Portal() const { return FPortal; }
 
 private:
+    QTemporaryDir FDir;
     QProcess FDaemon;
     QString FAddress;
     QThread FPortalThread;

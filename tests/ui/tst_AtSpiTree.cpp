@@ -1,3 +1,4 @@
+#include "common/PrivateBusConfig.h"
 #include "common/TestSetup.h"
 #include "ui/AccessibleWindows.h"
 
@@ -39,21 +40,12 @@ public:
             || QProcess::execute(Python, {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) != 0)
             return false;
         const QString services = FDir.filePath(QStringLiteral("services"));
-        if (!QDir().mkpath(services) || !QFile::copy(BusService, services + QStringLiteral("/org.a11y.Bus.service")))
+        const QString config = WritePrivateBusConfig(FDir.path(), services);
+        if (config.isEmpty() || !QFile::copy(BusService, services + QStringLiteral("/org.a11y.Bus.service")))
             return false;
-        QFile config(FDir.filePath(QStringLiteral("session.conf")));
-        if (!config.open(QIODevice::WriteOnly))
-            return false;
-        config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                    "<auth>EXTERNAL</auth><servicedir>%2</servicedir><policy context=\"default\">"
-                                    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                    "<allow own=\"*\"/></policy></busconfig>")
-                         .arg(FDir.path(), services)
-                         .toUtf8());
-        config.close();
         // The daemon forks itself and says where it listens and who it is.
         const QByteArray command = "dbus-daemon --fork --print-address=1 --print-pid=1 --config-file="
-            + QFile::encodeName(config.fileName());
+            + QFile::encodeName(config);
         FILE *out = popen(command.constData(), "r");
         if (!out)
             return false;
