@@ -144,10 +144,14 @@ void TFilePages::AppendText(int pageIndex, const QString &text)
     Lock();
     const QByteArray &readBytes = FBytes.at(pageIndex);
     QString fileText;
-    // The write rule keeps such a page from here; its file is never
-    // rewritten from a text that lost something.
-    if (!DecodeTextExact(readBytes, fileText))
-        throw EJotterlyException(page.ReadError.isEmpty() ? PageTitle(pageIndex) : page.ReadError);
+    // The write rule keeps an unreadable page from here; its file is never
+    // rewritten from a text that lost something. Bytes that do not decode
+    // although the page read well changed between the two reads.
+    if (!DecodeTextExact(readBytes, fileText)) {
+        if (page.ReadError.isEmpty())
+            throw TChangedMeanwhile{PageTitle(pageIndex)};
+        throw EJotterlyException(page.ReadError);
+    }
     const QString newText = AppendedFileText(fileText, pageIndex, TDataManager::PageIdOf(fileName), text);
     // The bytes kept and the page parsed come from two reads of the file.
     QString title;
