@@ -182,7 +182,15 @@ bool TApplication::LockDataDirectory()
     // The per-user data location is named after the program.
     QApplication::setApplicationName(QStringLiteral("Jotterly"));
     FDataRoot = TAppConfigMgr::DataRootDir();
-    FDataDirLock = std::make_unique<TDataDirLock>(FDataRoot + QStringLiteral("Data"));
+    // jotterly-cli holds the directory only while it writes a page: that is
+    // waited for. A copy in another session holds it while it runs.
+    const TDataDirLock::TWait waitUpTo = TDataDirLock::WaitUpTo(TDataDirLock::CommandWaitMs);
+    FDataDirLock = std::make_unique<TDataDirLock>(FDataRoot + QStringLiteral("Data"), TDataDirLock::dlhProgram,
+                                                  [&waitUpTo](int tries) {
+                                                      if (tries == 1)
+                                                          qInfo("Jotterly: waiting for the data directory");
+                                                      return waitUpTo(tries);
+                                                  });
     switch (FDataDirLock->State()) {
     case TDataDirLock::dlsLocked:
         break;
@@ -190,7 +198,7 @@ bool TApplication::LockDataDirectory()
         // A copy in another session (another display, or a Wayland and an X11
         // session) works on these files; this one touches nothing.
         qWarning("Jotterly: another copy uses the data directory");
-        ShowMsgBox(nullptr, tr("Jotterly 已在另一个会话中运行。"), mtInformation, {mbOK});
+        ShowMsgBox(nullptr, FDataDirLock->HeldElsewhereText(), mtInformation, {mbOK});
         return false;
     case TDataDirLock::dlsUnavailable:
         qWarning().noquote() << QStringLiteral("Jotterly: cannot lock the data directory: ")

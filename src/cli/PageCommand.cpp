@@ -1,18 +1,11 @@
 #include "CliCommands.h"
 
 #include "Exception.h"
+#include "FilePages.h"
 #include "PageCommands.h"
 #include "config/AppConfigMgr.h"
-#include "storage/DataDirLock.h"
-#include "storage/DataManager.h"
-#include "text/LongLines.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QIODevice>
-#include <QProcess>
-
-#include <memory>
 
 namespace {
 
@@ -22,90 +15,6 @@ const char *const PageUsage =
     "       jotterly-cli cat TITLE\n"
     "       jotterly-cli search TEXT\n"
     "       jotterly-cli show | hide | toggle\n";
-
-// The pages as their files hold them, for when no copy of the program runs.
-// Reading needs no lock; a change holds the data lock and goes through the
-// store, whose writes replace a file whole or not at all.
-class TFilePages final : public TPageCommandTarget {
-public:
-    explicit TFilePages(const QString &dataDir) : FDataDir(dataDir) {}
-
-    // Reads the pages without writing anything.
-    void Read()
-    {
-        const QStringList files = TDataManager::ScanPageFiles(FDataDir);
-        FPages.resize(files.size());
-        for (int i = 0; i < files.size(); ++i)
-            TDataManager::ReadPageFromFile(files.at(i), i, FPages[i]);
-    }
-    // Takes the data lock and opens the store; false (with the message)
-    // when another copy holds the folder.
-    bool OpenForChange(QString &error)
-    {
-        FLock = std::make_unique<TDataDirLock>(FDataDir);
-        if (FLock->State() == TDataDirLock::dlsHeldElsewhere) {
-            // The message the program shows when it finds the folder taken.
-            error = QCoreApplication::translate("TApplication", "Jotterly 已在另一个会话中运行。");
-            return false;
-        }
-        FStore = std::make_unique<TDataManager>(nullptr, FDataDir);
-        FStore->GetPageList(FPages);
-        return true;
-    }
-
-    int PageCount() const override { return int(FPages.size()); }
-    QString PageTitle(int pageIndex) const override { return FPages.at(pageIndex).PageTitle; }
-    QString PageText(int pageIndex) const override { return FPages.at(pageIndex).PageText; }
-    // A page whose file cannot be read without loss is never written, nor
-    // one the window would show read-only for its long lines.
-    bool PageReadOnly(int pageIndex) const override
-    {
-        const TPageItem &page = FPages.at(pageIndex);
-        return page.ReadOnly || !page.ReadError.isEmpty() || HasOverlongLine(page.PageText);
-    }
-    // The page selected when the program last ended.
-    int DefaultPage() const override
-    {
-        const int index = TAppConfigMgr::LastPageIndex();
-        return index >= 0 && index < PageCount() ? index : (PageCount() > 0 ? 0 : -1);
-    }
-    void AppendText(int pageIndex, const QString &text) override
-    {
-        TPageItem &page = FPages.at(pageIndex);
-        page.PageText += text;
-        FStore->UpdatePage(pageIndex, page.PageTitle, page.PageText, page.ReadOnly);
-    }
-    QString NewPageTitle() const override
-    {
-        return PageCommands::NewPageTitle([this](const QString &title) {
-            return std::any_of(FPages.cbegin(), FPages.cend(), [&](const TPageItem &p) { return p.PageTitle == title; });
-        });
-    }
-    void CreatePage(const QString &title, const QString &text) override
-    {
-        const int page = FStore->AddPage(title);
-        if (!text.isEmpty())
-            FStore->UpdatePage(page, title, text, false);
-    }
-    // Without a running copy show and toggle start the program, which then
-    // shows its window; there is nothing to hide.
-    bool WindowCommand(TPageCommand::TKind kind, QString &error) override
-    {
-        if (kind == TPageCommand::pcHide)
-            return true;
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/jotterly");
-        if (QFileInfo(program).isExecutable() && QProcess::startDetached(program, {}))
-            return true;
-        error = QCoreApplication::translate("jotterly-cli", "无法启动 Jotterly。");
-        return false;
-    }
-
-private:
-    QString FDataDir;
-    TPageItems FPages;
-    std::unique_ptr<TDataDirLock> FLock;
-    std::unique_ptr<TDataManager> FStore;
-};
 
 } // namespace
 
@@ -132,14 +41,7 @@ int RunPageCommand(const QStringList &args, TCliStreams &io)
     case TRemoteCallResult::NoRunningCopy:
         try {
             TFilePages pages(TAppConfigMgr::DataRootDir() + QStringLiteral("Data"));
-            QString error;
-            if (!command.ChangesPages()) {
-                pages.Read();
-            } else if (!pages.OpenForChange(error)) {
-                io.Err << error << '\n';
-                return pcsDataLocked;
-            }
-            reply = PageCommands::Run(command, pages);
+            reply = pages.Run(command);
         } catch (const EJotterlyException &e) {
             reply.Status = pcsFailed;
             reply.Err = e.Message() + QLatin1Char('\n');

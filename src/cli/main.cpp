@@ -35,7 +35,8 @@ const char *const Usage =
     "pages: the running copy does the page commands on its window (unsaved edits\n"
     "  included); without one they work on the page files. A title several pages\n"
     "  share names the first of them in page order. Exit status 2: unknown page,\n"
-    "  3: the page is read-only, 4: another session holds the data folder.\n";
+    "  3: the page is read-only, 4: another session holds the data folder,\n"
+    "  5: other programs kept changing the page's file while it was written.\n";
 
 } // namespace
 

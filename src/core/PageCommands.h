@@ -40,6 +40,7 @@ enum : int {
     pcsUnknownPage = 2,     // also the usage errors, as every command has them
     pcsReadOnly = 3,
     pcsDataLocked = 4,
+    pcsPageChanged = 5,     // others kept changing the page's file while it was written
 };
 
 // What the commands work on: the running copy's window or the page files.

@@ -4,10 +4,12 @@
 #include "common/TestFiles.h"
 
 #include "Version.h"
+#include "storage/DataDirLock.h"
 
 #include <QDirIterator>
 
 #include <csignal>
+#include <memory>
 
 // The life of the process: single instance, "/min", hand-over and ending by
 // signal. Needs a real X server with a tray host (the test command starts
@@ -33,6 +35,7 @@ private slots:
     void parentlessWindowsWearTheProgramIcon();
     void leftOverFilesRemovedAtStart();
     void secondSessionKeepsOff();
+    void startWaitsForACommandLinesWrite();
     void movedDataDirectoryIsExplained();
     void unusableDataFolderIsExplained();
     void toggleStartShowsOrHides();
@@ -379,6 +382,28 @@ void TestStartup::secondSessionKeepsOff()
     QCOMPARE(Entries(run.FilePath("Data")), QStringList(before.keys()));
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(ReadBytes(run.FilePath("Data/" + it.key())), it.value());
+}
+
+// jotterly-cli holds the data folder only while it writes a page: a start
+// in that moment waits for it instead of saying that another session runs.
+void TestStartup::startWaitsForACommandLinesWrite()
+{
+    TProgramRunner run;
+    auto command = std::make_unique<TDataDirLock>(run.FilePath("Data"), TDataDirLock::dlhCommand);
+    QCOMPARE(command->State(), TDataDirLock::dlsLocked);
+    QProcess program;
+    program.setProcessEnvironment(run.Environment());
+    program.start(run.FilePath("jotterly"), {"/min"});
+    QVERIFY(program.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains("waiting for the data directory"),
+                             10000);
+    command.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(TProgramRunner::VisibleWindows(program.processId(), "^提示$"), 0);
+    program.kill();
+    program.waitForFinished(5000);
 }
 
 void TestStartup::movedDataDirectoryIsExplained()

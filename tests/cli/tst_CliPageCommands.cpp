@@ -16,6 +16,8 @@ private slots:
     void dataLockHeldElsewhere();
     void addWritesThePageFileWhole();
     void addLeavesLongLinePagesAlone();
+    void addLeavesUnreadablePagesAlone_data();
+    void addLeavesUnreadablePagesAlone();
 };
 
 namespace {
@@ -141,7 +143,9 @@ void TestCliPageCommands::dataLockHeldElsewhere_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("err");
-    const QString held = "Jotterly 已在另一个会话中运行。\n";
+    // The lock file names the holder: this test, as a program.
+    const QString held = QString("Jotterly 已在另一个会话中运行。数据目录由 Jotterly（进程 %1）使用。\n")
+                             .arg(QCoreApplication::applicationPid());
     QTest::newRow("add refused") << QStringList{"add", "--page", "工作", "x"} << 4 << held;
     QTest::newRow("new refused") << QStringList{"new", "--title", "t"} << 4 << held;
     // Reading writes nothing, so it needs no lock.
@@ -189,6 +193,31 @@ void TestCliPageCommands::addLeavesLongLinePagesAlone()
     // A line of exactly the limit is still edited.
     folder.WritePage("e", 4, "长行", false, longLine.chopped(1));
     QCOMPARE(folder.Run({"add", "--page", "长行", "x"}).Status, 0);
+}
+
+void TestCliPageCommands::addLeavesUnreadablePagesAlone_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("the page last selected") << QStringList{"add", "x"};
+    // It goes by its id, as the window shows it.
+    QTest::newRow("named by its id") << QStringList{"add", "--page", "e", "x"};
+}
+
+// A page whose file cannot be read without loss (here an odd number of
+// UTF-16 bytes) is shown read-only; a write would put an empty page in place
+// of its title and text.
+void TestCliPageCommands::addLeavesUnreadablePagesAlone()
+{
+    QFETCH(QStringList, args);
+    TCliFolder folder;
+    const QByteArray unreadable = PageFileBytes(4, "日记", false, "private") + "\x01";
+    QVERIFY(WriteBytes(folder.DataDir() + "/e.txt", unreadable));
+    QVERIFY(WriteBytes(folder.DataDir() + "/../Config.ini", "[Config]\r\nPageIndex=4\r\n"));
+    const TCliRun run = folder.Run(args);
+    QCOMPARE(QString::fromUtf8(run.Err), QString("页面“e”是只读的。\n"));
+    QCOMPARE(run.Status, 3);
+    QCOMPARE(ReadBytes(folder.DataDir() + "/e.txt"), unreadable);
+    QCOMPARE(Entries(folder.DataDir()).filter(".tmp"), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliPageCommands)

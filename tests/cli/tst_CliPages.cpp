@@ -9,6 +9,8 @@ class TestCliPages : public QObject {
 private slots:
     void listsMixedDirectoryInProgramOrderWithoutWriting();
     void missingDirectoryListsNothing();
+    void readOnlyAsAddTreatsThePage_data();
+    void readOnlyAsAddTreatsThePage();
     void withoutDirFollowsDataFolderSetting_data();
     void withoutDirFollowsDataFolderSetting();
 };
@@ -45,6 +47,33 @@ void TestCliPages::listsMixedDirectoryInProgramOrderWithoutWriting()
     QCOMPARE(Entries(d), before);
     for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
         QCOMPARE(ReadBytes(d + it.key()), it.value());
+}
+
+void TestCliPages::readOnlyAsAddTreatsThePage_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("listed");
+    const QString longLine(10001, QLatin1Char('a'));
+    QTest::newRow("editable") << PageFileBytes(0, "页", false, "text") << "0\tp\t0\t页\n";
+    QTest::newRow("marked read-only") << PageFileBytes(0, "页", true, "text") << "0\tp\t1\t页\n";
+    QTest::newRow("a line too long to edit")
+        << PageFileBytes(0, "页", false, "x\r\n" + longLine) << "0\tp\t1\t页\n";
+    QTest::newRow("a line just short enough") << PageFileBytes(0, "页", false, longLine.chopped(1))
+                                              << "0\tp\t0\t页\n";
+    QTest::newRow("unreadable: an odd number of UTF-16 bytes")
+        << PageFileBytes(0, "页", false, "text") + "\x01" << "0\tp\t1\t\n";
+}
+
+// The read-only column says whether add would write the page.
+void TestCliPages::readOnlyAsAddTreatsThePage()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, listed);
+    QTemporaryDir dir;
+    QVERIFY(WriteBytes(dir.filePath("p.txt"), file));
+    const TCliRun run = RunCli({"pages", dir.path()});
+    QCOMPARE(QString::fromUtf8(run.Out), listed);
+    QCOMPARE(run.Status, 0);
 }
 
 void TestCliPages::missingDirectoryListsNothing()

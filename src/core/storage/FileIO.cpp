@@ -120,7 +120,7 @@ void ForceDirectories(const QString &dir)
         throw EOSError::FromErrno(ENOTDIR, dir);
 }
 
-void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
+void WriteFileReplacing(const QString &fileName, const QByteArray &bytes, const std::function<void()> &beforeReplace)
 {
     // Replacing a link would cut it off from its file, which then keeps the
     // old text: the new text goes to the file the link leads to.
@@ -145,6 +145,8 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
             if (calls.Close(fd) != 0)
                 throw EOSError::FromErrno(errno, tmpName);
         }
+        if (beforeReplace)
+            beforeReplace();
         if (calls.Rename(nativePath(tmpName).constData(), nativePath(target).constData()) != 0)
             throw EOSError::FromErrno(errno, target);
         created = false;

@@ -12,7 +12,10 @@
 // directory entry is flushed too. On any failure the ".tmp" file is removed,
 // the target keeps its old content and EOSError is raised. A symbolic link
 // is never replaced: the file it leads to is, in that file's own directory.
-void WriteFileReplacing(const QString &fileName, const QByteArray &bytes);
+// beforeReplace, when given, runs once the new bytes are on disk, just before
+// the rename: by raising it stops the write, leaving the target as it is.
+void WriteFileReplacing(const QString &fileName, const QByteArray &bytes,
+                        const std::function<void()> &beforeReplace = std::function<void()>());
 
 // The system calls the write path makes (WriteFileReplacing, WriteAllBytes,
 // SyncDirectory). Only a test replaces them, to see which calls are made in

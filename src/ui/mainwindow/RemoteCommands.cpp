@@ -3,6 +3,8 @@
 #include "Exception.h"
 #include "PadWindow.h"
 #include "controls/PadMemo.h"
+#include "storage/PageWriteRule.h"
+#include "text/LongLines.h"
 
 #include <QTextCursor>
 
@@ -53,12 +55,15 @@ QString TRemoteCommands::NewPageTitle() const { return FWindow.NewPageTitle(); }
 
 bool TRemoteCommands::PageReadOnly(int pageIndex) const
 {
-    if (FWindow.PageReadOnly(pageIndex))
-        return true;
-    // A page shown without an editor (unreadable, or lines too long to
-    // edit) takes no text either.
+    TPageWriteRule::TFacts facts;
     const TPadMemo *memo = FWindow.PageMemo(pageIndex);
-    return !memo || memo->ReadOnly();
+    facts.ReadOnly = FWindow.PageReadOnly(pageIndex) || (memo && memo->ReadOnly());
+    // The window shows a page without an editor when its lines are too long
+    // to edit or when its file could not be read; one it shows in an editor
+    // it writes.
+    facts.LongLines = !memo && HasOverlongLine(FWindow.PageText(pageIndex));
+    facts.Unreadable = !memo && !facts.LongLines;
+    return !TPageWriteRule::MayWrite(facts);
 }
 
 void TRemoteCommands::AppendText(int pageIndex, const QString &text)
