@@ -14,7 +14,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemColorScheme.h"
 #include "forms/MessageForm.h"
+#include "config/SysUtils.h"
 #include "storage/DataDirLock.h"
+#include "storage/DataFolderMove.h"
 #include "storage/DataManager.h"
 #include "storage/PageRescue.h"
 #include "storage/RecycleManager.h"
@@ -22,6 +24,8 @@
 #include "upgrade/UpgradeManager.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -105,6 +109,9 @@ int TApplication::Run(const QStringList &arguments)
     if (ChooseLanguage(AppConfig->Language()) != InstalledLanguage())
         InstallTranslations(ChooseLanguage(AppConfig->Language()));
     ApplyAppTheme(AppConfig->Theme());
+    // Before a page is read: pages the settings window left to move go to
+    // their new folder now.
+    const QString moveNotice = MoveWaitingPages();
 
     // The pages and the bin live in the data folder the settings named when
     // this copy started; a change of it waits for the next start.
@@ -112,7 +119,14 @@ int TApplication::Run(const QStringList &arguments)
     FDataManager = std::make_unique<TDataManager>(FRecycleManager.get(), FDataRoot + QStringLiteral("Data"));
     // Pages the last run could not save as it ended come back first.
     const TPageRescue rescue(FDataManager->DataDir());
-    const TRescueReport rescued = rescue.Restore(*FDataManager);
+    TRescueReport rescued = rescue.Restore(*FDataManager);
+    // What the last run rescued belongs to the folder it used.
+    if (!FMovedFromDataDir.isEmpty() && rescued.Error.isEmpty()) {
+        TRescueReport moved = TPageRescue(FMovedFromDataDir).Restore(*FDataManager);
+        rescued.Restored.insert(rescued.Restored.end(), moved.Restored.begin(), moved.Restored.end());
+        rescued.Lost.insert(rescued.Lost.end(), moved.Lost.begin(), moved.Lost.end());
+        rescued.Error = moved.Error;
+    }
     if (!rescued.Error.isEmpty())
         qWarning().noquote() << QStringLiteral("Jotterly: rescued pages stay kept until they can be saved: ")
                                     + rescued.Error;
@@ -155,6 +169,10 @@ int TApplication::Run(const QStringList &arguments)
     if (!movedNotice.isEmpty())
         QTimer::singleShot(0, FMainForm.get(), [form = FMainForm.get(), movedNotice] {
             ShowMsgBox(form, movedNotice, mtInformation, {mbOK});
+        });
+    if (!moveNotice.isEmpty())
+        QTimer::singleShot(0, FMainForm.get(), [form = FMainForm.get(), moveNotice, moved = !FMovedFromDataDir.isEmpty()] {
+            ShowMsgBox(form, moveNotice, moved ? mtInformation : mtWarning, {mbOK});
         });
     // Pages written now land beside the program, not in the folder the user
     // chose: that must not go unnoticed, or notes end up split in two places.
@@ -211,6 +229,82 @@ bool TApplication::LockDataDirectory()
     for (const QString &path : leftOver)
         qInfo().noquote() << QStringLiteral("Jotterly: removed the left-over ") + path;
     return true;
+}
+
+QString TApplication::MoveWaitingPages()
+{
+    const QString from = AppConfig->DataMoveFrom();
+    if (from.isEmpty())
+        return QString();
+    const QString fromRoot = IncludeTrailingSeparator(QDir::cleanPath(QFileInfo(from).absoluteFilePath()));
+    const QString directory = AppConfig->DataDirectory();
+    const QString toRoot = ::DataRootDir(directory, AppDir());
+    const QString newData = QDir::toNativeSeparators(toRoot + QStringLiteral("Data"));
+    const QString oldData = QDir::toNativeSeparators(fromRoot + QStringLiteral("Data"));
+    QString failure;
+    QString notice;
+    if (fromRoot == toRoot) {
+        // Chosen back before the move ran: nothing to do.
+    } else if (FDataRoot != fromRoot) {
+        // The old folder cannot be used now (the start said why, and uses
+        // the program's own): its pages wait there, the setting points back
+        // at it.
+        failure = QStringLiteral("-");
+    } else if (!directory.isEmpty() && !IsUsableDataDirectory(directory)) {
+        failure = tr("新的数据目录现在无法使用（没有连接，或不能写入）。");
+    } else if (TDataFolderMove(fromRoot, toRoot).NewPlaceHoldsOthers()) {
+        failure = tr("新的数据目录中已经有页面了。");
+    } else {
+        auto lock = std::make_unique<TDataDirLock>(toRoot + QStringLiteral("Data"));
+        if (lock->State() == TDataDirLock::dlsHeldElsewhere) {
+            failure = tr("另一个会话中的 Jotterly 正在使用新的数据目录。");
+        } else {
+            try {
+                // The settings say where the pages are before the first old
+                // file goes: a start cut off after that finds them there.
+                const QStringList left = TDataFolderMove(fromRoot, toRoot).Run([&from] {
+                    AppConfig->SetDataMoveFrom(QString());
+                    try {
+                        AppConfig->Save();
+                    } catch (...) {
+                        AppConfig->SetDataMoveFrom(from);
+                        throw;
+                    }
+                });
+                FMovedFromDataDir = fromRoot + QStringLiteral("Data");
+                FDataRoot = toRoot;
+                // The old folder is let go only now that the new one is held.
+                FDataDirLock = std::move(lock);
+                notice = tr("页面和回收站已移到新的数据目录：\n%1").arg(newData);
+                if (!left.isEmpty())
+                    notice += QStringLiteral("\n\n")
+                              + tr("原来的数据目录中有 %1 个文件没能删除（新的数据目录中已有它们），仍在：\n%2")
+                                    .arg(left.size())
+                                    .arg(oldData);
+                for (const QString &path : left)
+                    qWarning().noquote() << QStringLiteral("Jotterly: could not remove the moved ") + path;
+            } catch (const EJotterlyException &e) {
+                failure = e.Message();
+            }
+        }
+    }
+    if (!failure.isEmpty()) {
+        const bool own = fromRoot == IncludeTrailingSeparator(QDir::cleanPath(AppDir()));
+        AppConfig->SetDataDirectory(own ? QString() : QDir::cleanPath(from));
+        if (failure != QLatin1String("-"))
+            notice = tr("没有把页面移到新的数据目录：%1\n\n页面仍在原来的数据目录中，数据目录的设置已改回它：\n%2")
+                         .arg(failure, oldData);
+        qWarning().noquote() << QStringLiteral("Jotterly: the pages were not moved to ") + newData;
+    }
+    AppConfig->SetDataMoveFrom(QString());
+    // At once: a start that ends early must not move the pages twice or
+    // look for them in the wrong folder.
+    try {
+        AppConfig->Save();
+    } catch (const EJotterlyException &e) {
+        qWarning().noquote() << QStringLiteral("Jotterly configuration save failed: ") + e.Message();
+    }
+    return notice;
 }
 
 void TApplication::SaveDataAtEnd()

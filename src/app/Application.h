@@ -30,6 +30,13 @@ private:
     // False when another copy holds the data directory (after telling the
     // user so). Removes what killed writes left behind.
     bool LockDataDirectory();
+    // Moves the pages and the bin to the data folder the settings name when
+    // the settings window left such a move for this start (the window in
+    // use then still held the old folder's pages); on success the run uses
+    // and holds the new folder. Anything that stops it leaves the pages
+    // where they are and the setting back on that folder. Returns what to
+    // tell the user, empty when no move waited.
+    QString MoveWaitingPages();
     void SaveAtSessionEnd();
     // The pages' last save; errors go to stderr, unsaved text to the rescue
     // place.
@@ -39,6 +46,8 @@ private:
     std::unique_ptr<TDataDirLock> FDataDirLock;
     // The folder holding "Data" and "Data.recycle", chosen once at start.
     QString FDataRoot;
+    // The "Data" folder the pages came from when this start moved them.
+    QString FMovedFromDataDir;
     std::unique_ptr<TSingleInstance> FInstance;
     std::unique_ptr<TSystemColorScheme> FColorScheme;
     std::unique_ptr<TAppConfigMgr> FAppConfig;

@@ -38,6 +38,7 @@ private slots:
     void startWaitsForACommandLinesWrite();
     void movedDataDirectoryIsExplained();
     void unusableDataFolderIsExplained();
+    void dataFolderMovedInSettingsWindow();
     void toggleStartShowsOrHides();
     void toggleWithoutRunningCopyStarts();
     void hotKeyTogglesTheProgram();
@@ -483,6 +484,72 @@ void TestStartup::unusableDataFolderIsExplained()
     QVERIFY(p->waitForFinished(10000));
     // The setting stays: the folder is used again once it is back.
     QVERIFY(ReadBytes(run.FilePath("Config.ini")).contains("DataDirectory=" + missing.toUtf8()));
+}
+
+// The user chooses an empty folder as the data folder in the settings
+// window and lets the pages move. The running copy keeps them (and what is
+// typed after OK) in the old folder until it ends; the next start moves the
+// pages and the bin before it reads them, and shows them from there.
+void TestStartup::dataFolderMovedInSettingsWindow()
+{
+    TProgramRunner run;
+    const QString notes = run.FilePath("notes");
+    QVERIFY(QDir().mkpath(notes));
+    const QByteArray first = Utf16LE("0\r\n第一页\r\n0\r\n\r\n旧笔记");
+    const QByteArray second = Utf16LE("1\r\nTodo\r\n0\r\n\r\nmilk");
+    const QByteArray binned = Utf16LE("0\r\n删掉的\r\n0\r\n\r\ngone");
+    const QByteArray index = "\xEF\xBB\xBF[Recycle]\r\nCount=1\r\n\r\n[Item0]\r\nRecycleId=1\r\nFileName={C}.txt\r\n"
+                             "Title=删掉的\r\nDeletedAt=2024-05-01 09:00:00\r\nOriginalIndex=0\r\n\r\n";
+    QVERIFY(WriteBytes(run.FilePath("Data/{A}.txt"), first));
+    QVERIFY(WriteBytes(run.FilePath("Data/{B}.txt"), second));
+    QVERIFY(WriteBytes(run.FilePath("Data.recycle/{C}.txt"), binned));
+    QVERIFY(WriteBytes(run.FilePath("Data.recycle/index.ini"), index));
+
+    QProcess *p = run.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::WindowId(p->processId()) != 0, 10000);
+    QVERIFY(TProgramRunner::PressKey(p->processId(), "^Jotterly$", "F8"));
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), "^设置$"), 1, 10000);
+    // From the first check box to the data folder field.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(TProgramRunner::PressKey(p->processId(), "^设置$", "Tab"));
+    QVERIFY(TProgramRunner::TypeText(p->processId(), "^设置$", notes));
+    QVERIFY(TProgramRunner::PressKey(p->processId(), "^设置$", "Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), "^确认$"), 1, 10000);
+    QVERIFY(TProgramRunner::PressKey(p->processId(), "^确认$", "Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), "^设置$"), 0, 10000);
+    // Typed after OK, into the first page, still held by the old folder.
+    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::ActiveWindow() == TProgramRunner::WindowId(p->processId()), 10000);
+    QVERIFY(TProgramRunner::TypeText(p->processId(), "^Jotterly$", "after OK "));
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+    QCOMPARE(p->exitCode(), 0);
+    const QByteArray settings = ReadBytes(run.FilePath("Config.ini"));
+    QVERIFY(settings.contains("\r\nDataDirectory=" + notes.toUtf8() + "\r\n"));
+    QVERIFY(settings.contains("\r\nMoveDataFrom=" + run.Dir().toUtf8() + "/\r\n"));
+    QVERIFY(ReadBytes(run.FilePath("Data/{A}.txt")).contains(Utf16LE("after OK ", false)));
+    const QByteArray typedFirst = ReadBytes(run.FilePath("Data/{A}.txt"));
+
+    p = run.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), "^提示$"), 1, 10000);
+    QVERIFY(TProgramRunner::PressKey(p->processId(), "^提示$", "Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), "^提示$"), 0, 10000);
+    // Every page and the bin arrived as they were; none is left behind and
+    // no fresh page was made.
+    QCOMPARE(QDir(notes + "/Data").entryList({"*.txt"}, QDir::Files), (QStringList{"{A}.txt", "{B}.txt"}));
+    QCOMPARE(ReadBytes(notes + "/Data/{A}.txt"), typedFirst);
+    QCOMPARE(ReadBytes(notes + "/Data/{B}.txt"), second);
+    QCOMPARE(ReadBytes(notes + "/Data.recycle/{C}.txt"), binned);
+    QCOMPARE(ReadBytes(notes + "/Data.recycle/index.ini"), index);
+    QCOMPARE(QDir(run.FilePath("Data")).entryList({"*.txt"}, QDir::Files), QStringList());
+    QVERIFY(!QFileInfo::exists(run.FilePath("Data.recycle")));
+    // The running copy holds the new folder.
+    QCOMPARE(TDataDirLock(notes + "/Data").State(), TDataDirLock::dlsHeldElsewhere);
+    QCOMPARE(TDataDirLock(run.FilePath("Data")).State(), TDataDirLock::dlsLocked);
+    QVERIFY(ReadBytes(run.FilePath("Config.ini")).contains("\r\nMoveDataFrom=\r\n"));
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(QDir(notes + "/Data").entryList({"*.txt"}, QDir::Files), (QStringList{"{A}.txt", "{B}.txt"}));
 }
 
 void TestStartup::toggleStartShowsOrHides()

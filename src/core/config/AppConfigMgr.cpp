@@ -24,6 +24,7 @@ namespace {
 
 const QString DefaultFontName = QStringLiteral("微软雅黑");
 const QString SnippetPrefix = QStringLiteral("U8:");
+const QString MoveDataFromKey = QStringLiteral("MoveDataFrom");
 
 // Hex digits in either case; false for an odd length or any other character.
 bool hexToBytes(const QString &hex, QByteArray &bytes)
@@ -116,7 +117,16 @@ QString TAppConfigMgr::DataRootDirFor(const QString &configFileName)
 {
     TBaseConfigMgr file;
     file.LoadFromFile(configFileName);
+    // Pages waiting to move are still where they were.
+    const QString moveFrom = file.ReadString(SectionName, MoveDataFromKey, QString());
+    if (!moveFrom.isEmpty())
+        return ::DataRootDir(moveFrom, AppDir());
     return ::DataRootDir(file.ReadString(SectionName, QStringLiteral("DataDirectory"), QString()), AppDir());
+}
+
+QString TAppConfigMgr::PagesRootDir() const
+{
+    return ::DataRootDir(FDataMoveFrom.isEmpty() ? FDataDirectory : FDataMoveFrom, AppDir());
 }
 
 namespace {
@@ -231,12 +241,17 @@ void TAppConfigMgr::Load()
     LoadFromFile(FConfigFileName);
     for (const TSettingKey &key : SettingKeys())
         key.Read(*this);
+    FDataMoveFrom = ReadString(SectionName, MoveDataFromKey, QString());
 }
 
 void TAppConfigMgr::Save()
 {
     for (const TSettingKey &key : SettingKeys())
         key.Write(*this);
+    // Written only while a move waits (and emptied once it is done), so
+    // that a settings file without one stays as it always was.
+    if (!FDataMoveFrom.isEmpty() || !ReadString(SectionName, MoveDataFromKey, QString()).isEmpty())
+        WriteString(SectionName, MoveDataFromKey, FDataMoveFrom);
     SaveToFile(FConfigFileName);
 }
 

@@ -40,8 +40,9 @@ public:
     // failed (said on stderr), so that none are lost.
     static QString MoveOldConfigFile();
     // The folder that holds the pages and the bin by the settings file at
-    // configFileName (DataRootDir of its "DataDirectory"), read without
-    // keeping or writing anything.
+    // configFileName (DataRootDir of its "DataDirectory", or of the folder
+    // a waiting move takes them from), read without keeping or writing
+    // anything.
     static QString DataRootDirFor(const QString &configFileName);
     // The same for this copy's settings file, wherever it is now.
     static QString DataRootDir();
@@ -165,6 +166,16 @@ public:
     // program's own (DataRootDir); empty: the program's own. Read at start.
     QString DataDirectory() const { return FDataDirectory; }
     void SetDataDirectory(const QString &v) { FDataDirectory = v; }
+    // A move of the pages waiting for the next start: the folder (a root,
+    // as DataRootDir gives it) that still holds "Data" and "Data.recycle",
+    // which then go to the folder DataDirectory names. Until then the pages
+    // stay there, and every reader of them looks there. Empty: none waits.
+    // Stored as "MoveDataFrom" only while a move waits.
+    QString DataMoveFrom() const { return FDataMoveFrom; }
+    void SetDataMoveFrom(const QString &v) { FDataMoveFrom = v; }
+    // The folder whose pages this copy's next start shows when nothing is
+    // moved: the one a waiting move takes them from, else DataDirectory's.
+    QString PagesRootDir() const;
 
     static const QString SectionName;
     static const QString DefaultClipStackPageTitle;
@@ -228,6 +239,7 @@ private:
     QString FUpgradePublicKey;
     QString FLanguage;
     QString FDataDirectory;
+    QString FDataMoveFrom;
 };
 
 // The settings of the running program: set by the application while its

@@ -125,8 +125,18 @@ int TIniDocument::ReadInteger(const QString &section, const QString &key, int de
     return TryStrToInt(ReadString(section, key, QString()), value) ? value : def;
 }
 
-void TIniDocument::WriteString(const QString &section, const QString &key, const QString &value)
+QString TIniDocument::OneLineValue(const QString &value)
 {
+    // A line break would end the value early and turn what follows into a
+    // key of its own; each one becomes a blank, as the text reads.
+    if (!value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
+        return value;
+    return SplitTextLines(value + QLatin1Char('\n')).join(QLatin1Char(' '));
+}
+
+void TIniDocument::WriteString(const QString &section, const QString &key, const QString &rawValue)
+{
+    const QString value = OneLineValue(rawValue);
     TSection *s = FindSection(section);
     if (!s) {
         FSections.push_back(TSection{section, {}});

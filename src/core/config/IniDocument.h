@@ -25,8 +25,12 @@ public:
     bool ValueExists(const QString &section, const QString &key) const;
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
     int ReadInteger(const QString &section, const QString &key, int def) const;
-    // Adds the section and the key at their ends when they are new.
+    // Adds the section and the key at their ends when they are new. A line
+    // break in the value (CR LF, CR or LF) is stored as one blank: the file
+    // holds one key per line.
     void WriteString(const QString &section, const QString &key, const QString &value);
+    // The value as WriteString stores it.
+    static QString OneLineValue(const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
     void DeleteKey(const QString &section, const QString &key);
     void EraseSection(const QString &section);

@@ -8,6 +8,7 @@
 #include "config/SysUtils.h"
 #include "controls/HotKeyEdit.h"
 #include "controls/SysHotKey.h"
+#include "storage/DataFolderMove.h"
 #include "text/ClipStack.h"
 
 #include <QButtonGroup>
@@ -681,12 +682,25 @@ void TConfigForm::OkButtonClick()
         DataDirectoryEdit->selectAll();
         return;
     }
+    // Whether the pages go along is settled while the window is open, so
+    // that the user can still change their mind about the folder.
+    if (!ChooseDataMove(*AppConfig))
+        return;
     accept();
 }
 
 bool TConfigForm::DataDirectoryAcceptable(const TAppConfigMgr &c)
 {
     const QString dir = DataDirectoryEdit->text().trimmed();
+    // The settings file holds one setting per line: a line break would end
+    // the name there and make the rest a setting of its own.
+    if (dir.contains(QLatin1Char('\n')) || dir.contains(QLatin1Char('\r'))) {
+        ShowMsgBox(this,
+                   tr("不能使用“%1”作为数据目录：它的名称中有换行，无法保存到设置中。原来的数据目录保持不变。")
+                       .arg(dir),
+                   mtError, {mbOK});
+        return false;
+    }
     if (dir.isEmpty() || QDir::cleanPath(dir) == QDir::cleanPath(c.DataDirectory()) || IsUsableDataDirectory(dir))
         return true;
     // The pages must not land where they cannot be kept: the folder in use
@@ -696,14 +710,68 @@ bool TConfigForm::DataDirectoryAcceptable(const TAppConfigMgr &c)
     return false;
 }
 
+bool TConfigForm::ChooseDataMove(const TAppConfigMgr &c)
+{
+    const QString dir = DataDirectoryEdit->text().trimmed();
+    FDataMove = dmAsked;
+    FDataMoveChosenFor = dir.isNull() ? QStringLiteral("") : dir;
+    if (QDir::cleanPath(dir) == QDir::cleanPath(c.DataDirectory()))
+        return true;
+    const QString oldRoot = c.PagesRootDir();
+    const QString newRoot = DataRootDir(dir, AppDir());
+    if (QDir::cleanPath(oldRoot) == QDir::cleanPath(newRoot) || !TDataFolderMove::HoldsPages(oldRoot))
+        return true;
+    const QString oldData = QDir::toNativeSeparators(oldRoot + QStringLiteral("Data"));
+    const QString newData = QDir::toNativeSeparators(newRoot + QStringLiteral("Data"));
+    if (TDataFolderMove::HoldsPages(newRoot)) {
+        // Another machine's synced folder, say: its pages are used as they
+        // are, and the old ones are not mixed into them.
+        const int answer = ShowMsgBox(
+            this,
+            tr("新的数据目录中已经有页面了（例如另一台电脑同步过来的）：\n%1\n\n"
+               "重新启动 Jotterly 后将直接使用其中的页面。原来的页面不会移动，仍留在：\n%2")
+                .arg(newData, oldData),
+            mtConfirmation, {mbOK, mbCancel}, 0);
+        if (answer != mrOk) {
+            FDataMoveChosenFor.clear();
+            return false;
+        }
+        FDataMove = dmKeep;
+        return true;
+    }
+    const int answer = ShowMsgBox(
+        this,
+        tr("要把页面和回收站移到新的数据目录吗？\n\n原来的位置：\n%1\n\n新的位置：\n%2\n\n"
+           "移动在下次启动 Jotterly 时进行，在此之前写下的内容也会一起移过去。"
+           "选择“否”则页面留在原来的位置，新的数据目录从空白开始。")
+            .arg(oldData, newData),
+        mtConfirmation, {mbYes, mbNo, mbCancel}, 0);
+    if (answer != mrYes && answer != mrNo) {
+        FDataMoveChosenFor.clear();
+        return false;
+    }
+    FDataMove = answer == mrYes ? dmMove : dmKeep;
+    return true;
+}
+
 void TConfigForm::StoreDataDirectory(TAppConfigMgr &c)
 {
     const QString dir = DataDirectoryEdit->text().trimmed();
     if (QDir::cleanPath(dir) == QDir::cleanPath(c.DataDirectory()) || !DataDirectoryAcceptable(c))
         return;
+    // Stored without OK (the window's owner stores on its own): asked now,
+    // and going back keeps the old folder.
+    if ((FDataMoveChosenFor.isNull() || FDataMoveChosenFor != dir) && !ChooseDataMove(c))
+        return;
+    const QString oldRoot = c.PagesRootDir();
+    const bool sameFolder = QDir::cleanPath(oldRoot) == QDir::cleanPath(DataRootDir(dir, AppDir()));
     c.SetDataDirectory(dir);
-    // The pages in the window belong to the folder this copy started with.
-    ShowMsgBox(this, tr("数据目录将在重新启动 Jotterly 后生效。"), mtInformation, {mbOK});
+    // The window in use holds the old folder's pages and keeps saving them
+    // there until it ends: they move at the next start, before any page is
+    // read, so that nothing typed until then stays behind.
+    c.SetDataMoveFrom(FDataMove == dmMove && !sameFolder ? oldRoot : QString());
+    if (FDataMove == dmAsked)
+        ShowMsgBox(this, tr("数据目录将在重新启动 Jotterly 后生效。"), mtInformation, {mbOK});
 }
 
 bool ShowConfigDialog(QWidget *owner, int pageIndex)

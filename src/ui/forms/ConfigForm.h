@@ -109,11 +109,24 @@ public:
     void OkButtonClick();
 
 private:
+    // What becomes of the pages when the data folder changes.
+    enum TDataMove {
+        dmAsked,  // nothing asked: the old folder holds no pages, or is the new one
+        dmMove,   // the pages and the bin move at the next start
+        dmKeep,   // they stay; the new folder is used as it is
+    };
+
     // False, after telling the user, when the folder typed is new and cannot
-    // hold the pages.
+    // hold the pages, or its name cannot be stored (a line break).
     bool DataDirectoryAcceptable(const TAppConfigMgr &c);
-    // The data folder of the field, when it changed and can hold the pages;
-    // an unusable one is refused with a message and the old one stays.
+    // For a new data folder while the old one holds pages: asks whether they
+    // move there (an empty folder) or says that the pages already there are
+    // used (another machine's synced folder). False when the user goes back
+    // to the window.
+    bool ChooseDataMove(const TAppConfigMgr &c);
+    // The data folder of the field, when it changed and can hold the pages,
+    // with the move chosen for them; an unusable one is refused with a
+    // message and the old one stays.
     void StoreDataDirectory(TAppConfigMgr &c);
     QWidget *CreateGeneralPage();
     QWidget *CreateClipboardPage();
@@ -134,6 +147,9 @@ private:
     quint8 FOldAlphaBlendValue = 255;
     bool FHasTransparencyBackup = false;
     QList<QGridLayout *> FLabelGrids;
+    TDataMove FDataMove = dmAsked;
+    // The field's text the move was chosen for; null: none chosen yet.
+    QString FDataMoveChosenFor;
 };
 
 // Makes the settings window over owner, shows page PageIndex modally and,

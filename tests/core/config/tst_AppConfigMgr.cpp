@@ -57,6 +57,10 @@ private slots:
     void failedMoveKeepsOldFile();
     void dataRootDir_data();
     void dataRootDir();
+    void waitingMoveKeepsPagesWhereTheyAre_data();
+    void waitingMoveKeepsPagesWhereTheyAre();
+    void waitingMoveStoredOnlyWhileItWaits();
+    void lineBreakInAValueAddsNoSetting();
 
 private:
     bool FSystemDark = false;
@@ -535,6 +539,82 @@ void TestAppConfigMgr::dataRootDir()
     QCOMPARE(root, used ? folder.path() + "/" : AppDir());
     QCOMPARE(ReadBytes(configPath()), before);
     QCOMPARE(QFileInfo::exists(configPath()), setting != "<no key>");
+}
+
+void TestAppConfigMgr::waitingMoveKeepsPagesWhereTheyAre_data()
+{
+    // "<dir>" stands for an existing folder holding "old" and "new".
+    QTest::addColumn<QString>("dataDirectory");
+    QTest::addColumn<QString>("moveFrom");
+    QTest::addColumn<QString>("root");  // "<app>": the program's own
+    QTest::newRow("a move waits: the old folder") << "<dir>/new" << "<dir>/old" << "<dir>/old/";
+    QTest::newRow("a move back to the program's own waits") << "" << "<dir>/old" << "<dir>/old/";
+    QTest::newRow("a move from the program's own waits") << "<dir>/new" << "<app>" << "<app>";
+    QTest::newRow("none waits: the new folder") << "<dir>/new" << "" << "<dir>/new/";
+    QTest::newRow("the old folder is gone: the program's own") << "<dir>/new" << "<dir>/gone" << "<app>";
+}
+
+// Until the next start has moved them, the pages are where they were: the
+// command line and the start find them there.
+void TestAppConfigMgr::waitingMoveKeepsPagesWhereTheyAre()
+{
+    QFETCH(QString, dataDirectory);
+    QFETCH(QString, moveFrom);
+    QFETCH(QString, root);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("old"));
+    QVERIFY(QDir(folder.path()).mkpath("new"));
+    for (QString *text : {&dataDirectory, &moveFrom, &root}) {
+        text->replace("<dir>", folder.path());
+        text->replace("<app>", AppDir());
+    }
+    writeConfig("[Config]\r\nDataDirectory=" + dataDirectory.toUtf8() + "\r\nMoveDataFrom=" + moveFrom.toUtf8()
+                + "\r\n");
+    QCOMPARE(TAppConfigMgr::DataRootDirFor(configPath()), root);
+    const TAppConfigMgr cfg(configPath());
+    QCOMPARE(cfg.DataMoveFrom(), moveFrom);
+    QCOMPARE(cfg.PagesRootDir(), root);
+}
+
+// A settings file with no move waiting keeps its bytes: the key is written
+// while a move waits and emptied once it is done.
+void TestAppConfigMgr::waitingMoveStoredOnlyWhileItWaits()
+{
+    {
+        TAppConfigMgr cfg(configPath());
+    }
+    const QByteArray without = ReadBytes(configPath());
+    QVERIFY(!without.contains("MoveDataFrom"));
+    {
+        TAppConfigMgr cfg(configPath());
+        cfg.SetDataMoveFrom("/home/me/old");
+        cfg.Save();
+        QVERIFY(ReadBytes(configPath()).contains("\r\nMoveDataFrom=/home/me/old\r\n"));
+    }
+    {
+        TAppConfigMgr cfg(configPath());
+        QCOMPARE(cfg.DataMoveFrom(), QString("/home/me/old"));
+        cfg.SetDataMoveFrom(QString());
+    }
+    QVERIFY(ReadBytes(configPath()).contains("\r\nMoveDataFrom=\r\n"));
+    QCOMPARE(TAppConfigMgr(configPath()).DataMoveFrom(), QString());
+}
+
+// A data folder whose name holds a line break is stored on one line: the
+// rest of its name must not become a setting of its own (here one that
+// would win over the real key, as the first of two keys does).
+void TestAppConfigMgr::lineBreakInAValueAddsNoSetting()
+{
+    {
+        TAppConfigMgr cfg(configPath());
+        cfg.SetDataDirectory("/home/me/a\nRunOnStartup=False\r\n[Other]");
+    }
+    const TIniDocument saved = savedDocument();
+    QCOMPARE(saved.SectionNames(), QStringList{"Config"});
+    QCOMPARE(saved.KeyNames("Config").size(), AllKeys.size());
+    const TAppConfigMgr cfg(configPath());
+    QVERIFY(cfg.RunOnStartup());
+    QCOMPARE(cfg.DataDirectory(), QString("/home/me/a RunOnStartup=False [Other]"));
 }
 
 QTEST_GUILESS_MAIN(TestAppConfigMgr)

@@ -14,6 +14,8 @@ private slots:
     void writeAppendsInFileOrder();
     void fileRoundTrip();
     void failedSaveKeepsOldFile();
+    void lineBreakNeverStartsAKey_data();
+    void lineBreakNeverStartsAKey();
 };
 
 void TestIniDocument::parse_data()
@@ -87,6 +89,41 @@ void TestIniDocument::failedSaveKeepsOldFile()
     ini.WriteString("S", "k", "v");
     QVERIFY_THROWS_EXCEPTION(EOSError, ini.SaveToFile(file));
     QCOMPARE(ReadBytes(file), QByteArray("old"));
+}
+
+void TestIniDocument::lineBreakNeverStartsAKey_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("LF before a key") << "/home/me/a\nDataDirectory=/tmp/x" << "/home/me/a DataDirectory=/tmp/x";
+    QTest::newRow("CR LF before a section") << "x\r\n[Other]\r\nk=v" << "x [Other] k=v";
+    QTest::newRow("lone CR") << "a\rb" << "a b";
+    QTest::newRow("break at the end") << "ab\n" << "ab ";
+    QTest::newRow("two breaks in a row") << "a\n\nb" << "a  b";
+    QTest::newRow("one line kept") << "a = b ; [c]" << "a = b ; [c]";
+}
+
+// A value holding a line break must not turn into further keys or sections
+// of the file (a folder name may hold one): the file keeps one key, whose
+// value reads back as WriteString stored it.
+void TestIniDocument::lineBreakNeverStartsAKey()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, stored);
+    TIniDocument ini;
+    ini.WriteString("Config", "Language", "en");
+    ini.WriteString("Config", "DataDirectory", value);
+    QCOMPARE(ini.ReadString("Config", "DataDirectory", "<none>"), stored);
+    const QString rendered = ini.Render();
+    QCOMPARE(rendered.count("\r\n"), 4);
+    QCOMPARE(rendered.count('\n'), 4);
+    QCOMPARE(rendered.count('\r'), 4);
+    TIniDocument again;
+    again.Parse(rendered);
+    QCOMPARE(again.SectionNames(), QStringList{"Config"});
+    QCOMPARE(again.KeyNames("Config"), (QStringList{"Language", "DataDirectory"}));
+    QCOMPARE(again.ReadString("Config", "DataDirectory", "<none>"), stored.trimmed());
+    QCOMPARE(again.ReadString("Config", "Language", "<none>"), QString("en"));
 }
 
 QTEST_GUILESS_MAIN(TestIniDocument)

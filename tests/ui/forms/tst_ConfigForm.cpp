@@ -251,6 +251,8 @@ private slots:
     void dataDirectory_data();
     void dataDirectory();
     void unusableDataDirectoryKeepsWindowOpen();
+    void dataFolderMove_data();
+    void dataFolderMove();
     void transparencyPreview();
     void snippets();
     void snippetListText_data();
@@ -382,6 +384,10 @@ void TestConfigForm::dataDirectory_data()
                                               << refused.arg("<dir>/missing");
     QTest::newRow("a file refused") << "" << "<dir>/file.txt" << "" << refused.arg("<dir>/file.txt");
     QTest::newRow("a read-only folder refused") << "" << "<dir>/read-only" << "" << refused.arg("<dir>/read-only");
+    QTest::newRow("a folder with a line break refused")
+        << "" << "<dir>/line\nbreak" << ""
+        << QStringLiteral("不能使用“%1”作为数据目录：它的名称中有换行，无法保存到设置中。原来的数据目录保持不变。")
+               .arg("<dir>/line\nbreak");
 }
 
 // A new data folder is kept for the next start and the user is told so; one
@@ -397,6 +403,7 @@ void TestConfigForm::dataDirectory()
     QTemporaryDir folder;
     QVERIFY(WriteBytes(folder.filePath("file.txt"), "text"));
     QVERIFY(QDir(folder.path()).mkdir("read-only"));
+    QVERIFY(QDir(folder.path()).mkdir("line\nbreak"));
     QVERIFY(QFile::setPermissions(folder.filePath("read-only"), QFile::ReadOwner | QFile::ExeOwner));
     for (QString *text : {&before, &typed, &stored, &message})
         text->replace("<dir>", folder.path());
@@ -439,6 +446,96 @@ void TestConfigForm::unusableDataDirectoryKeepsWindowOpen()
     QCOMPARE(texts->last(), QStringLiteral("数据目录将在重新启动 Jotterly 后生效。"));
     QCOMPARE(AppConfig->DataDirectory(), folder.path());
     QVERIFY(AppConfig->ScreenSnap());
+}
+
+void TestConfigForm::dataFolderMove_data()
+{
+    // Folders "A", "B" and "C" exist; "pages" names those holding pages.
+    // The settings hold folder "dir" (and a move from "from" waiting) when
+    // the window opens; the user types "typed", presses OK and answers the
+    // box that comes ("Return": its default).
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("asked");      // the box's first words
+    QTest::addColumn<bool>("closed");        // OK went through
+    QTest::addColumn<QString>("storedDir");
+    QTest::addColumn<QString>("storedFrom");
+    const QString move = QStringLiteral("要把页面和回收站移到新的数据目录吗？");
+    const QString there = QStringLiteral("新的数据目录中已经有页面了");
+    const QString restart = QStringLiteral("数据目录将在重新启动 Jotterly 后生效。");
+    QTest::newRow("an empty folder: the pages move (default)")
+        << "A" << "A" << "" << "B" << "Return" << move << true << "B" << "A";
+    QTest::newRow("an empty folder: the pages stay") << "A" << "A" << "" << "B" << "No" << move << true << "B" << "";
+    QTest::newRow("an empty folder: back to the window")
+        << "A" << "A" << "" << "B" << "Cancel" << move << false << "A" << "";
+    QTest::newRow("an empty folder: Esc goes back") << "A" << "A" << "" << "B" << "Escape" << move << false << "A" << "";
+    QTest::newRow("a synced folder: its pages used (default)")
+        << "AB" << "A" << "" << "B" << "Return" << there << true << "B" << "";
+    QTest::newRow("a synced folder: back to the window")
+        << "AB" << "A" << "" << "B" << "Cancel" << there << false << "A" << "";
+    QTest::newRow("no pages to move: nothing asked") << "" << "A" << "" << "B" << "Return" << restart << true << "B" << "";
+    QTest::newRow("a waiting move chosen back: nothing moves")
+        << "A" << "B" << "A" << "A" << "Return" << restart << true << "A" << "";
+    QTest::newRow("a waiting move to another empty folder")
+        << "A" << "B" << "A" << "C" << "Return" << move << true << "C" << "A";
+}
+
+// A new data folder while the old one holds pages: the pages move there at
+// the next start (an empty folder) or stay where they are (a folder with
+// pages of its own, or when the user says so); going back keeps everything.
+void TestConfigForm::dataFolderMove()
+{
+    QFETCH(QString, pages);
+    QFETCH(QString, dir);
+    QFETCH(QString, from);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(QString, asked);
+    QFETCH(bool, closed);
+    QFETCH(QString, storedDir);
+    QFETCH(QString, storedFrom);
+    QTemporaryDir folder;
+    const auto path = [&folder](const QString &name) { return name.isEmpty() ? name : folder.filePath(name); };
+    const auto root = [&folder](const QString &name) { return name.isEmpty() ? name : folder.filePath(name) + "/"; };
+    for (const QString name : {"A", "B", "C"})
+        QVERIFY(QDir(folder.path()).mkdir(name));
+    for (const QChar name : pages)
+        QVERIFY(WriteBytes(folder.filePath(QString(name) + "/Data/{P}.txt"), Utf16LE("0\r\n页\r\n0\r\n\r\n")));
+    TSettings settings;
+    AppConfig->SetDataDirectory(path(dir));
+    AppConfig->SetDataMoveFrom(root(from));
+
+    auto texts = std::make_shared<QStringList>();
+    AnswerModalOf<TMessageForm>([texts, answer](TMessageForm *box) {
+        texts->append(box->MsgLabel->text());
+        if (answer == "Return" || answer == "Escape")
+            QTest::keyClick(box, answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+        else
+            PressButton(box, answer == "No" ? mbNo : mbCancel);
+    });
+    auto stillOpen = std::make_shared<bool>(false);
+    auto record = AnswerModalOf<TConfigForm>([typed = path(typed), stillOpen](TConfigForm *form) {
+        form->DataDirectoryEdit->setText(typed);
+        form->OkButton->click();
+        *stillOpen = form->isVisible();
+        if (*stillOpen)
+            form->CancelButton->click();
+    });
+    QCOMPARE(ShowConfigDialog(nullptr, 0), closed);
+    QVERIFY(record->Seen);
+    QCOMPARE(*stillOpen, !closed);
+    QCOMPARE(texts->size(), 1);
+    QVERIFY2(texts->first().startsWith(asked), qPrintable(texts->first()));
+    if (!asked.contains("重新启动")) {
+        // The box names both folders.
+        QVERIFY(texts->first().contains(folder.filePath(typed + "/Data")));
+        QVERIFY(texts->first().contains(folder.filePath((from.isEmpty() ? dir : from) + "/Data")));
+    }
+    QCOMPARE(AppConfig->DataDirectory(), path(storedDir));
+    QCOMPARE(AppConfig->DataMoveFrom(), closed ? root(storedFrom) : root(from));
 }
 
 // The window shows the transparency on its owner while the user tries it,
