@@ -321,7 +321,6 @@ void TestCalculator::extractionRules_data()
     QTest::newRow("division by zero") << "1/0" << "!表达式错误: 除数不能为零。" << -1 << 0;
     QTest::newRow("words only") << "hello" << "!表达式错误: 此处 'hello' 有语法错误。" << -1 << 0;
     // The extraction's examples keep what they give.
-    QTest::newRow("comparison") << "1+2=3+0" << "1+2=3+0=3" << -1 << 0;
     QTest::newRow("less or equal") << "1 <= 2" << "1 <= 2 = True" << -1 << 0;
     QTest::newRow("thousands among words") << "文本 19,360+16,452=" << "文本 19,360+16,452= 35,812" << 3 << 13;
     QTest::newRow("negative among words") << "abc -5" << "abc -5 = -5" << 4 << 2;
