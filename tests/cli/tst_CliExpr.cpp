@@ -89,6 +89,10 @@ void TestCliExpr::calc_data()
     QTest::newRow("labelled result left alone") << "sum 1+2 = 3" << "sum 1+2 = 3";
     QTest::newRow("value after name left alone") << "x=5" << "x=5";
     QTest::newRow("blank left alone") << "   " << "   ";
+    QTest::newRow("equals in a format") << "FORMAT('%d + %d = %d', 1, 2, 3)" << "FORMAT('%d + %d = %d', 1, 2, 3) = '1 + 2 = 3'";
+    QTest::newRow("equals in a string") << "LEN('a=b')" << "LEN('a=b') = 3";
+    QTest::newRow("labels between numbers") << "3 apples + 4 pears" << "3 apples + 4 pears = 7";
+    QTest::newRow("Chinese labels") << "苹果3个+梨4个" << "苹果3个+梨4个 = 7";
 }
 
 void TestCliExpr::calc()

@@ -290,7 +290,16 @@ TCalculatorAction ProcessCalculatorText(TExprParser &parser, const QString &line
                 action.ErrorMessage = mathError;
                 return action;
             }
-            if (parser.FindLongestPart(lineText, exprStart, exprLength)) {
+            // Words between the numbers are labels: "3 apples + 4 pears" is
+            // 7, not one of its numbers; and "3 apples / 0 pears" is the
+            // division's error.
+            if (parser.ExecuteLabelled(lineText, exprStart, exprLength, &mathError)) {
+                extracted = true;
+            } else if (!mathError.isEmpty()) {
+                action.Kind = TCalculatorAction::caError;
+                action.ErrorMessage = mathError;
+                return action;
+            } else if (parser.FindLongestPart(lineText, exprStart, exprLength)) {
                 extracted = true;
                 // Nor may a part be taken out of a longer expression that
                 // fails ("abc 1/0" is not "1" either).

@@ -28,9 +28,13 @@ struct TCalculatorAction {
 // the caret (as the editor's GetLineTextToCaret gives it; it may end with
 // the line breaks the caret follows). The parser is the program's shared one.
 //
-// - Blank text, or text whose last standalone "=" is followed by a plain
-//   value ("1+2 = 3", "x=5"), is left alone.
-// - Otherwise the text or its best computable part is evaluated; the result
+// - Blank text, or text whose last standalone "=" outside quoted strings
+//   is followed by a plain value ("1+2 = 3", "x=5"), is left alone; an "="
+//   or an operator inside a string marks nothing ("LEN('a=b')").
+// - Otherwise the text is evaluated; failing that, the text with the words
+//   between its numbers left out as labels ("3 apples + 4 pears" is 3 + 4),
+//   which selects the part from its first number to its last; failing
+//   that, its best computable part. The result
 //   is inserted as " = result" (no extra space after a space, no second "="
 //   after a trailing "="), or "=result" for a continued calculation
 //   ("1+2=3+4" → "=7").
@@ -43,8 +47,8 @@ struct TCalculatorAction {
 TCalculatorAction ProcessCalculatorText(TExprParser &parser, const QString &lineText);
 
 // True when the text (trailing blanks ignored) already carries a result: it
-// has a standalone "=" and what follows the last one is a non-empty value
-// without operators or parentheses.
+// has a standalone "=" outside quoted strings and what follows the last one
+// is a non-empty value without operators or parentheses (outside strings).
 bool CarriesCalculatorResult(const QString &lineText);
 
 // A span of a line, 0-based and inclusive.

@@ -608,7 +608,11 @@ void TExprParser::TrimRange(const QString &text, int &s, int &e)
 
 bool TExprParser::HasOperatorOrParen(const QString &text)
 {
+    // What a quoted string holds is no operator: 'a-b' is a plain value.
+    const std::vector<bool> quoted = QuotedChars(text);
     for (int i = 0; i < text.size(); ++i) {
+        if (quoted[size_t(i)])
+            continue;
         const char16_t c = FoldExprChar(text[i]).unicode();
         if (c == '(')
             return true;
@@ -656,10 +660,191 @@ bool CanAppearInToken(QChar c)
 
 int TExprParser::LastStandaloneEquals(const QString &text)
 {
+    // An "=" inside a string ('a=b') marks no result.
+    const std::vector<bool> quoted = QuotedChars(text);
     for (int i = int(text.size()); i >= 1; --i)
-        if (IsStandaloneEquals(text, i))
+        if (!quoted[size_t(i) - 1] && IsStandaloneEquals(text, i))
             return i;
     return 0;
+}
+
+namespace {
+
+bool IsNameStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+}
+
+bool IsNameChar(QChar c)
+{
+    return IsNameStart(c) || IsDigit(FoldExprChar(c));
+}
+
+// A name the expression language knows: a function (PI, DATE, NOW among
+// them) or a keyword.
+bool IsKnownWord(const QString &word)
+{
+    static const char *const keywords[] = {"True", "False", "AND", "OR", "NOT"};
+    for (const char *k : keywords)
+        if (word.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+            return true;
+    return TExprFunctions::FunctionExists(word);
+}
+
+bool IsQuote(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); }
+
+// For each quote of the text, the end (exclusive) of the string it would
+// open, read as the scanner reads it (a doubled quote stands for one), or
+// -1 when that string is not closed; -1 for every other character. Worked
+// out from the end, so that a line of many quotes costs no more than one
+// pass.
+std::vector<int> StringEnds(const QString &text)
+{
+    const int n = int(text.size());
+    std::vector<int> ends(size_t(n), -1);
+    int nextSingle = -1, nextDouble = -1;
+    for (int j = n - 1; j >= 0; --j) {
+        const QChar q = text[j];
+        if (!IsQuote(q))
+            continue;
+        int &next = q == QLatin1Char('\'') ? nextSingle : nextDouble;
+        const int k = next;  // the next quote of the same kind
+        if (k >= 0)
+            ends[size_t(j)] = k + 1 < n && text[k + 1] == q ? ends[size_t(k) + 1] : k + 1;
+        next = j;
+    }
+    return ends;
+}
+
+// The end (exclusive) of the number starting with the digit at `i`: as far
+// as the scanner reads it, but only as far as it is a number, so that a
+// word glued to it stays out ("3eggs" is 3 and "eggs").
+int NumberEnd(const QString &text, int i)
+{
+    const int n = int(text.size());
+    int j = i;
+    bool dot = false;
+    while (j < n && (IsDigit(text[j]) || (text[j] == QLatin1Char('.') && !dot))) {
+        dot = dot || text[j] == QLatin1Char('.');
+        ++j;
+    }
+    if (j < n && (text[j] == QLatin1Char('e') || text[j] == QLatin1Char('E'))) {
+        int k = j + 1;
+        if (k < n && (text[k] == QLatin1Char('+') || text[k] == QLatin1Char('-')))
+            ++k;
+        if (k < n && IsDigit(text[k])) {
+            while (k < n && IsDigit(text[k]))
+                ++k;
+            j = k;
+        }
+    }
+    return j;
+}
+
+// Where a quote at `i` may open a string: a name or a number directly
+// before it never takes one, so there it is an apostrophe.
+bool MayOpenString(const QString &text, int i)
+{
+    return i == 0 || !FoldExprChar(text[i - 1]).isLetterOrNumber();
+}
+
+bool IsLabelLetter(QChar c)
+{
+    return c.unicode() > 127 && (c.isLetter() || c.isMark());
+}
+
+bool IsApostrophe(QChar c) { return c == QLatin1Char('\'') || c.unicode() == 0x2019; }
+
+} // namespace
+
+std::vector<bool> TExprParser::QuotedChars(const QString &text)
+{
+    const int n = int(text.size());
+    std::vector<bool> quoted(size_t(n), false);
+    const std::vector<int> stringEnds = StringEnds(text);
+    for (int i = 0; i < n; ++i) {
+        if (!IsQuote(text[i]) || !MayOpenString(text, i))
+            continue;
+        const int end = stringEnds[size_t(i)];
+        if (end < 0)
+            continue;
+        std::fill(quoted.begin() + i, quoted.begin() + end, true);
+        i = end - 1;
+    }
+    return quoted;
+}
+
+QString TExprParser::BlankLabels(const QString &text)
+{
+    const QString folded = FoldExprText(text);
+    const int n = int(folded.size());
+    const std::vector<int> stringEnds = StringEnds(folded);
+    QString bare = text;
+    const auto blank = [&bare](int from, int to) {
+        for (int k = from; k < to; ++k)
+            bare[k] = QLatin1Char(' ');
+    };
+    int i = 0;
+    while (i < n) {
+        const QChar c = folded[i];
+        const char16_t u = c.unicode();
+        if (IsQuote(c) && MayOpenString(folded, i)) {
+            const int end = stringEnds[size_t(i)];
+            i = end < 0 ? i + 1 : end;
+        } else if (u >= '0' && u <= '9') {
+            i = NumberEnd(folded, i);
+        } else if (IsNameStart(c) || IsLabelLetter(c)) {
+            int end = i + 1;
+            if (IsNameStart(c)) {
+                while (end < n && IsNameChar(folded[end]))
+                    ++end;
+            } else {
+                while (end < n && IsLabelLetter(folded[end]))
+                    ++end;
+            }
+            const QString word = folded.mid(i, end - i);
+            bool label = IsLabelLetter(c) || !IsKnownWord(word);
+            // "Bob's", "students'": the apostrophe and what follows belong
+            // to the word.
+            while (end < n && IsApostrophe(folded[end]) && !MayOpenString(folded, end)) {
+                label = true;
+                ++end;
+                while (end < n && (IsNameChar(folded[end]) || IsLabelLetter(folded[end])))
+                    ++end;
+            }
+            if (label)
+                blank(i, end);
+            i = end;
+        } else if (c.category() == QChar::Symbol_Currency) {
+            blank(i, i + 1);
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return bare;
+}
+
+bool TExprParser::ExecuteLabelled(const QString &text, int &partStart, int &partLength, QString *mathError)
+{
+    const QString bare = BlankLabels(text);
+    if (bare == text)
+        return false;
+    int s = 1, length = 0;
+    if (!ExecuteDirect(bare, s, length, mathError))
+        return false;
+    int e = s + length - 1;
+    TrimRange(bare, s, e);
+    // The whole text cannot end with a standalone "=": when it does, what
+    // was computed is the text before it.
+    if (s <= e && IsStandaloneEquals(bare, e)) {
+        --e;
+        TrimRange(bare, s, e);
+    }
+    partStart = s;
+    partLength = e - s + 1;
+    return true;
 }
 
 bool TExprParser::TryExecute(const QString &text)
@@ -757,6 +942,13 @@ void TExprParser::ExecuteBestEffort(const QString &exprText, int &exprStart, int
     if (ExecuteDirect(exprText, exprStart, exprLength))
         return;
     int partStart = 0, partLength = 0;
+    // Words between the numbers are labels ("3 apples + 4 pears").
+    if (ExecuteLabelled(exprText, partStart, partLength)) {
+        exprStart = partStart;
+        exprLength = partLength;
+        extracted = true;
+        return;
+    }
     if (FindLongestPart(exprText, partStart, partLength)) {
         exprStart = partStart;
         exprLength = partLength;
@@ -788,17 +980,6 @@ bool TExprParser::FindLongestPartByTrial(const QString &text, int &partStart, in
 }
 
 namespace {
-
-bool IsNameStart(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
-}
-
-bool IsNameChar(QChar c)
-{
-    return IsNameStart(c) || IsDigit(FoldExprChar(c));
-}
 
 // What the search for the longest computable part knows about a line
 // before it tries anything, all in 0-based indexes.

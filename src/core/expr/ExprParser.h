@@ -24,7 +24,8 @@ public:
     // floating-point unit and of conversions (EExprPlatformError) pass
     // through unchanged.
     void Execute(const QString &exprText);
-    // Evaluates the text or the best computable part of it. exprStart is
+    // Evaluates the text, or the text with its labels left out
+    // (ExecuteLabelled), or the best computable part of it. exprStart is
     // 1-based. Raises the whole text's error when nothing can be computed.
     void ExecuteBestEffort(const QString &exprText, int &exprStart, int &exprLength, bool &extracted);
     // The attempts of ExecuteBestEffort before it searches for a part: the
@@ -34,6 +35,12 @@ public:
     // receives the message of the first attempt that failed with a
     // mathematical error (code 4011).
     bool ExecuteDirect(const QString &exprText, int &exprStart, int &exprLength, QString *mathError = nullptr);
+    // The text read with its labels left out (BlankLabels): "3 apples + 4
+    // pears" is 3 + 4. Tries what ExecuteDirect tries on that text; true when
+    // one computes and the text had labels at all. partStart (1-based) and
+    // partLength then span what was computed, from its first character to
+    // its last, labels between included. mathError as for ExecuteDirect.
+    bool ExecuteLabelled(const QString &text, int &partStart, int &partLength, QString *mathError = nullptr);
     // The longest computable part of the text, the leftmost of equally long
     // ones (partStart 1-based); false when there is none. A failure that is
     // not an expression error ends the search and passes through.
@@ -56,8 +63,19 @@ public:
     static bool HasOperatorOrParen(const QString &text);
     static bool CanStartExpression(QChar c);
     static bool CanEndExpression(QChar c);
-    // Position of the last standalone "=", or 0.
+    // Position of the last standalone "=" outside quoted strings, or 0.
     static int LastStandaloneEquals(const QString &text);
+    // For each character of the text, whether it belongs to a quoted string,
+    // quotes included. A quote opens a string only where one may begin (not
+    // right after a letter or digit, as in "it's") and when its closing
+    // quote follows; otherwise it is an ordinary character.
+    static std::vector<bool> QuotedChars(const QString &text);
+    // The text with every label replaced by blanks, positions kept: words
+    // the expression language does not know (names other than functions,
+    // True, False, AND, OR and NOT; runs of letters outside ASCII, such as
+    // Chinese), with an apostrophe inside or after them, and currency signs.
+    // Quoted strings, numbers and everything else stay as they are.
+    static QString BlankLabels(const QString &text);
 
     // Deepest nesting of parentheses and function calls accepted.
     static constexpr int MaxNestingDepth = 256;

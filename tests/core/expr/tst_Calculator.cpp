@@ -2,6 +2,7 @@
 #include "expr/ExprFormatSettings.h"
 #include "expr/ExprParser.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <algorithm>
@@ -21,6 +22,10 @@ private slots:
     void wideningSpansLongestFirst();
     void typedForms_data();
     void typedForms();
+    void extractionRules_data();
+    void extractionRules();
+    void labelledLinesMatchExactFractions_data();
+    void labelledLinesMatchExactFractions();
 };
 
 void TestCalculator::initTestCase()
@@ -160,6 +165,18 @@ void TestCalculator::carriesResult_data()
     QTest::newRow("double equals") << "a==b" << false;
     QTest::newRow("no equals") << "1+2" << false;
     QTest::newRow("text result") << "'a'+'b' = 'ab'" << true;
+    // What a string holds marks nothing: an "=" in it is no result marker,
+    // an operator in it no continuation.
+    QTest::newRow("equals in a string") << "LEN('a=b')" << false;
+    QTest::newRow("equals in a format") << "FORMAT('%d + %d = %d', 1, 2, 3)" << false;
+    QTest::newRow("equals in a double-quoted string") << "UPPER(\"x=y\")" << false;
+    QTest::newRow("operator in a text result") << "UPPER('a-b') = 'A-B'" << true;
+    QTest::newRow("parenthesis in a text result") << "'(' + 'x' = '(x'" << true;
+    QTest::newRow("equals in a string before a result") << "LEN('a=b') = 3" << true;
+    // An apostrophe in a word opens no string.
+    QTest::newRow("apostrophe before a result") << "Bob's 1+2 = 3" << true;
+    QTest::newRow("apostrophes around a result") << "Bob's 1+2 = 3, Ann's" << true;
+    QTest::newRow("unclosed quote before a result") << "'1+2 = 3" << true;
 }
 
 void TestCalculator::carriesResult()
@@ -250,7 +267,10 @@ void TestCalculator::typedForms_data()
                                                      << QStringLiteral("2^10\u3000=\u30001024\u3000") << -1 << 0;
 }
 
-void TestCalculator::typedForms()
+namespace {
+
+// CheckLine, and then the part selected (selStart -1: none).
+void CheckLineAndSelection()
 {
     QFETCH(QString, before);
     QFETCH(QString, after);
@@ -265,6 +285,121 @@ void TestCalculator::typedForms()
         QCOMPARE(a.SelStart, selStart);
         QCOMPARE(a.SelLength, selLength);
     }
+}
+
+} // namespace
+
+void TestCalculator::typedForms()
+{
+    CheckLineAndSelection();
+}
+
+// The rules that decide what part of a line is computed, in the forms of
+// the program's own examples, with lines whose numbers stand among words:
+// those words are labels, left out, and the part from the first number to
+// the last is computed and selected; and quoted strings whose "=" or
+// operators mark nothing.
+void TestCalculator::extractionRules_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    // The command's examples keep what they give.
+    QTest::newRow("plain") << "1+2" << "1+2 = 3" << -1 << 0;
+    QTest::newRow("no extra space") << "1+2 " << "1+2 = 3" << -1 << 0;
+    QTest::newRow("trailing equals") << "1+2=" << "1+2= 3" << -1 << 0;
+    QTest::newRow("trailing spaced equals") << "1+2 =" << "1+2 = 3" << -1 << 0;
+    QTest::newRow("continued") << "1+2=3+4" << "1+2=3+4=7" << -1 << 0;
+    QTest::newRow("already computed") << "1+2 = 3" << "1+2 = 3" << -1 << 0;
+    QTest::newRow("thousands kept") << "19,360+16,452" << "19,360+16,452 = 35,812" << -1 << 0;
+    QTest::newRow("text quoted") << "'abc'+'def'" << "'abc'+'def' = 'abcdef'" << -1 << 0;
+    QTest::newRow("extracted from words") << "文本 123+456=" << "文本 123+456= 579" << 3 << 7;
+    QTest::newRow("repeating decimal") << "10/3" << "10/3 = 3.33333333333333" << -1 << 0;
+    QTest::newRow("comparison counts as computed") << "1+1=2" << "1+1=2" << -1 << 0;
+    QTest::newRow("continued after a value") << "2=1+1" << "2=1+1=2" << -1 << 0;
+    QTest::newRow("division by zero") << "1/0" << "!表达式错误: 除数不能为零。" << -1 << 0;
+    QTest::newRow("words only") << "hello" << "!表达式错误: 此处 'hello' 有语法错误。" << -1 << 0;
+    // The extraction's examples keep what they give.
+    QTest::newRow("less or equal") << "1 <= 2" << "1 <= 2 = True" << -1 << 0;
+    QTest::newRow("thousands among words") << "文本 19,360+16,452=" << "文本 19,360+16,452= 35,812" << 3 << 13;
+    QTest::newRow("negative among words") << "abc -5" << "abc -5 = -5" << 4 << 2;
+    QTest::newRow("assignment-like") << "x=5" << "x=5" << -1 << 0;
+    QTest::newRow("words of a line only") << "hello world" << "!表达式错误: 此处 'hello' 有语法错误。" << -1 << 0;
+    QTest::newRow("a number among words") << "Call me at 5 today" << "Call me at 5 today = 5" << 11 << 1;
+    // Words between the numbers are labels.
+    QTest::newRow("apples and pears") << "3 apples + 4 pears" << "3 apples + 4 pears = 7" << 0 << 12;
+    QTest::newRow("rent and food") << "rent 1200 + food 350.50" << "rent 1200 + food 350.50 = 1550.5" << 5 << 18;
+    QTest::newRow("Chinese counting words") << "苹果3个+梨4个" << "苹果3个+梨4个 = 7" << 2 << 5;
+    QTest::newRow("labels before a trailing equals") << "3 apples + 4 pears =" << "3 apples + 4 pears = 7" << 0 << 12;
+    QTest::newRow("labels in a product") << "鸡蛋 12 个 × 单价 2.5 元" << "鸡蛋 12 个 × 单价 2.5 元 = 30" << 3 << 13;
+    QTest::newRow("label glued to a number") << "3kg + 4kg" << "3kg + 4kg = 7" << 0 << 7;
+    QTest::newRow("label glued like an exponent") << "3eggs + 4eggs" << "3eggs + 4eggs = 7" << 0 << 9;
+    QTest::newRow("apostrophes in labels") << "Bob's 30 + Ann's 20" << "Bob's 30 + Ann's 20 = 50" << 6 << 13;
+    QTest::newRow("currency signs") << "price $3 + $4.5" << "price $3 + $4.5 = 7.5" << 7 << 8;
+    QTest::newRow("parenthesis kept in the part") << "金额 （1+2）×3 元" << "金额 （1+2）×3 元 = 9" << 3 << 7;
+    QTest::newRow("continued after labels") << "a = 3 apples + 4 pears" << "a = 3 apples + 4 pears = 7" << 4 << 12;
+    QTest::newRow("a function among labels") << "circle r 2 area PI()*2*2" << "circle r 2 area PI()*2*2 = 12.5663706143592" << 16 << 8;
+    QTest::newRow("label between a minus and its number") << "total 10 - tax 2.5" << "total 10 - tax 2.5 = 7.5" << 6 << 12;
+    QTest::newRow("labels with a division by zero") << "3 apples / 0 pears" << "!表达式错误: 除数不能为零。" << -1 << 0;
+    QTest::newRow("result after labels") << "3 apples + 4 pears = 7" << "3 apples + 4 pears = 7" << -1 << 0;
+    QTest::newRow("no operator between labelled numbers") << "a 12 b 34" << "a 12 b 34 = 12" << 2 << 2;
+    // Quoted strings: an "=" in them marks no result.
+    QTest::newRow("format with an equals sign") << "FORMAT('%d + %d = %d', 1, 2, 3)"
+                                                << "FORMAT('%d + %d = %d', 1, 2, 3) = '1 + 2 = 3'" << -1 << 0;
+    QTest::newRow("length of a text with an equals sign") << "LEN('a=b')" << "LEN('a=b') = 3" << -1 << 0;
+    QTest::newRow("double-quoted equals sign") << "UPPER(\"x=y\")" << "UPPER(\"x=y\") = 'X=Y'" << -1 << 0;
+    QTest::newRow("continued after a quoted equals sign") << "LEN('a=b')=2+3" << "LEN('a=b')=2+3=5" << -1 << 0;
+    QTest::newRow("text result with an operator") << "UPPER('a-b') = 'A-B'" << "UPPER('a-b') = 'A-B'" << -1 << 0;
+    QTest::newRow("labels beside a quoted equals sign") << "名字 LEN('a=b') + 1 个" << "名字 LEN('a=b') + 1 个 = 4" << 3 << 14;
+}
+
+void TestCalculator::extractionRules()
+{
+    CheckLineAndSelection();
+}
+
+// Random lines of numbers among words, each with the result and the part
+// a script works out with Python's exact fractions.
+void TestCalculator::labelledLinesMatchExactFractions_data()
+{
+    QTest::addColumn<int>("seed");
+    QTest::newRow("seed 1") << 1;
+    QTest::newRow("seed 2") << 2;
+}
+
+void TestCalculator::labelledLinesMatchExactFractions()
+{
+    QFETCH(int, seed);
+    QProcess script;
+    script.start(QStringLiteral(PYTHON3_EXECUTABLE),
+                 {QStringLiteral(LABELLED_LINES_CASES), QStringLiteral("--seed"), QString::number(seed),
+                  QStringLiteral("--count"), QStringLiteral("1500")});
+    QVERIFY2(script.waitForFinished(120000), qPrintable(script.errorString()));
+    QCOMPARE(script.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
+    const QStringList cases = QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(cases.size(), 1500);
+
+    TExprParser parser;
+    QStringList mismatches;
+    for (const QString &c : cases) {
+        const QStringList fields = c.split(QLatin1Char('\t'));
+        const TCalculatorAction a = ProcessCalculatorText(parser, fields[0]);
+        QString expected, got;
+        if (fields.size() == 2) {
+            expected = QStringLiteral("error");
+            got = a.Kind == TCalculatorAction::caError ? QStringLiteral("error") : a.InsertText;
+        } else {
+            expected = QStringLiteral("%1|%2|%3").arg(fields[1], fields[2], fields[3]);
+            got = a.Kind != TCalculatorAction::caInsert || !a.Select
+                ? QStringLiteral("kind %1 %2").arg(int(a.Kind)).arg(a.ErrorMessage)
+                : QStringLiteral("%1|%2|%3").arg(a.InsertText).arg(a.SelStart).arg(a.SelLength);
+        }
+        if (got != expected)
+            mismatches << QStringLiteral("%1: %2, expected %3").arg(fields[0], got, expected);
+    }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.mid(0, 20).join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestCalculator)

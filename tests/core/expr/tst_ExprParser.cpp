@@ -25,6 +25,8 @@ private slots:
     void groupThousands();
     void bestEffort_data();
     void bestEffort();
+    void blankLabels_data();
+    void blankLabels();
     void bestEffortRaisesWholeTextError_data();
     void bestEffortRaisesWholeTextError();
     void longestPart_data();
@@ -320,6 +322,14 @@ void TestExprParser::bestEffort_data()
     QTest::newRow("unknown name") << "x=5" << 3 << 1 << true << "5";
     QTest::newRow("leftmost of equal length") << "a 12 b 34" << 3 << 2 << true << "12";
     QTest::newRow("longest wins") << "a 1 b 2+3" << 7 << 3 << true << "5";
+    // Words between numbers are labels: what is left computes.
+    QTest::newRow("labels between numbers") << "3 apples + 4 pears" << 1 << 12 << true << "7";
+    QTest::newRow("Chinese labels") << "苹果3个+梨4个" << 3 << 5 << true << "7";
+    QTest::newRow("labels before a trailing equals") << "rent 1200 + food 350.50 =" << 6 << 18 << true << "1550.5";
+    QTest::newRow("labels after an equals") << "x = 3 apples * 4" << 5 << 12 << true << "12";
+    // An "=" in a string marks no earlier result.
+    QTest::newRow("equals in a string") << "LEN('a=b')" << 1 << 10 << false << "3";
+    QTest::newRow("continued after a string's equals") << "LEN('a=b')=1+1" << 12 << 3 << false << "2";
 }
 
 void TestExprParser::bestEffort()
@@ -337,6 +347,35 @@ void TestExprParser::bestEffort()
     QCOMPARE(l, length);
     QCOMPARE(x, extracted);
     QCOMPARE(p.GetResultForDisplay(), shown);
+}
+
+// What counts as a label, blanked out with every position kept: words the
+// language does not know, letters outside ASCII, apostrophes within words,
+// currency signs; never a function's or keyword's name, a number, or what
+// a string holds.
+void TestExprParser::blankLabels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bare");
+    QTest::newRow("words") << "3 apples + 4 pears" << "3        + 4      ";
+    QTest::newRow("Chinese words") << "苹果3个+梨4个" << "  3 + 4 ";
+    QTest::newRow("word glued to a number") << "3eggs 2e3x 1.5kg" << "3     2e3  1.5  ";
+    QTest::newRow("name with digits") << "item2 5" << "      5";
+    QTest::newRow("functions and keywords kept") << "pi Max(1,2) and NOT True false x" << "pi Max(1,2) and NOT True false  ";
+    QTest::newRow("strings kept") << "'a b' \"c\" d" << "'a b' \"c\"  ";
+    QTest::newRow("apostrophes") << "Bob's 3 students' 4" << "      3           4";
+    QTest::newRow("typographic apostrophe") << QStringLiteral("Ann\u2019s 3") << "      3";
+    QTest::newRow("currency signs") << QStringLiteral("$3 + \u00A54 + \uFFE55") << " 3 +  4 +  5";
+    QTest::newRow("operators and punctuation kept") << "(1+2)*3% <> 4, .5 & ^" << "(1+2)*3% <> 4, .5 & ^";
+    QTest::newRow("full-width forms kept") << "１２＋３ × ÷" << "１２＋３ × ÷";
+    QTest::newRow("unclosed quote") << "'abc 3" << "'    3";
+}
+
+void TestExprParser::blankLabels()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, bare);
+    QCOMPARE(TExprParser::BlankLabels(text), bare);
 }
 
 void TestExprParser::bestEffortRaisesWholeTextError_data()
