@@ -91,35 +91,65 @@ QByteArray EncodeRemoteReply(const TRemoteReply &reply)
         + QByteArray::number(err.size()) + '\n' + out + err;
 }
 
+TRemoteRequestReader::TState TRemoteRequestReader::Fail()
+{
+    FMalformed = true;
+    FBuffer = QByteArray();
+    FPos = 0;
+    return rsMalformed;
+}
+
 TRemoteRequestReader::TState TRemoteRequestReader::Feed(const QByteArray &bytes)
 {
     if (FMalformed)
         return rsMalformed;
-    FBuffer += bytes;
+    // Exactly one call per connection: anything after it is no request.
+    if (FCallDone)
+        return bytes.isEmpty() ? rsIncomplete : Fail();
+    if (!bytes.isEmpty()) {
+        // Lines already read go only when they are at least half of the
+        // buffer, so each byte is moved a bounded number of times however
+        // many short lines come.
+        if (FPos > 0 && FPos >= FBuffer.size() / 2) {
+            FBuffer.remove(0, FPos);
+            FPos = 0;
+        }
+        FBuffer += bytes;
+    }
     if (FBodySize < 0) {
-        QByteArray line;
-        if (!TakeLine(FBuffer, line)) {
-            FMalformed = FBuffer.size() > MaxHeaderBytes;
-            return FMalformed ? rsMalformed : rsIncomplete;
-        }
+        const qsizetype end = FBuffer.indexOf('\n', FPos);
+        if (end < 0)
+            return FBuffer.size() - FPos > MaxHeaderBytes ? Fail() : rsIncomplete;
+        const QByteArrayView line(FBuffer.constData() + FPos, end - FPos);
+        TState wish = rsIncomplete;
         if (line == "show")
-            return rsShow;
-        if (line == "toggle")
-            return rsToggle;
-        if (line == "new")
-            return rsNewPage;
-        if (!line.startsWith("call ") || (FBodySize = Count(line.mid(5))) < 0 || FBodySize > MaxRemoteCallBytes) {
-            FMalformed = true;
-            return rsMalformed;
+            wish = rsShow;
+        else if (line == "toggle")
+            wish = rsToggle;
+        else if (line == "new")
+            wish = rsNewPage;
+        else if (!line.startsWith("call ")
+                 || (FBodySize = Count(QByteArray(line.constData() + 5, line.size() - 5))) < 0
+                 || FBodySize > MaxRemoteCallBytes)
+            return Fail();
+        FPos = end + 1;
+        if (wish != rsIncomplete) {
+            if (FPos == FBuffer.size()) {
+                FBuffer.clear();
+                FPos = 0;
+            }
+            return wish;
         }
+        // The body alone from here on, in a buffer that never grows past it.
+        FBuffer.remove(0, FPos);
+        FPos = 0;
+        if (FBuffer.size() <= FBodySize)
+            FBuffer.reserve(FBodySize);
     }
     if (FBuffer.size() < FBodySize)
         return rsIncomplete;
-    // Exactly one call per connection: anything after it is no request.
-    if (FBuffer.size() > FBodySize || (FBodySize > 0 && !FBuffer.endsWith('\0'))) {
-        FMalformed = true;
-        return rsMalformed;
-    }
+    if (FBuffer.size() > FBodySize || (FBodySize > 0 && !FBuffer.endsWith('\0')))
+        return Fail();
     FArgs.clear();
     qsizetype start = 0;
     while (start < FBuffer.size()) {
@@ -127,11 +157,10 @@ TRemoteRequestReader::TState TRemoteRequestReader::Feed(const QByteArray &bytes)
         FArgs << QString::fromUtf8(FBuffer.constData() + start, end - start);
         start = end + 1;
     }
-    FBuffer.clear();
-    if (FArgs.isEmpty()) {
-        FMalformed = true;
-        return rsMalformed;
-    }
+    FBuffer = QByteArray();
+    if (FArgs.isEmpty())
+        return Fail();
+    FCallDone = true;
     return rsCall;
 }
 

@@ -51,15 +51,23 @@ public:
     };
 
     // Adds received bytes; the state after them. A wish line is taken one
-    // at a time: call again with no bytes for the next one.
+    // at a time: call again with no bytes for the next one. Reading takes
+    // time in proportion to the bytes, however they are cut into lines and
+    // pieces. A call is the last request of a connection.
     TState Feed(const QByteArray &bytes);
     const QStringList &Args() const { return FArgs; }
+    // The bytes received and held for requests not read yet.
+    qsizetype Held() const { return FBuffer.size(); }
 
 private:
+    TState Fail();
+
     QByteArray FBuffer;
+    qsizetype FPos = 0;  // where the unread part of FBuffer starts
     qsizetype FBodySize = -1;
     QStringList FArgs;
     bool FMalformed = false;
+    bool FCallDone = false;
 };
 
 // Reads a running copy's reply as it comes; true once it is complete (or

@@ -18,7 +18,11 @@ TSingleInstance::TSingleInstance(const QString &serverName, QObject *parent)
 {
 }
 
-TSingleInstance::~TSingleInstance() = default;
+TSingleInstance::~TSingleInstance()
+{
+    // The peers go while the count they give their bytes back to exists.
+    delete FServer;
+}
 
 bool TSingleInstance::HandOverToRunningInstance(TInstanceRequest request)
 {
@@ -80,10 +84,33 @@ void TSingleInstance::OnNewConnection()
             socket->deleteLater();
         });
         timeout->start(FRequestTimeoutMs);
-        auto reader = std::make_shared<TRemoteRequestReader>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, timeout] {
-            for (QByteArray bytes = socket->readAll();; bytes.clear()) {
-                switch (reader->Feed(bytes)) {
+        // What the socket takes in before it is read stays small; what the
+        // reader holds counts against the limit of all peers.
+        socket->setReadBufferSize(ReadChunkBytes);
+        struct TPeer {
+            TRemoteRequestReader Reader;
+            qsizetype Counted = 0;  // of Reader's bytes, in FHeldBytes
+        };
+        auto peer = std::make_shared<TPeer>();
+        connect(socket, &QObject::destroyed, this, [this, peer] {
+            FHeldBytes -= peer->Counted;
+            peer->Counted = 0;
+        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, peer, timeout] {
+            QByteArray first = socket->readAll();
+            // The new bytes are refused before the reader keeps them.
+            if (FHeldBytes + first.size() > FHeldBytesLimit) {
+                qWarning("Jotterly: dropped a peer on the single-instance socket: too many bytes waiting");
+                socket->abort();
+                socket->deleteLater();
+                return;
+            }
+            TRemoteRequestReader &reader = peer->Reader;
+            for (QByteArray bytes = std::move(first);; bytes.clear()) {
+                const TRemoteRequestReader::TState state = reader.Feed(bytes);
+                FHeldBytes += reader.Held() - peer->Counted;
+                peer->Counted = reader.Held();
+                switch (state) {
                 case TRemoteRequestReader::rsIncomplete:
                     return;
                 case TRemoteRequestReader::rsShow:
@@ -109,11 +136,11 @@ void TSingleInstance::OnNewConnection()
                     }
                     // A command may open a box (a page the store refused),
                     // and the peer may go away meanwhile.
-                    const QPointer<QLocalSocket> peer(socket);
-                    const TRemoteReply reply = FCallHandler(reader->Args());
-                    if (peer) {
-                        peer->write(EncodeRemoteReply(reply));
-                        peer->disconnectFromServer();
+                    const QPointer<QLocalSocket> caller(socket);
+                    const TRemoteReply reply = FCallHandler(reader.Args());
+                    if (caller) {
+                        caller->write(EncodeRemoteReply(reply));
+                        caller->disconnectFromServer();
                     }
                     return;
                 }

@@ -42,6 +42,15 @@ public:
     void SetCallHandler(TCallHandler handler) { FCallHandler = std::move(handler); }
     // A peer that has not sent its whole request by then is dropped.
     void SetRequestTimeout(int milliseconds) { FRequestTimeoutMs = milliseconds; }
+    // All peers together hold at most this many bytes of requests not read
+    // yet; the peer whose bytes would go beyond it is dropped.
+    void SetHeldBytesLimit(qsizetype bytes) { FHeldBytesLimit = bytes; }
+    qsizetype HeldBytes() const { return FHeldBytes; }
+
+    // Room for two calls of the largest size at once.
+    static constexpr qsizetype DefaultHeldBytesLimit = 2 * MaxRemoteCallBytes;
+    // What is taken from one peer's socket at a time.
+    static constexpr qint64 ReadChunkBytes = 1024 * 1024;
 
 signals:
     void ShowRequested();
@@ -55,4 +64,6 @@ private:
     QLocalServer *FServer = nullptr;
     TCallHandler FCallHandler;
     int FRequestTimeoutMs = 10000;
+    qsizetype FHeldBytesLimit = DefaultHeldBytesLimit;
+    qsizetype FHeldBytes = 0;
 };

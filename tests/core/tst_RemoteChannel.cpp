@@ -11,6 +11,8 @@ private slots:
     void requests_data();
     void requests();
     void requestInPieces();
+    void requestsCutAnywhere_data();
+    void requestsCutAnywhere();
     void replies_data();
     void replies();
     void commandWords_data();
@@ -79,6 +81,69 @@ void TestRemoteChannel::requestInPieces()
         QCOMPARE(reader.Feed(bytes.mid(i, 1)), TRemoteRequestReader::rsIncomplete);
     QCOMPARE(reader.Feed(bytes.right(1)), TRemoteRequestReader::rsCall);
     QCOMPARE(reader.Args(), words);
+}
+
+void TestRemoteChannel::requestsCutAnywhere_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("events");  // every state but rsIncomplete, in order
+    QTest::addColumn<QStringList>("args");
+    const int show = TRemoteRequestReader::rsShow, toggle = TRemoteRequestReader::rsToggle;
+    const int newPage = TRemoteRequestReader::rsNewPage, call = TRemoteRequestReader::rsCall;
+    const int bad = TRemoteRequestReader::rsMalformed;
+    const QStringList words{"cat", "购物", ""};
+
+    QTest::newRow("three wishes") << QByteArray("show\ntoggle\nnew\n") << QList<int>{show, toggle, newPage}
+                                  << QStringList();
+    QTest::newRow("wishes, then a call") << "new\nshow\n" + EncodeRemoteCall(words)
+                                         << QList<int>{newPage, show, call} << words;
+    QByteArray many;
+    QList<int> manyEvents;
+    for (int i = 0; i < 2000; ++i) {
+        many += i % 2 ? "show\n" : "toggle\n";
+        manyEvents << (i % 2 ? show : toggle);
+    }
+    QTest::newRow("two thousand wishes") << many << manyEvents << QStringList();
+    QTest::newRow("many wishes, then a call") << many + EncodeRemoteCall(words) << (manyEvents + QList<int>{call})
+                                              << words;
+    // Only the line being read counts towards the longest line, not the
+    // lines read before it.
+    QTest::newRow("many wishes, then an endless line") << many + QByteArray(65, 'x') << (manyEvents + QList<int>{bad})
+                                                       << QStringList();
+    QTest::newRow("many wishes, then a line just short enough")
+        << many + QByteArray(64, 'x') << manyEvents << QStringList();
+    QTest::newRow("many wishes, then an unknown one") << many + "exit\nshow\n" << (manyEvents + QList<int>{bad})
+                                                      << QStringList();
+    QTest::newRow("a call announced too large after wishes")
+        << "show\ncall " + QByteArray::number(MaxRemoteCallBytes + 1) + "\n" << QList<int>{show, bad} << QStringList();
+}
+
+// However the bytes are cut into pieces, the reader finds the same requests
+// in the same order (and refuses the same bytes).
+void TestRemoteChannel::requestsCutAnywhere()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, events);
+    QFETCH(QStringList, args);
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64),
+                                  qsizetype(4096), bytes.size()}) {
+        TRemoteRequestReader reader;
+        QList<int> seen;
+        bool ended = false;
+        for (qsizetype at = 0; at < bytes.size() && !ended; at += piece) {
+            for (TState state = reader.Feed(bytes.mid(at, piece)); state != TRemoteRequestReader::rsIncomplete;
+                 state = reader.Feed(QByteArray())) {
+                seen << state;
+                if (state == TRemoteRequestReader::rsCall || state == TRemoteRequestReader::rsMalformed) {
+                    ended = true;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(seen == events, qPrintable(QStringLiteral("pieces of %1").arg(piece)));
+        if (events.last() == TRemoteRequestReader::rsCall)
+            QCOMPARE(reader.Args(), args);
+    }
 }
 
 void TestRemoteChannel::replies_data()

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -24,6 +25,9 @@ private slots:
     void brokenPeersAreDropped_data();
     void brokenPeersAreDropped();
     void otherUsersAreIgnored();
+    void heldBytesAreBounded();
+    void otherUsersSocketGetsNothing_data();
+    void otherUsersSocketGetsNothing();
 };
 
 namespace {
@@ -179,6 +183,124 @@ void TestSingleInstance::otherUsersAreIgnored()
     // This user is still heard.
     QVERIFY(TSingleInstance(server.Name()).HandOverToRunningInstance(TInstanceRequest::Show));
     QTRY_COMPARE(show.count(), 1);
+}
+
+// All peers together hold a bounded amount of half-sent requests: the one
+// that would go beyond it is dropped, the others are served, and a dropped
+// peer's bytes are given back.
+void TestSingleInstance::heldBytesAreBounded()
+{
+    TServer server;
+    server.Instance.SetRequestTimeout(30000);
+    server.Instance.SetHeldBytesLimit(100000);
+    const QByteArray call = EncodeRemoteCall({"add", "--", QString(60000, QLatin1Char('a'))});
+    const qsizetype header = call.indexOf('\n') + 1;
+    const QByteArray half = call.left(header + 40000);
+
+    QLocalSocket first;
+    first.connectToServer(server.Name());
+    QVERIFY(first.waitForConnected(1000));
+    first.write(half);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Instance.HeldBytes(), qsizetype(40000), 5000);
+
+    // Beyond the limit with the first one still waiting.
+    QLocalSocket second;
+    second.connectToServer(server.Name());
+    QVERIFY(second.waitForConnected(1000));
+    second.write(half + call.mid(half.size(), 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QLocalSocket::UnconnectedState, 5000);
+    QCOMPARE(first.state(), QLocalSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Instance.HeldBytes(), qsizetype(40000), 5000);
+
+    // The first one is served.
+    first.write(call.mid(half.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(server.Calls, 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.bytesAvailable() > 0 || first.state() == QLocalSocket::UnconnectedState, 5000);
+    QVERIFY(first.readAll().startsWith("reply 7 "));
+    QTRY_COMPARE_WITH_TIMEOUT(server.Instance.HeldBytes(), qsizetype(0), 5000);
+
+    // With room again, a call as large as the second is heard.
+    TRemoteReply reply;
+    QCOMPARE(CallFromThread({"add", "--", QString(60000, QLatin1Char('b'))}, server.Name(), reply),
+             TRemoteCallResult::Replied);
+    QCOMPARE(server.Calls, 2);
+}
+
+void TestSingleInstance::otherUsersSocketGetsNothing_data()
+{
+    QTest::addColumn<bool>("call");  // a command of jotterly-cli, else a later start's wish
+    QTest::newRow("a command") << true;
+    QTest::newRow("a later start") << false;
+}
+
+// A socket under the instance name on which another user listens (here:
+// nobody) is no running copy: neither a command's words nor a later start's
+// wish go to it.
+void TestSingleInstance::otherUsersSocketGetsNothing()
+{
+    QFETCH(bool, call);
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    uid_t uid;
+    gid_t gid;
+    QString setpriv;
+    std::unique_ptr<QTemporaryDir> dir = NobodyReachableTempDir();
+    if (!NobodyAccount(uid, gid, setpriv) || !dir)
+        QSKIP("no user nobody or no directory it can reach");
+    QCOMPARE(::chown(QFile::encodeName(dir->path()).constData(), uid, gid), 0);
+    const QString name = dir->filePath("instance");
+    const QByteArray path = QFile::encodeName(name);
+
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As nobody: listen, say so, and report whether any byte came.
+        ::close(ready[0]);
+        if (::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(4);
+        (void)!::write(ready[1], "r", 1);
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, 10000) != 1)
+            ::_exit(5);  // nobody connected at all
+        const int peer = ::accept(fd, nullptr, nullptr);
+        pollfd reading{peer, POLLIN, 0};
+        char byte;
+        // Whatever the other side sends comes at once after connecting; the
+        // connection closing (a read of 0) means it sent nothing.
+        if (::poll(&reading, 1, 3000) == 1 && ::read(peer, &byte, 1) == 1)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    ::close(ready[1]);
+    char signal = 0;
+    const bool listening = ::read(ready[0], &signal, 1) == 1;
+    ::close(ready[0]);
+
+    bool usedAsRunningCopy = false;
+    if (listening) {
+        if (call) {
+            TRemoteReply reply;
+            usedAsRunningCopy = CallFromThread({"add", "--", "secret"}, name, reply)
+                                != TRemoteCallResult::NoRunningCopy;
+        } else {
+            usedAsRunningCopy = TSingleInstance(name).HandOverToRunningInstance(TInstanceRequest::Show);
+        }
+    }
+    int status = -1;
+    bool ended = false;
+    QTRY_VERIFY_WITH_TIMEOUT(ended || (ended = ::waitpid(child, &status, WNOHANG) == child), 20000);
+    QVERIFY(listening);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(!usedAsRunningCopy);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

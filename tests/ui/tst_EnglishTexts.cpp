@@ -143,6 +143,7 @@ public:
     TAnsweringUpgradeManager(TAppConfigMgr &config, const QString &dir, TUpgradeCheckResult result)
         : TUpgradeManager(config, dir, "jotterly"), FResult(result)
     {
+        SetBuiltInServer({QStringLiteral("https://updates.example"), QStringLiteral("q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=")});
     }
     void CheckForUpgrade(TUpgradeCheckCallback callback) override
     {

@@ -16,8 +16,9 @@ TAppConfigMgr *AppConfig = nullptr;
 
 const QString TAppConfigMgr::SectionName = QStringLiteral("Config");
 const QString TAppConfigMgr::DefaultClipStackPageTitle = QStringLiteral("剪贴板");
-// No update server exists yet: checks fail quietly until one is configured.
-const QString TAppConfigMgr::DefaultUpgradeEndpoint = QStringLiteral("https://updates.jotterly.invalid");
+// A name under ".invalid" never exists, so every check at this address
+// failed; every save wrote it into the file as the default.
+const QString TAppConfigMgr::PlaceholderUpgradeEndpoint = QStringLiteral("https://updates.jotterly.invalid");
 const QString TAppConfigMgr::DefaultUpgradeCheckSumSalt = QStringLiteral("Jt7qLm2eVx9Rw4Kp");
 
 namespace {
@@ -227,7 +228,7 @@ const std::vector<TSettingKey> &TAppConfigMgr::SettingKeys()
         OrdinalKey<TCheckUpgradeInterval>("CheckUpgradeInterval", &C::FCheckUpgradeInterval, cuiEveryWeek,
                                           Within(cuiEveryMonth)),
         IntKey("LastUpgradeCheckDate", &C::FLastUpgradeCheckDate, 0),
-        StringKey("UpgradeEndpoint", &C::FUpgradeEndpoint, DefaultUpgradeEndpoint),
+        StringKey("UpgradeEndpoint", &C::FUpgradeEndpoint, QString()),
         StringKey("UpgradeCheckSumSalt", &C::FUpgradeCheckSumSalt, DefaultUpgradeCheckSumSalt),
         StringKey("UpgradePublicKey", &C::FUpgradePublicKey, QString()),
         StringKey("Language", &C::FLanguage, QString()),
@@ -242,6 +243,8 @@ void TAppConfigMgr::Load()
     for (const TSettingKey &key : SettingKeys())
         key.Read(*this);
     FDataMoveFrom = ReadString(SectionName, MoveDataFromKey, QString());
+    if (FUpgradeEndpoint.trimmed() == PlaceholderUpgradeEndpoint)
+        FUpgradeEndpoint.clear();
 }
 
 void TAppConfigMgr::Save()

@@ -149,13 +149,15 @@ public:
     void SetCheckUpgradeInterval(TCheckUpgradeInterval v) { FCheckUpgradeInterval = v; }
     int LastUpgradeCheckDate() const { return FLastUpgradeCheckDate; }
     void SetLastUpgradeCheckDate(int v) { FLastUpgradeCheckDate = v; }
-    // Scheme and host of the update server.
+    // Scheme and host of the update server; empty: the one built into the
+    // program, if any.
     QString UpgradeEndpoint() const { return FUpgradeEndpoint; }
     void SetUpgradeEndpoint(const QString &v) { FUpgradeEndpoint = v; }
     // Appended to a package before its checksum is taken (first 8 characters).
     QString UpgradeCheckSumSalt() const { return FUpgradeCheckSumSalt; }
     void SetUpgradeCheckSumSalt(const QString &v) { FUpgradeCheckSumSalt = v; }
-    // Base64 Ed25519 key that packages must be signed with; empty: none.
+    // Base64 Ed25519 key that packages must be signed with; empty: the one
+    // built into the program, if any.
     QString UpgradePublicKey() const { return FUpgradePublicKey; }
     void SetUpgradePublicKey(const QString &v) { FUpgradePublicKey = v; }
     // The language of the texts: "" follows the system, "zh_CN", "en"
@@ -179,7 +181,9 @@ public:
 
     static const QString SectionName;
     static const QString DefaultClipStackPageTitle;
-    static const QString DefaultUpgradeEndpoint;
+    // What earlier versions wrote as the update server before any existed;
+    // read as no server chosen.
+    static const QString PlaceholderUpgradeEndpoint;
     static const QString DefaultUpgradeCheckSumSalt;
 
 private:

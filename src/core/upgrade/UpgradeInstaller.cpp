@@ -29,6 +29,8 @@ const QString TUpgradeInstaller::DownloadFailedMessage =
     QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "下载升级包失败。"));
 const QString TUpgradeInstaller::VerifyFailedMessage =
     QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "升级包校验失败。"));
+const QString TUpgradeInstaller::NoKeyMessage =
+    QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "此副本没有设置升级包的签名公钥，不能安装升级。"));
 const QString TUpgradeInstaller::ExtractFailedMessage =
     QStringLiteral(QT_TRANSLATE_NOOP("TUpgradeInstaller", "无法解压升级包。"));
 const QString TUpgradeInstaller::NoMainProgramMessage =
@@ -233,6 +235,10 @@ bool TUpgradeInstaller::Run(QString &message)
 
 void TUpgradeInstaller::Install()
 {
+    // Only a signature under a known key shows that a package comes from
+    // its maker; without a key there is nothing worth downloading.
+    if (FJob.PublicKey.trimmed().isEmpty())
+        throw EJotterlyException(NoKeyMessage);
     RemoveTree(FWorkDir);
     ForceDirectories(FWorkDir);
     Download();
@@ -269,15 +275,15 @@ void TUpgradeInstaller::Download()
 
 void TUpgradeInstaller::Verify()
 {
-    // Without a checksum nothing proves the package arrived intact.
+    // The checksum shows that the package arrived as the server announced
+    // it; without one nothing shows that.
     if (FJob.Info.CheckSum.isEmpty()
         || PackageCheckSum(FPackage, FJob.CheckSumSalt).compare(FJob.Info.CheckSum, Qt::CaseInsensitive) != 0)
         throw EJotterlyException(VerifyFailedMessage);
-    // The checksum travels with the address; only a signature under the
-    // configured key shows the package comes from the maker.
-    if (!FJob.PublicKey.trimmed().isEmpty()
-        && (FJob.Info.Signature.isEmpty()
-            || !VerifyPackageSignature(FPackage, FJob.Info.Signature, FJob.PublicKey)))
+    // But it travels with the address, and its salt is no secret: whoever
+    // answers in the server's place can compute it. Only the maker's
+    // signature under the key in force lets a package in.
+    if (FJob.Info.Signature.isEmpty() || !VerifyPackageSignature(FPackage, FJob.Info.Signature, FJob.PublicKey))
         throw EJotterlyException(VerifyFailedMessage);
 }
 

@@ -19,13 +19,15 @@ struct TInstallJob {
     QString ProgramDir;        // ends in a separator
     QString MainProgramFile;   // the executable's file name
     QString CheckSumSalt;
-    QString PublicKey;         // Base64; empty: no signature required
+    QString PublicKey;         // Base64; empty: nothing can be installed
     THttpOptions Http;
     int DownloadTimeLimitMs = UpgradeDownloadTimeLimitMs;
 };
 
 // Downloads, verifies, unpacks and installs one package over the program
-// directory, on the calling (worker) thread. No program file is changed
+// directory, on the calling (worker) thread. A package goes in only with the
+// announced checksum and a valid signature under the job's public key; with
+// no key nothing is even downloaded. No program file is changed
 // before the package has been downloaded, verified and unpacked into the
 // working directory "Upgrade"; the executable is put back when its
 // replacement fails.
@@ -54,6 +56,7 @@ public:
     static const QString CancelledMessage;
     static const QString DownloadFailedMessage;
     static const QString VerifyFailedMessage;
+    static const QString NoKeyMessage;
     static const QString ExtractFailedMessage;
     static const QString NoMainProgramMessage;
     static const QString CopyFailedMessage;

@@ -1,6 +1,7 @@
 #include "UpgradeManager.h"
 
 #include "UpgradeAnswer.h"
+#include "UpgradeBuiltIn.h"
 #include "UpgradeInstaller.h"
 #include "Version.h"
 #include "config/AppConfigMgr.h"
@@ -44,7 +45,8 @@ TUpgradeManager::TUpgradeManager(TAppConfigMgr &config, QString programDir, QStr
       FProgramDir(IncludeTrailingSeparator(std::move(programDir))),
       FMainProgramFile(std::move(mainProgramFile)),
       FClock(clock),
-      FDownloadTimeLimitMs(UpgradeDownloadTimeLimitMs)
+      FDownloadTimeLimitMs(UpgradeDownloadTimeLimitMs),
+      FBuiltIn(BuildServer())
 {
 }
 
@@ -78,9 +80,28 @@ void TUpgradeManager::SetTimeouts(int connectMs, int responseMs)
     FHttp.ResponseTimeoutMs = responseMs;
 }
 
+TUpgradeServer TUpgradeManager::BuildServer()
+{
+    return TUpgradeServer{QString::fromUtf8(UpgradeBuiltInEndpoint), QString::fromUtf8(UpgradeBuiltInPublicKey)};
+}
+
+QString TUpgradeManager::Endpoint() const
+{
+    const QString configured = FConfig.UpgradeEndpoint().trimmed();
+    return !configured.isEmpty() ? configured : FBuiltIn.Endpoint.trimmed();
+}
+
+QString TUpgradeManager::PublicKey() const
+{
+    // One key is in force: a key set in Config.ini takes the built-in one's
+    // place instead of widening whom the program trusts.
+    const QString configured = FConfig.UpgradePublicKey().trimmed();
+    return !configured.isEmpty() ? configured : FBuiltIn.PublicKey.trimmed();
+}
+
 QUrl TUpgradeManager::CheckAddress() const
 {
-    QString endpoint = FConfig.UpgradeEndpoint().trimmed();
+    QString endpoint = Endpoint();
     while (endpoint.endsWith(QLatin1Char('/')))
         endpoint.chop(1);
     const qint64 seconds = FClock.Now().toSecsSinceEpoch();
@@ -100,7 +121,7 @@ void TUpgradeManager::StartWorker(std::function<void()> work)
 
 void TUpgradeManager::StartAutoCheck(TUpgradeCheckCallback callback)
 {
-    if (FBusy)
+    if (FBusy || !HasServer())
         return;
     const int interval = intervalDays(FConfig.CheckUpgradeInterval());
     if (interval == 0)
@@ -123,7 +144,7 @@ void TUpgradeManager::StartAutoCheck(TUpgradeCheckCallback callback)
 
 void TUpgradeManager::CheckForUpgrade(TUpgradeCheckCallback callback)
 {
-    if (FBusy) {
+    if (FBusy || !HasServer()) {
         if (callback)
             callback(ugrFailed, TUpgradeInfo());
         return;
@@ -180,7 +201,7 @@ void TUpgradeManager::DownloadAndInstall(const TUpgradeInfo &info, TUpgradeProgr
     job.ProgramDir = FProgramDir;
     job.MainProgramFile = FMainProgramFile;
     job.CheckSumSalt = FConfig.UpgradeCheckSumSalt();
-    job.PublicKey = FConfig.UpgradePublicKey();
+    job.PublicKey = PublicKey();
     job.Http = FHttp;
     job.DownloadTimeLimitMs = FDownloadTimeLimitMs;
     StartWorker([this, job = std::move(job), callback = std::move(callback)] {

@@ -33,16 +33,32 @@ public:
     // Cancels a running operation and waits for its worker to stop.
     ~TUpgradeManager() override;
 
-    // Checks when the configured interval has passed since the last check.
+    // Checks when the configured interval has passed since the last check;
+    // without a server it does nothing at all.
     virtual void StartAutoCheck(TUpgradeCheckCallback callback);
-    // Busy: answers ugrFailed at once, on the calling thread.
+    // Busy or without a server: answers ugrFailed at once, on the calling
+    // thread.
     virtual void CheckForUpgrade(TUpgradeCheckCallback callback);
-    // Busy: answers failure with BusyMessage at once.
+    // Busy: answers failure with BusyMessage at once. Without a key the
+    // installation fails before anything is downloaded.
     virtual void DownloadAndInstall(const TUpgradeInfo &info, TUpgradeProgressCallback progress,
                                     TUpgradeInstallCallback callback);
     // The running operation stops at its next check point.
     virtual void Cancel();
     bool Busy() const { return FBusy; }
+
+    // The server and key in force: those of Config.ini ("UpgradeEndpoint",
+    // "UpgradePublicKey") where set, else the ones built into the program.
+    QString Endpoint() const;
+    QString PublicKey() const;
+    // Without a server nothing is checked, by itself or on request.
+    bool HasServer() const { return !Endpoint().isEmpty(); }
+    // Without a key a new version can be announced but nothing installed.
+    bool CanInstall() const { return !PublicKey().isEmpty(); }
+    // The server and key this build carries (JOTTERLY_UPGRADE_ENDPOINT,
+    // JOTTERLY_UPGRADE_PUBLIC_KEY); a test sets its own.
+    static TUpgradeServer BuildServer();
+    void SetBuiltInServer(const TUpgradeServer &server) { FBuiltIn = server; }
 
     // The old executable kept by an installation is still there.
     bool HasPendingUpgrade() const;
@@ -79,6 +95,7 @@ private:
     const TClock &FClock;
     THttpOptions FHttp;
     int FDownloadTimeLimitMs;
+    TUpgradeServer FBuiltIn;
 
     bool FBusy = false;
     // Set by the user-interface thread, read by the worker.

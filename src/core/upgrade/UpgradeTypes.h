@@ -18,6 +18,13 @@ struct TUpgradeInfo {
     QString Signature;        // Base64 Ed25519 signature of the package bytes; may be empty
 };
 
+// Where a copy asks for new versions, and the Ed25519 public key (Base64)
+// its packages must be signed with; each empty when none is set.
+struct TUpgradeServer {
+    QString Endpoint;
+    QString PublicKey;
+};
+
 // Called once per check, on the user-interface thread.
 using TUpgradeCheckCallback = std::function<void(TUpgradeCheckResult result, const TUpgradeInfo &info)>;
 // Called while a package downloads; total is 0 or less when the server

@@ -132,6 +132,12 @@ void TUpgradeForm::showEvent(QShowEvent *event)
     if (event->spontaneous() || FCheckStarted)
         return;
     FCheckStarted = true;
+    if (!FManager.HasServer()) {
+        // A copy built without an update server, none set in Config.ini.
+        SetStatus(tr("没有升级服务器"), windowTextColor());
+        SetNotes(tr("此副本没有设置升级服务器，不会检查新版本。"), grayTextColor());
+        return;
+    }
     QPointer<TUpgradeForm> self(this);
     FManager.CheckForUpgrade([self](TUpgradeCheckResult result, const TUpgradeInfo &info) {
         if (self && Current() == self)
@@ -167,6 +173,15 @@ void TUpgradeForm::CheckDone(TUpgradeCheckResult result, const TUpgradeInfo &inf
     case ugrUpgradeAvailable:
         FInfo = info;
         SetStatus(tr("发现新版本 %1").arg(info.VersionString), highlightColor());
+        if (!FManager.CanInstall()) {
+            // Without a key no package can be told from a forged one: the
+            // window says where the new version is and installs nothing.
+            const QString where = tr("此副本不能自行安装升级，新版本可从以下地址获取：\n%1").arg(info.DownloadUrl);
+            SetNotes(info.ReleaseNotes.isEmpty() ? where : info.ReleaseNotes + QStringLiteral("\n\n") + where,
+                     windowTextColor());
+            InstallButton->hide();
+            break;
+        }
         SetNotes(info.ReleaseNotes.isEmpty()
                      ? tr("新版本已准备好，点击“下载并安装”开始升级。")
                      : info.ReleaseNotes,
@@ -181,7 +196,7 @@ void TUpgradeForm::CheckDone(TUpgradeCheckResult result, const TUpgradeInfo &inf
 
 void TUpgradeForm::InstallButtonClick()
 {
-    if (FDownloading || FInstalled)
+    if (FDownloading || FInstalled || !FManager.CanInstall())
         return;
     FDownloading = true;
     SetStatus(tr("正在下载新版本..."), windowTextColor());

@@ -13,7 +13,10 @@ class TUpgradeManager;
 // The window in which the user checks for a new version and installs it: it
 // checks as soon as it is shown, shows the outcome and the release notes,
 // downloads and installs on request with a progress bar, and refuses to
-// close during a download unless the user agrees to cancel it.
+// close during a download unless the user agrees to cancel it. A copy
+// without an update server says so instead of checking; one without a key
+// to verify packages with names where the new version is, and installs
+// nothing.
 class TUpgradeForm : public TBaseForm {
     Q_OBJECT
 public:

@@ -108,7 +108,7 @@ void TestAppConfigMgr::defaultsWithoutFile_data()
         {"HotCornerPositions", "0"}, {"PageHotKey0", ""}, {"PageHotKey9", ""},
         {"ClipStackDoubleCopyEnabled", "False"}, {"ClipStackPageTitle", "剪贴板"}, {"ClipStackMaxItems", "30"},
         {"QuickCopyMode", "0"}, {"ShowLineNumbers", "False"}, {"CheckUpgradeInterval", "2"},
-        {"LastUpgradeCheckDate", "0"}, {"UpgradeEndpoint", "https://updates.jotterly.invalid"},
+        {"LastUpgradeCheckDate", "0"}, {"UpgradeEndpoint", ""},
         {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}, {"Language", ""}};
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromUtf8(row.first) << QString::fromUtf8(row.second);
@@ -205,6 +205,8 @@ void TestAppConfigMgr::readAndWrittenBack_data()
     row("snippets odd hex", "InsertCustomList", "U8:ABC", "U8:");
     row("expression kept", "InsertDateText", "date()", "date()");
     row("update server kept", "UpgradeEndpoint", "http://127.0.0.1:8000", "http://127.0.0.1:8000");
+    // What earlier versions wrote for a server that cannot exist means none.
+    row("placeholder server gives none", "UpgradeEndpoint", "https://updates.jotterly.invalid", "");
     row("signing key with padding kept", "UpgradePublicKey", "q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=",
         "q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=");
     row("language kept", "Language", "en", "en");

@@ -116,6 +116,8 @@ private slots:
     void checkRedirects_data();
     void checkRedirects();
     void insecureEndpointIsNotAsked();
+    void serverInForce_data();
+    void serverInForce();
     void overHttps_data();
     void overHttps();
     void checkDateRecordedOnAnswerOnly_data();
@@ -157,6 +159,9 @@ private:
     std::unique_ptr<TLocalHttpServer> FServer;
     std::unique_ptr<TUpgradeManager> FManager;
     QByteArray FDefaultPackage;
+    // The maker's key: built into the program under test, unless a test
+    // says otherwise; Offer signs with it.
+    TSigningKey FSigner;
 };
 
 void TestUpgradeManager::init()
@@ -168,6 +173,7 @@ void TestUpgradeManager::init()
     FClock.SetNow(QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
     MakeProgramDir();
     FManager = std::make_unique<TUpgradeManager>(*FConfig, ProgramDir(), MainFile, FClock);
+    FManager->SetBuiltInServer({QString(), FSigner.RawPublicKey()});
     FDefaultPackage = MakeZip({ZipFile(MainFile, "new program", 0100755), ZipFile("Readme.txt", "new readme"),
                                ZipDir("lib/"), ZipFile("lib/libnote.so", "library"),
                                ZipFile("docs/guide/intro.txt", "intro")});
@@ -230,6 +236,7 @@ TUpgradeInfo TestUpgradeManager::Offer(const QByteArray &package, const TLocalHt
     info.VersionString = QStringLiteral("1.8.0");
     info.DownloadUrl = QString::fromLatin1(FServer->Url("/p.zip"));
     info.CheckSum = CheckSumOf(package, FConfig->UpgradeCheckSumSalt());
+    info.Signature = FSigner.Sign(package);
     return info;
 }
 
@@ -425,6 +432,60 @@ void TestUpgradeManager::insecureEndpointIsNotAsked()
 {
     FConfig->SetUpgradeEndpoint(QStringLiteral("http://updates.example.invalid"));
     QCOMPARE(RunCheck()->Result, ugrFailed);
+}
+
+void TestUpgradeManager::serverInForce_data()
+{
+    QTest::addColumn<QString>("configured");  // in Config.ini; <server>: the local one
+    QTest::addColumn<QString>("builtIn");
+    QTest::addColumn<bool>("asked");           // the local server hears the check
+    const QString server = QStringLiteral("<server>");
+    QTest::newRow("set in Config.ini") << server << "" << true;
+    QTest::newRow("built into the program") << "" << server << true;
+    QTest::newRow("Config.ini before the built-in one") << server << "https://elsewhere.invalid" << true;
+    QTest::newRow("none") << "" << "" << false;
+    QTest::newRow("only blanks") << " \t" << " " << false;
+}
+
+// The server in force is Config.ini's, else the built-in one; a copy with
+// neither asks nobody, neither on request nor on its own, and does not
+// even start the schedule.
+void TestUpgradeManager::serverInForce()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, builtIn);
+    QFETCH(bool, asked);
+    const QString base = QString::fromLatin1(FServer->BaseUrl());
+    FConfig->SetUpgradeEndpoint(configured.replace(QLatin1String("<server>"), base));
+    FManager->SetBuiltInServer({builtIn.replace(QLatin1String("<server>"), base), QString()});
+    FServer->Route(CheckPath, TLocalHttpReply::Ok(Answer()));
+    QCOMPARE(FManager->HasServer(), asked);
+
+    if (!asked) {
+        TCheckOutcome outcome;
+        FManager->CheckForUpgrade([&outcome](TUpgradeCheckResult result, const TUpgradeInfo &) {
+            outcome.Done = true;
+            outcome.Result = result;
+        });
+        QVERIFY(outcome.Done);
+        QCOMPARE(outcome.Result, ugrFailed);
+        QVERIFY(!FManager->Busy());
+    } else {
+        QCOMPARE(RunCheck()->Result, ugrUpgradeAvailable);
+    }
+    QCOMPARE(FServer->RequestCount(), asked ? 1 : 0);
+
+    // The schedule: a first run and a check long due.
+    const int today = TUpgradeManager::DayNumber(FClock.Now().date());
+    for (const int last : {0, today - 400}) {
+        FConfig->SetLastUpgradeCheckDate(last);
+        FManager->StartAutoCheck({});
+        QCOMPARE(FManager->Busy(), asked && last != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!FManager->Busy(), 15000);
+        if (!asked)
+            QCOMPARE(FConfig->LastUpgradeCheckDate(), last);
+    }
+    QCOMPARE(FServer->RequestCount(), asked ? 2 : 0);
 }
 
 void TestUpgradeManager::overHttps_data()
@@ -653,30 +714,26 @@ void TestUpgradeManager::firstRunOnlyRecordsDate()
 void TestUpgradeManager::installs_data()
 {
     QTest::addColumn<QString>("checksumCase");  // "lower" / "upper"
-    QTest::addColumn<QString>("key");           // "", "raw", "der": the public key set
-    QTest::addColumn<bool>("isSigned");
-    QTest::newRow("checksum in lower case") << "lower" << "" << false;
-    QTest::newRow("checksum in upper case") << "upper" << "" << false;
-    QTest::newRow("no key: signature not needed") << "lower" << "" << true;
-    QTest::newRow("signed, raw key") << "lower" << "raw" << true;
-    QTest::newRow("signed, DER key") << "upper" << "der" << true;
+    QTest::addColumn<QString>("key");  // where the signer's key is: built in, or in Config.ini as "raw" / "der"
+    QTest::newRow("checksum in lower case, built-in key") << "lower" << "built in";
+    QTest::newRow("checksum in upper case, built-in key") << "upper" << "built in";
+    QTest::newRow("raw key in Config.ini") << "lower" << "raw";
+    QTest::newRow("DER key in Config.ini") << "upper" << "der";
 }
 
 void TestUpgradeManager::installs()
 {
     QFETCH(QString, checksumCase);
     QFETCH(QString, key);
-    QFETCH(bool, isSigned);
-    TSigningKey signingKey;
     TUpgradeInfo info = Offer(FDefaultPackage);
     if (checksumCase == QLatin1String("upper"))
         info.CheckSum = info.CheckSum.toUpper();
-    if (isSigned)
-        info.Signature = signingKey.Sign(FDefaultPackage);
-    if (key == QLatin1String("raw"))
-        FConfig->SetUpgradePublicKey(signingKey.RawPublicKey());
-    else if (key == QLatin1String("der"))
-        FConfig->SetUpgradePublicKey(signingKey.DerPublicKey());
+    if (key != QLatin1String("built in")) {
+        // The key in Config.ini is the one in force, whatever is built in.
+        TSigningKey builtIn;
+        FManager->SetBuiltInServer({QString(), builtIn.RawPublicKey()});
+        FConfig->SetUpgradePublicKey(key == QLatin1String("raw") ? FSigner.RawPublicKey() : FSigner.DerPublicKey());
+    }
 
     const auto outcome = RunInstall(info);
     QVERIFY2(outcome->Success, qPrintable(outcome->Message));
@@ -777,10 +834,18 @@ void TestUpgradeManager::refusedPackages_data()
     QTest::newRow("checksum mismatch") << good << "wrong checksum" << verify;
     QTest::newRow("empty checksum") << good << "no checksum" << verify;
     QTest::newRow("checksum without the salt") << good << "unsalted checksum" << verify;
-    QTest::newRow("key set, signature missing") << good << "key, unsigned" << verify;
-    QTest::newRow("key set, signature of other bytes") << good << "key, bad signature" << verify;
-    QTest::newRow("key set, signed by another key") << good << "key, other signer" << verify;
-    QTest::newRow("key set, signature not Base64") << good << "key, garbled signature" << verify;
+    QTest::newRow("unsigned") << good << "unsigned" << verify;
+    QTest::newRow("signature of other bytes") << good << "bad signature" << verify;
+    QTest::newRow("signed by another key") << good << "other signer" << verify;
+    QTest::newRow("signature not Base64") << good << "garbled signature" << verify;
+    QTest::newRow("Config.ini's key takes the built-in one's place") << good << "other key in Config.ini" << verify;
+    QTest::newRow("Config.ini's key is no key") << good << "garbage key in Config.ini" << verify;
+    // The settings as they come, in a build without a key: a package the
+    // server vouches for with its checksum alone is not even downloaded.
+    QTest::newRow("no key anywhere, unsigned") << good << "no key, unsigned"
+                                               << QStringLiteral("此副本没有设置升级包的签名公钥，不能安装升级。");
+    QTest::newRow("no key anywhere, signed") << good << "no key"
+                                             << QStringLiteral("此副本没有设置升级包的签名公钥，不能安装升级。");
     QTest::newRow("entry climbing out") << MakeZip({ZipFile(MainFile, "p"), ZipFile("../x", "out")}) << "" << extract;
     QTest::newRow("entry climbing out of the program directory")
         << MakeZip({ZipFile(MainFile, "p"), ZipDir("lib/"), ZipFile("lib/../../../../escape.txt", "out")}) << ""
@@ -832,7 +897,6 @@ void TestUpgradeManager::refusedPackages()
     if (QTest::currentDataTag() == QByteArray("absolute entry"))
         package = MakeZip({ZipFile(MainFile, "p"), ZipFile(absolute, "out")});
 
-    TSigningKey signer;
     TSigningKey other;
     TLocalHttpReply reply;
     if (change == QLatin1String("damaged")) {
@@ -855,15 +919,21 @@ void TestUpgradeManager::refusedPackages()
         info.CheckSum = QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha1).toHex());
     else if (change == QLatin1String("insecure address"))
         info.DownloadUrl = QStringLiteral("http://updates.example.invalid/p.zip");
-    if (change.startsWith(QLatin1String("key"))) {
-        FConfig->SetUpgradePublicKey(signer.RawPublicKey());
-        if (change == QLatin1String("key, bad signature"))
-            info.Signature = signer.Sign(package + "x");
-        else if (change == QLatin1String("key, other signer"))
-            info.Signature = other.Sign(package);
-        else if (change == QLatin1String("key, garbled signature"))
-            info.Signature = QStringLiteral("not*base64!");
-    }
+    else if (change == QLatin1String("unsigned") || change == QLatin1String("no key, unsigned"))
+        info.Signature.clear();
+    else if (change == QLatin1String("bad signature"))
+        info.Signature = FSigner.Sign(package + "x");
+    else if (change == QLatin1String("other signer"))
+        info.Signature = other.Sign(package);
+    else if (change == QLatin1String("garbled signature"))
+        info.Signature = QStringLiteral("not*base64!");
+    else if (change == QLatin1String("other key in Config.ini"))
+        FConfig->SetUpgradePublicKey(other.RawPublicKey());
+    else if (change == QLatin1String("garbage key in Config.ini"))
+        FConfig->SetUpgradePublicKey(QStringLiteral("bm90IGEga2V5"));
+    // Config.ini has no key unless a row sets one.
+    if (change.startsWith(QLatin1String("no key")))
+        FManager->SetBuiltInServer({});
 
     const auto before = Snapshot(ProgramDir());
     const auto outcome = RunInstall(info);
@@ -876,6 +946,8 @@ void TestUpgradeManager::refusedPackages()
     QVERIFY(!QFileInfo::exists(outside));
     QVERIFY(!QFileInfo::exists(absolute));
     QVERIFY(!FManager->HasPendingUpgrade());
+    if (message == QStringLiteral("此副本没有设置升级包的签名公钥，不能安装升级。"))
+        QCOMPARE(FServer->RequestCount(), 0);
 }
 
 void TestUpgradeManager::cancelDuringDownload()

@@ -201,7 +201,10 @@ public:
 // An upgrade manager that never goes on line.
 class TQuietUpgradeManager : public TUpgradeManager {
 public:
-    TQuietUpgradeManager(TAppConfigMgr &config, const QString &dir) : TUpgradeManager(config, dir, "jotterly") {}
+    TQuietUpgradeManager(TAppConfigMgr &config, const QString &dir) : TUpgradeManager(config, dir, "jotterly")
+    {
+        SetBuiltInServer({QStringLiteral("https://updates.example"), QString()});
+    }
     void CheckForUpgrade(TUpgradeCheckCallback) override { ++Checks; }
     int Checks = 0;
 };

@@ -19,7 +19,11 @@ namespace {
 // Holds on to what the window asks and answers when the test says so.
 class TFakeUpgradeManager : public TUpgradeManager {
 public:
-    TFakeUpgradeManager(TAppConfigMgr &config, const QString &dir) : TUpgradeManager(config, dir, "jotterly") {}
+    // A copy with an update server and a key to verify packages with.
+    TFakeUpgradeManager(TAppConfigMgr &config, const QString &dir) : TUpgradeManager(config, dir, "jotterly")
+    {
+        SetBuiltInServer({QStringLiteral("https://updates.example"), QStringLiteral("q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=")});
+    }
 
     void CheckForUpgrade(TUpgradeCheckCallback callback) override
     {
@@ -89,6 +93,7 @@ private slots:
     void cleanup();
 
     void startsChecking();
+    void withoutServerNothingIsChecked();
     void checkOutcomes_data();
     void checkOutcomes();
     void downloading();
@@ -171,6 +176,25 @@ void TestUpgradeForm::startsChecking()
     QCOMPARE(FManager->Checks, 1);
 }
 
+// A copy built without an update server, none set in Config.ini, from
+// every place that opens the window.
+void TestUpgradeForm::withoutServerNothingIsChecked()
+{
+    FManager->SetBuiltInServer({QString(), QStringLiteral("q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=")});
+    auto form = ShowForm();
+    QCOMPARE(FManager->Checks, 0);
+    QCOMPARE(form->StatusLabel->text(), QStringLiteral("没有升级服务器"));
+    QCOMPARE(TextColor(form->StatusLabel, QPalette::WindowText), StyleColor(clWindowText));
+    QCOMPARE(form->NotesMemo->toPlainText(), QStringLiteral("此副本没有设置升级服务器，不会检查新版本。"));
+    QCOMPARE(TextColor(form->NotesMemo, QPalette::Text), StyleColor(clGrayText));
+    QVERIFY(!form->InstallButton->isVisible());
+    QVERIFY(form->CloseButton->isEnabled());
+    const auto text = AnswerBox(QStringLiteral("否(&N)"));
+    form->close();
+    QVERIFY(!form->isVisible());
+    QVERIFY(text->isEmpty());
+}
+
 void TestUpgradeForm::checkOutcomes_data()
 {
     QTest::addColumn<int>("result");
@@ -180,14 +204,22 @@ void TestUpgradeForm::checkOutcomes_data()
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QString>("memoColour");  // grey, text
     QTest::addColumn<bool>("installShown");
+    QTest::addColumn<bool>("key");  // the copy has a key to verify packages with
     QTest::newRow("failed") << int(ugrFailed) << "" << "检查新版本失败" << "red" << "请检查网络连接后重试，或稍后再试。"
-                            << "grey" << false;
+                            << "grey" << false << true;
     QTest::newRow("up to date") << int(ugrNoUpgrade) << "" << "当前已是最新版本" << "text"
-                                << "你使用的已经是最新版本，无需升级。" << "grey" << false;
+                                << "你使用的已经是最新版本，无需升级。" << "grey" << false << true;
     QTest::newRow("available with notes") << int(ugrUpgradeAvailable) << "修复若干问题\n更快的启动" << "发现新版本 1.8.0"
-                                          << "highlight" << "修复若干问题\n更快的启动" << "text" << true;
+                                          << "highlight" << "修复若干问题\n更快的启动" << "text" << true << true;
     QTest::newRow("available without notes") << int(ugrUpgradeAvailable) << "" << "发现新版本 1.8.0" << "highlight"
-                                             << "新版本已准备好，点击“下载并安装”开始升级。" << "text" << true;
+                                             << "新版本已准备好，点击“下载并安装”开始升级。" << "text" << true << true;
+    // Without a key the window only says where the new version is.
+    const QString where = QStringLiteral("此副本不能自行安装升级，新版本可从以下地址获取：\nhttps://updates.example/p.zip");
+    QTest::newRow("available, no key, with notes")
+        << int(ugrUpgradeAvailable) << "修复若干问题" << "发现新版本 1.8.0" << "highlight"
+        << "修复若干问题\n\n" + where << "text" << false << false;
+    QTest::newRow("available, no key, without notes") << int(ugrUpgradeAvailable) << "" << "发现新版本 1.8.0"
+                                                      << "highlight" << where << "text" << false << false;
 }
 
 void TestUpgradeForm::checkOutcomes()
@@ -199,6 +231,9 @@ void TestUpgradeForm::checkOutcomes()
     QFETCH(QString, memo);
     QFETCH(QString, memoColour);
     QFETCH(bool, installShown);
+    QFETCH(bool, key);
+    if (!key)
+        FManager->SetBuiltInServer({QStringLiteral("https://updates.example"), QString()});
     const QHash<QString, QColor> colours{{"red", QColor(Qt::red)},
                                          {"text", StyleColor(clWindowText)},
                                          {"highlight", StyleColor(clHighlight)},
@@ -215,6 +250,11 @@ void TestUpgradeForm::checkOutcomes()
         QVERIFY(form->InstallButton->isEnabled());
         QCOMPARE(form->InstallButton->text(), QStringLiteral("下载并安装"));
         QCOMPARE(form->Info().VersionString, QStringLiteral("1.8.0"));
+    }
+    // Default button or not, nothing starts an installation without a key.
+    if (!key) {
+        form->InstallButton->click();
+        QCOMPARE(FManager->Installs, 0);
     }
 }
 

@@ -15,7 +15,11 @@ namespace {
 // clean-up works on the real files of a temporary program directory.
 class TFakeUpgradeManager : public TUpgradeManager {
 public:
-    TFakeUpgradeManager(TAppConfigMgr &config, const QString &dir) : TUpgradeManager(config, dir, "jotterly") {}
+    // A copy with an update server and a key to verify packages with.
+    TFakeUpgradeManager(TAppConfigMgr &config, const QString &dir) : TUpgradeManager(config, dir, "jotterly")
+    {
+        SetBuiltInServer({QStringLiteral("https://updates.example"), QStringLiteral("q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=")});
+    }
 
     void StartAutoCheck(TUpgradeCheckCallback callback) override
     {
@@ -89,6 +93,7 @@ private slots:
     void otherResultsStayQuiet_data();
     void otherResultsStayQuiet();
     void hiddenWindowGetsBalloon();
+    void helpCommandOpensWindow_data();
     void helpCommandOpensWindow();
     void nothingWithoutManager();
     void readOnlyCopyLeavesUpgradesToPackageManager();
@@ -218,8 +223,21 @@ void TestUpgradeController::hiddenWindowGetsBalloon()
     balloon->close();
 }
 
+void TestUpgradeController::helpCommandOpensWindow_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("the window checks") << true << "正在检查新版本，请稍候...";
+    // A build without a server, none set in Config.ini.
+    QTest::newRow("no update server") << false << "没有升级服务器";
+}
+
 void TestUpgradeController::helpCommandOpensWindow()
 {
+    QFETCH(bool, server);
+    QFETCH(QString, status);
+    if (!server)
+        FManager->SetBuiltInServer({});
     QAction *command = nullptr;
     for (QAction *menu : FProgram->Form->menuBar()->actions())
         if (menu->text() == QStringLiteral("帮助(&H)"))
@@ -228,16 +246,19 @@ void TestUpgradeController::helpCommandOpensWindow()
                     command = item;
     QVERIFY(command);
     bool opened = false;
-    QTimer::singleShot(0, [&opened, this] {
+    QString shown;
+    QTimer::singleShot(0, [&opened, &shown, this] {
         if (TUpgradeForm *form = TUpgradeForm::Current()) {
             // Modal and owned by the main window.
             opened = form->isModal() && form->parentWidget() == FProgram->Form.get();
+            shown = form->StatusLabel->text();
             form->close();
         }
     });
     command->trigger();
     QVERIFY(opened);
-    QCOMPARE(FManager->Checks, 1);
+    QCOMPARE(shown, status);
+    QCOMPARE(FManager->Checks, server ? 1 : 0);
 }
 
 void TestUpgradeController::nothingWithoutManager()
