@@ -213,8 +213,13 @@ void TestStartup::keysTypedWhileABigPageOpensAreKept()
     const qint64 pid = p->processId();
     QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(pid), 1, 10000);
     const QString typed = QStringLiteral("typedwhileopening19");
-    QVERIFY(TProgramRunner::PressKey(pid, "^Jotterly$", "alt+2"));
-    QVERIFY(TProgramRunner::TypeText(pid, "^Jotterly$", typed));
+    // One xdotool run: the switch and the keys follow each other at once.
+    const QString window = TProgramRunner::VisibleWindowIds(pid).value(0);
+    QProcess x;
+    x.start(QStringLiteral("xdotool"), {"key", "--window", window, "alt+2", "type", "--window", window, "--delay", "5",
+                                        typed});
+    QVERIFY(x.waitForFinished(30000));
+    QCOMPARE(x.exitCode(), 0);
     const auto pageText = [&run] {
         const QByteArray bytes = ReadBytes(run.FilePath("Data/{B}.txt"));
         QStringDecoder decode(QStringConverter::Utf16LE);
