@@ -748,7 +748,9 @@ void TMainForm::TogglePageReadOnlyActionExecute()
 {
     const int current = FPages->CurrentPageIndex();
     TPadMemo *memo = FPages->ActiveMemo();
-    if (current < 0 || !memo) {
+    // A page in the long-line view has its flag too: taking it off lets the
+    // view offer its ways to edit the page.
+    if (current < 0 || (!memo && !FPages->ActiveLongLineView())) {
         FTogglePageReadOnlyAction->setChecked(memo && memo->ReadOnly());
         return;
     }
@@ -783,6 +785,8 @@ QWidget *TMainForm::FocusedEditField() const
     QWidget *focus = QApplication::focusWidget();
     if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus))
         return focus;
+    if (TLongLinePageView *view = FPages->ActiveLongLineView())
+        return view->Viewer();
     return FPages->ActiveMemo();
 }
 
@@ -795,8 +799,9 @@ void TMainForm::UpdateActions()
 
     FDeletePageAction->setEnabled(current >= 0);
     FChgPageTitleAction->setEnabled(current >= 0);
-    FTogglePageReadOnlyAction->setEnabled(memo && current >= 0);
-    FTogglePageReadOnlyAction->setChecked(memo && memo->ReadOnly());
+    TLongLinePageView *longLineView = FPages->ActiveLongLineView();
+    FTogglePageReadOnlyAction->setEnabled((memo || longLineView) && current >= 0);
+    FTogglePageReadOnlyAction->setChecked(memo ? memo->ReadOnly() : longLineView && FPages->PageReadOnly(current));
     FMoveToFirstPageAction->setEnabled(!filtered && current > 0);
     FMoveToPrevPageAction->setEnabled(!filtered && current > 0);
     FMoveToLastPageAction->setEnabled(!filtered && current >= 0 && current < count - 1);
@@ -816,6 +821,14 @@ void TMainForm::UpdateActions()
     FPasteAction->setEnabled(writable && clip && clip->hasText());
     FSelectAllAction->setEnabled(editable && memo->GetTextLen() > 0);
     FReplaceAction->setEnabled(writable);
+    if (longLineView) {
+        // The long-line view copies and selects as its keys do; it finds,
+        // and its replace explains why nothing is replaced there.
+        const QPlainTextEdit *viewer = longLineView->Viewer();
+        FCopyAction->setEnabled(viewer->textCursor().hasSelection());
+        FSelectAllAction->setEnabled(!viewer->document()->isEmpty());
+        FReplaceAction->setEnabled(true);
+    }
 
     emit FPadWindow->CommandStateChanged();
 }

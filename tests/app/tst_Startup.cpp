@@ -8,6 +8,8 @@
 
 #include <QDirIterator>
 
+#include <QStringDecoder>
+
 #include <csignal>
 #include <memory>
 
@@ -28,6 +30,7 @@ private slots:
     void longLinePageNeverHoldsUpStart_data();
     void longLinePageNeverHoldsUpStart();
     void unsavedTextSurvivesFullDiskAtSignal();
+    void keysTypedWhileABigPageOpensAreKept();
     void failedStartEndsAfterItsBox_data();
     void failedStartEndsAfterItsBox();
     void startSpeaksTheChosenLanguage_data();
@@ -197,6 +200,42 @@ void TestStartup::longLinePageNeverHoldsUpStart()
     QCOMPARE(ReadBytes(run.FilePath("Data/{LONG}.txt")), page);
     // The settings were saved on the way out.
     QVERIFY(QFileInfo::exists(run.FilePath("Config.ini")));
+}
+
+// Switching to a large page and typing at once: the page opens on a worker
+// thread while the keys arrive, and every key lands in that page, in order,
+// where its caret opens (at the start).
+void TestStartup::keysTypedWhileABigPageOpensAreKept()
+{
+    TProgramRunner run;
+    QString big;
+    // About 8 MB in the page file: lines of a usual length.
+    const QString line = QStringLiteral("0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789\r\n");
+    while (big.size() < 4 * 1024 * 1024)
+        big += line;
+    QVERIFY(WriteBytes(run.FilePath("Data/{A}.txt"), Utf16LE("0\r\n短\r\n0\r\n\r\nx")));
+    QVERIFY(WriteBytes(run.FilePath("Data/{B}.txt"), Utf16LE("1\r\n大\r\n0\r\n\r\n" + big)));
+    QProcess *p = run.Start();
+    const qint64 pid = p->processId();
+    QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(pid), 1, 10000);
+    const QString typed = QStringLiteral("typedwhileopening19");
+    // One xdotool run: the switch and the keys follow each other at once.
+    const QString window = TProgramRunner::VisibleWindowIds(pid).value(0);
+    QProcess x;
+    x.start(QStringLiteral("xdotool"), {"key", "--window", window, "alt+2", "type", "--window", window, "--delay", "5",
+                                        typed});
+    QVERIFY(x.waitForFinished(30000));
+    QCOMPARE(x.exitCode(), 0);
+    const auto pageText = [&run] {
+        const QByteArray bytes = ReadBytes(run.FilePath("Data/{B}.txt"));
+        QStringDecoder decode(QStringConverter::Utf16LE);
+        return QString(decode(bytes.mid(2))).section(QStringLiteral("\r\n"), 4);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pageText().size() == big.size() + typed.size(), 30000);
+    QCOMPARE(pageText().left(typed.size() + 10), typed + big.left(10));
+    QVERIFY(pageText() == typed + big);
+    // The page the user left got none of them.
+    QCOMPARE(ReadBytes(run.FilePath("Data/{A}.txt")), Utf16LE("0\r\n短\r\n0\r\n\r\nx"));
 }
 
 void TestStartup::unsavedTextSurvivesFullDiskAtSignal()

@@ -6,7 +6,10 @@
 #include "ui/MainWindowProgram.h"
 #include "Exception.h"
 #include "mainwindow/ClipboardCollector.h"
+#include "forms/FindReplaceForm.h"
+#include "mainwindow/FindReplace.h"
 #include "mainwindow/LongLinePageView.h"
+#include "mainwindow/PageFiles.h"
 #include "storage/PageRescue.h"
 
 #include <QAccessible>
@@ -14,6 +17,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QInputMethodEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTextBlock>
 
@@ -85,6 +90,10 @@ private slots:
     void consistencyGuardStopsSaving();
     void lastingSaveErrorWaitsAfterDismissal();
     void longLinePageShownReadOnlyAndKept();
+    void longLinePageSplitIntoRows();
+    void longLinePageEditedAsIs_data();
+    void longLinePageEditedAsIs();
+    void longLineViewCommands();
     void unsavedTextRescuedWhenDiskFullAtEnd();
     void failedCreateRollsBack();
     void failedMoveRollsBack();
@@ -250,9 +259,9 @@ void TestMainForm::rename()
 }
 
 // A large page opens while the window goes on running its timers; a key
-// pressed meanwhile does nothing, and whatever reads the page gets its text,
-// not the editor's empty one (a rename at that moment once wrote the page
-// empty).
+// pressed meanwhile waits until the page is open, and whatever reads the
+// page gets its text, not the editor's empty one (a rename at that moment
+// once wrote the page empty).
 void TestMainForm::largePageKeepsItsTextWhileItOpens()
 {
     QString big;
@@ -275,13 +284,14 @@ void TestMainForm::largePageKeepsItsTextWhileItOpens()
     QVERIFY(whileOpening);
     QCOMPARE(textWhileOpening, big);
     QCOMPARE(p.Memo()->Text(), big);
-    // A shortcut fires its action there and then; anything the key left for
-    // later waits in the event queue and is delivered here.
-    QCoreApplication::sendPostedEvents();
+    // The key ran nothing while the page opened; it runs its command once
+    // the page is open, and the page keeps its text.
     QCOMPARE(renames.count(), 0);
     QVERIFY(!renameBox->Seen);
-    QCOMPARE(p.Tabs(), (QStringList{"小", "大"}));
-    p.Rename(QStringLiteral("改名"));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(renames.count(), 1);
+    QVERIFY(renameBox->Seen);
+    QCOMPARE(p.Tabs(), (QStringList{"小", "改名"}));
     QCOMPARE(p.DiskText(1), big);
 }
 
@@ -1210,6 +1220,158 @@ void TestMainForm::longLinePageShownReadOnlyAndKept()
     QVERIFY(box->Seen);
     QCOMPARE(p.RecycledPages().size(), 1);
     QCOMPARE(p.RecycledPages()[0].Text, text);
+}
+
+namespace {
+
+// 25,000 characters in one line, a surrogate pair across the 1,000th: "前言",
+// the line, "后记".
+QString LongLine()
+{
+    QString line(999, QLatin1Char('a'));
+    line += QString::fromUcs4(U"\U0001F600");
+    while (line.size() < 25000)
+        line += QChar(char16_t(u'a' + line.size() % 26));
+    return line;
+}
+
+const QString LongLineText = QStringLiteral("前言\r\n") + LongLine() + QStringLiteral("\r\n后记");
+
+} // namespace
+
+// Splitting the long lines is an edit like any: the page becomes an
+// ordinary editable page, every character stays (only line breaks come in,
+// never inside a character), it is written, and undo takes it back whole.
+void TestMainForm::longLinePageSplitIntoRows()
+{
+    TMainWindowProgram p({{QStringLiteral("长行"), LongLineText}});
+    TLongLinePageView *view = TLongLinePageView::Of(p.W().Pages().PageLayer(0));
+    QVERIFY(view);
+    view->SplitButton()->click();
+    QVERIFY(!TLongLinePageView::Of(p.W().Pages().PageLayer(0)));
+    TPadMemo *memo = p.Memo();
+    QVERIFY(memo);
+    QVERIFY(!memo->ReadOnly());
+    QVERIFY(memo->isVisible());
+    // Rows of 1,000 characters; the first ends before the pair.
+    const QString line = LongLine();
+    QStringList rows{line.left(999)};
+    for (qsizetype at = 999; at < line.size(); at += 1000)
+        rows << line.mid(at, 1000);
+    const QString split = QStringLiteral("前言\r\n") + rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n后记");
+    QCOMPARE(memo->Text(), split);
+    QVERIFY(memo->Modified());
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskText(0), split);
+
+    // Typing works now.
+    p.Key(Qt::Key_End, Qt::ControlModifier);
+    p.Type(QStringLiteral("！"));
+    QCOMPARE(memo->Text(), split + QStringLiteral("！"));
+    memo->undo();
+    memo->undo();
+    QCOMPARE(memo->Text(), LongLineText);
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskText(0), LongLineText);
+    memo->redo();
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskText(0), split);
+
+    // After a restart the page opens in the editor.
+    p.Restart();
+    QVERIFY(p.Memo());
+    QCOMPARE(p.Memo()->Text(), split);
+}
+
+void TestMainForm::longLinePageEditedAsIs_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("editor");
+    QTest::newRow("warned, and the user goes on") << int(mbYes) << true;
+    QTest::newRow("warned, and the user stops") << int(mbNo) << false;
+}
+
+// Editing the page as it is warns that it is slow; the page then keeps its
+// text, unchanged and unwritten, in an editor.
+void TestMainForm::longLinePageEditedAsIs()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, editor);
+    TMainWindowProgram p({{QStringLiteral("长行"), LongLineText}});
+    const QByteArray file = ReadBytes(p.Data->GetPageFileName(0));
+    TLongLinePageView *view = TLongLinePageView::Of(p.W().Pages().PageLayer(0));
+    QVERIFY(view);
+    auto box = AnswerMsgBox(TMsgDlgBtn(answer));
+    view->EditAsIsButton()->click();
+    QVERIFY(box->Seen);
+    QVERIFY2(box->Text.contains(QStringLiteral("很慢")), qPrintable(box->Text));
+    QCOMPARE(p.Memo() != nullptr, editor);
+    QCOMPARE(TLongLinePageView::Of(p.W().Pages().PageLayer(0)) == nullptr, editor);
+    QCOMPARE(p.W().Pages().PageText(0), LongLineText);
+    if (editor) {
+        QVERIFY(!p.Memo()->ReadOnly());
+        QVERIFY(!p.Memo()->Modified());
+        p.Key(Qt::Key_Home, Qt::ControlModifier);
+        p.Key(Qt::Key_Delete);
+        QCOMPARE(p.Memo()->Text(), LongLineText.mid(1));
+    }
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskText(0), editor ? LongLineText.mid(1) : LongLineText);
+    if (!editor)
+        QCOMPARE(ReadBytes(p.Data->GetPageFileName(0)), file);
+}
+
+// What the window offers on a page in the long-line view: typing says why
+// nothing happens, find reaches across the rows, copy, select all and
+// saving to a file work, and the read-only flag can be taken off again.
+void TestMainForm::longLineViewCommands()
+{
+    TMainWindowProgram p({{QStringLiteral("长行"), LongLineText}});
+    TLongLinePageView *view = TLongLinePageView::Of(p.W().Pages().PageLayer(0));
+    QVERIFY(view);
+    QPlainTextEdit *viewer = view->Viewer();
+    viewer->setFocus();
+    QVERIFY(!view->TypingHint()->isVisible());
+    p.Type(QStringLiteral("x"));
+    QVERIFY(view->TypingHint()->isVisible());
+    QVERIFY(view->TypingHint()->text().contains(QStringLiteral("拆分长行")));
+    QCOMPARE(p.W().Pages().PageText(0), LongLineText);
+
+    // Ctrl+F opens the find dialog; a match across the cut between the first
+    // two rows is found and selected.
+    p.Key(Qt::Key_F, Qt::ControlModifier);
+    TFindReplaceForm *find = p.W().FindReplace()->OpenDialog();
+    QVERIFY(find);
+    const QString across = LongLine().mid(990, 20);
+    find->FindEdit()->setText(across);
+    find->FindNextButton()->click();
+    QCOMPARE(view->SelectedText(), across);
+    auto notFound = AnswerMsgBox(mbOK);
+    find->FindNextButton()->click();
+    QVERIFY(notFound->Seen);
+    find->close();
+
+    QVERIFY(p.Action("CopyAction")->isEnabled());
+    QVERIFY(p.Action("SelectAllAction")->isEnabled());
+    QVERIFY(p.Action("FindAction")->isEnabled());
+    p.Action("SelectAllAction")->trigger();
+    p.Action("CopyAction")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), LongLineText);
+
+    QVERIFY(p.Action("SaveToFileAction")->isEnabled());
+    const QString target = p.Dir.filePath("saved.txt");
+    p.W().PageFiles()->SaveToFile(target);
+    QCOMPARE(ReadBytes(target), Utf16LE(LongLineText + QStringLiteral("\r\n")));
+
+    // The read-only flag: on, the banner's choices are off; off again, on.
+    QVERIFY(p.Action("TogglePageReadOnlyAction")->isEnabled());
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    QVERIFY(p.W().Pages().PageReadOnly(0));
+    QVERIFY(!view->SplitButton()->isEnabled());
+    QVERIFY(!view->EditAsIsButton()->isEnabled());
+    p.Action("TogglePageReadOnlyAction")->trigger();
+    QVERIFY(!p.W().Pages().PageReadOnly(0));
+    QVERIFY(view->SplitButton()->isEnabled());
 }
 
 void TestMainForm::lastingSaveErrorWaitsAfterDismissal()

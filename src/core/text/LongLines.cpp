@@ -15,3 +15,19 @@ bool HasOverlongLine(const QString &text)
     }
     return n - lineStart > EditableLineLimit;
 }
+
+QVector<qsizetype> RowStarts(QStringView line, int rowLength)
+{
+    QVector<qsizetype> starts;
+    if (rowLength < 2)
+        return starts;
+    qsizetype start = 0;
+    while (line.size() - start > rowLength) {
+        qsizetype next = start + rowLength;
+        if (line.at(next).isLowSurrogate() && line.at(next - 1).isHighSurrogate())
+            --next;
+        starts.append(next);
+        start = next;
+    }
+    return starts;
+}

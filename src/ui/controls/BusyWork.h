@@ -13,7 +13,9 @@ struct TBusyDelays {
 };
 
 // Long work that shows itself: it runs on a worker thread while the window
-// keeps painting and takes no input. After half a second a wait cursor
+// keeps painting and takes no input: mouse clicks are dropped, keys are kept
+// and handed on, in the order typed, to whatever has the focus once the
+// caller is done (the page the work opened, say). After half a second a wait cursor
 // shows, after two seconds a progress dialog with the caption (and a cancel
 // button when the work may be dropped: its result is then discarded, so
 // nothing is left half changed; the work itself finishes in the

@@ -1,6 +1,7 @@
 #include "ClipboardCollector.h"
 
 #include "Clock.h"
+#include "LongLinePageView.h"
 #include "PadWindow.h"
 #include "config/AppConfigMgr.h"
 #include "config/SysUtils.h"
@@ -106,10 +107,12 @@ void TClipboardCollector::CollectClipboard(bool showBalloon)
     const QString entry = ClipEntry(EvaluateInsertText(AppConfig->InsertLineDateText(), &FClock), text);
 
     // Written whether the page is read-only or not, as one undo step.
-    // A page whose file could not be read has no editor and takes nothing.
     TPadMemo *memo = FWindow.PageMemo(page);
-    if (!memo)
+    if (!memo) {
+        if (CollectWithoutEditor(page, entry) && showBalloon)
+            ShowBalloon(title);
         return;
+    }
     QTextCursor cursor(memo->document());
     cursor.beginEditBlock();
     cursor.insertText(PadText::ToDocumentBreaks(entry));
@@ -118,8 +121,34 @@ void TClipboardCollector::CollectClipboard(bool showBalloon)
     memo->SetModified(true);
     memo->SetSel(0, 0);
     FCounter.Collected();
+    if (showBalloon)
+        ShowBalloon(title);
+}
 
-    if (showBalloon && FWindow.TrayIcon() && FWindow.TrayIcon()->isVisible())
+bool TClipboardCollector::CollectWithoutEditor(int page, const QString &entry)
+{
+    FCounter.Collected();
+    // A page shown in the long-line view has no editor but a text: the
+    // entry goes into it all the same, written as any page is.
+    auto *layer = qobject_cast<QWidget *>(FWindow.PageKey(page));
+    if (TLongLinePageView *view = TLongLinePageView::Of(layer)) {
+        QString text = entry + FWindow.PageText(page);
+        ::TrimClipStack(text, AppConfig->ClipStackMaxItems());
+        if (view->WritePageText(text))
+            return true;
+    }
+    // A page whose file could not be read takes nothing: said once, not at
+    // every copy.
+    if (!FToldNotCollected) {
+        FToldNotCollected = true;
+        FWindow.ShowError(tr("剪贴板页“%1”现在不能写入，复制的文本没有收集进去。").arg(FWindow.PageTitle(page)));
+    }
+    return false;
+}
+
+void TClipboardCollector::ShowBalloon(const QString &title)
+{
+    if (FWindow.TrayIcon() && FWindow.TrayIcon()->isVisible())
         FWindow.TrayIcon()->showMessage(tr("剪贴板收集"), tr("已写入「%1」页。").arg(title),
                                       QSystemTrayIcon::Information, BalloonMs);
 }

@@ -36,6 +36,10 @@ public:
 private:
     void ClipboardChanged();
     void TrimClipStack(TPadMemo *memo);
+    // Into a page shown without an editor; false (said once) when it
+    // cannot take the entry.
+    bool CollectWithoutEditor(int page, const QString &entry);
+    void ShowBalloon(const QString &title);
 
     TPadWindow &FWindow;
     const TClock &FClock;
@@ -44,5 +48,6 @@ private:
     // change notification.
     quint32 FSequenceNumber = 0;
     bool FClipboardListenerAdded = false;
+    bool FToldNotCollected = false;
     QAction *FClipStackShowAction;
 };

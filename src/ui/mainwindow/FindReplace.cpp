@@ -1,5 +1,6 @@
 #include "FindReplace.h"
 
+#include "LongLinePageView.h"
 #include "PadWindow.h"
 #include "config/SysUtils.h"
 #include "controls/PadMemo.h"
@@ -15,6 +16,14 @@ TFindReplace::TFindReplace(TPadWindow &window, QObject *parent) : QObject(parent
 }
 
 TFindReplace::~TFindReplace() = default;
+
+TLongLinePageView *TFindReplace::ActiveView() const
+{
+    if (FPad.ActiveMemo())
+        return nullptr;
+    const int current = FPad.CurrentPageIndex();
+    return current >= 0 ? TLongLinePageView::Of(qobject_cast<QWidget *>(FPad.PageKey(current))) : nullptr;
+}
 
 TFindReplaceForm *TFindReplace::OpenDialog() const
 {
@@ -48,7 +57,7 @@ TFindReplaceForm *TFindReplace::Dialog(int kind)
 
 void TFindReplace::ShowDialog(int kind)
 {
-    if (!FPad.ActiveMemo())
+    if (!FPad.ActiveMemo() && !ActiveView())
         return;
     TFindReplaceForm *form = Dialog(kind);
     TFindReplaceForm *other = kind == TFindReplaceForm::fkFind ? FReplaceForm.data() : FFindForm.data();
@@ -83,7 +92,7 @@ void TFindReplace::TakeRequest(TFindReplaceForm *form)
 
 void TFindReplace::FindNext()
 {
-    if (!FPad.ActiveMemo())
+    if (!FPad.ActiveMemo() && !ActiveView())
         return;
     if (FFindText.isEmpty())
         ShowFindDialog();
@@ -101,8 +110,21 @@ void TFindReplace::ShowNotFound()
 void TFindReplace::FindNextInMemo()
 {
     TPadMemo *memo = FPad.ActiveMemo();
-    if (!memo)
+    if (!memo) {
+        // The long-line view searches the page's own text: a match may run
+        // across the cut between two rows.
+        if (TLongLinePageView *view = ActiveView()) {
+            qsizetype start = 0;
+            qsizetype length = 0;
+            view->PageSelection(start, length);
+            const int p = SearchText(view->PageText(), int(start), int(length), FSearchOptions, FFindText);
+            if (p < 1)
+                ShowNotFound();
+            else
+                view->SelectPageRange(p - 1, FFindText.size());
+        }
         return;
+    }
     const int p = SearchText(memo->Text(), memo->SelStart(), memo->SelLength(), FSearchOptions, FFindText);
     if (p < 1) {
         ShowNotFound();
@@ -114,6 +136,8 @@ void TFindReplace::FindNextInMemo()
 
 void TFindReplace::ReplaceOne()
 {
+    if (TLongLinePageView *view = ActiveView())
+        view->ShowTypingHint();
     if (!FPad.CanEditActivePage())
         return;
     TPadMemo *memo = FPad.ActiveMemo();
@@ -131,6 +155,8 @@ void TFindReplace::ReplaceOne()
 
 void TFindReplace::ReplaceAll()
 {
+    if (TLongLinePageView *view = ActiveView())
+        view->ShowTypingHint();
     if (!FPad.CanEditActivePage() || FFindText.isEmpty())
         return;
     TPadMemo *memo = FPad.ActiveMemo();

@@ -8,6 +8,7 @@
 
 class QWidget;
 class TFindReplaceForm;
+class TLongLinePageView;
 class TPadMemo;
 class TPadWindow;
 
@@ -48,6 +49,8 @@ private:
     void ShowDialog(int kind);
     void TakeRequest(TFindReplaceForm *form);
     void ShowNotFound();
+    // The current page's long-line view when it has no editor.
+    TLongLinePageView *ActiveView() const;
 
     TPadWindow &FPad;
     // Parent of the find and replace windows.

@@ -1,6 +1,7 @@
 #include "PageFiles.h"
 
 #include "Exception.h"
+#include "LongLinePageView.h"
 #include "PadWindow.h"
 #include "controls/BusyWork.h"
 #include "controls/PadMemo.h"
@@ -53,11 +54,19 @@ void TPageFiles::AddToFileMenu(QMenu *menu)
     menu->addAction(FExportAllToDirAction);
 }
 
+bool TPageFiles::ShownInLongLineView() const
+{
+    const int current = FWindow.CurrentPageIndex();
+    return !FWindow.ActiveMemo() && current >= 0
+           && TLongLinePageView::Of(qobject_cast<QWidget *>(FWindow.PageKey(current)));
+}
+
 void TPageFiles::UpdateActions()
 {
     const bool hasEditor = FWindow.ActiveMemo() != nullptr;
     FLoadFromFileAction->setEnabled(hasEditor);
-    FSaveToFileAction->setEnabled(hasEditor);
+    // A page in the long-line view is saved with its text as it is.
+    FSaveToFileAction->setEnabled(hasEditor || ShownInLongLineView());
 }
 
 void TPageFiles::ShowError(const QString &text)
@@ -145,11 +154,13 @@ void TPageFiles::SaveToFile(const QString &fileName)
 {
     if (TPadMemo *memo = FWindow.ActiveMemo())
         SaveTextToFile(fileName, memo->Text());
+    else if (ShownInLongLineView())
+        SaveTextToFile(fileName, FWindow.PageText(FWindow.CurrentPageIndex()));
 }
 
 void TPageFiles::SaveToFileActionExecute()
 {
-    if (!FWindow.ActiveMemo())
+    if (!FWindow.ActiveMemo() && !ShownInLongLineView())
         return;
     const QString fileName = ChooseFile(tr("另存为"), QFileDialog::AcceptSave, QFileDialog::AnyFile,
                                         QStringLiteral("txt"));

@@ -44,6 +44,8 @@ public:
     void AddToFileMenu(QMenu *menu);
     // Enables the commands that need an editor.
     void UpdateActions();
+    // The current page is shown in the long-line view, without an editor.
+    bool ShownInLongLineView() const;
 
     // A new page holding the file's text, marked modified so that the next
     // periodic save writes it. A file that cannot be read leaves the new page

@@ -15,6 +15,7 @@
 #include "controls/PadTabSet.h"
 #include "controls/VertTabSetListBox.h"
 #include "forms/BaseForm.h"
+#include "forms/MessageForm.h"
 #include "storage/DataManager.h"
 #include "storage/LeftPages.h"
 #include "storage/PageRescue.h"
@@ -24,6 +25,8 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -194,6 +197,8 @@ QString TPageViews::PageText(int pageIndex) const
 
 bool TPageViews::PageModified(int pageIndex) const
 {
+    if (pageIndex >= 0 && pageIndex < FPages.size() && FPages.at(pageIndex).TextModified)
+        return true;
     const TPadMemo *memo = ExistingPageMemo(pageIndex);
     return memo && memo->Modified();
 }
@@ -202,7 +207,7 @@ bool TPageViews::AnyPageModified() const
 {
     return std::any_of(FPages.cbegin(), FPages.cend(), [this](const TPageView &page) {
         const TPadMemo *memo = MemoOf(page);
-        return memo && memo->Modified();
+        return page.TextModified || (memo && memo->Modified());
     });
 }
 
@@ -210,6 +215,7 @@ void TPageViews::SetPending(TPageView &page, const QString &text)
 {
     page.Pending = true;
     page.LoadedText = text;
+    page.TextModified = false;
 }
 
 TPadMemo *TPageViews::ActiveMemo() const
@@ -243,12 +249,20 @@ TPadMemo *TPageViews::PageMemo(int pageIndex)
         });
         return nullptr;
     }
-    if (TLongLinePageView::Needed(page.LoadedText)) {
-        // The page keeps its loaded text as its text: nothing is written
-        // from the view.
+    if (!page.EditAsIs && TLongLinePageView::Needed(page.LoadedText)) {
+        // The page keeps its loaded text as its text: the view writes
+        // nothing itself. Its banner's choices make an editor for the page;
+        // what the program adds to it (collected clipboard texts) goes into
+        // the loaded text and is written by the periodic save.
         auto *view = new TLongLinePageView(layer);
         ViewLayout(layer)->addWidget(view);
         ApplyViewLook(view);
+        view->SetPageReadOnly(page.ReadOnly);
+        connect(view, &TLongLinePageView::SplitRequested, this, [this, layer] { OpenLongLinePage(PageOfLayer(layer), true); });
+        connect(view, &TLongLinePageView::EditAsIsRequested, this,
+                [this, layer] { OpenLongLinePage(PageOfLayer(layer), false); });
+        connect(view->Viewer(), &QPlainTextEdit::selectionChanged, this, &TPageViews::StateChanged);
+        view->SetTextWriter([this, layer](const QString &text) { return SetViewedPageText(PageOfLayer(layer), text); });
         if (layer == FLayerList->ActiveLayer())
             view->show();
         view->LoadText(page.LoadedText);
@@ -462,6 +476,8 @@ bool TPageViews::SetPageReadOnly(int pageIndex, bool readOnly)
     if (TPadMemo *memo = ExistingPageMemo(pageIndex)) {
         memo->SetReadOnly(readOnly);
         UpdateMemoColor(memo);
+    } else if (TLongLinePageView *view = TLongLinePageView::Of(FPages.at(pageIndex).Layer)) {
+        view->SetPageReadOnly(readOnly);
     }
     emit PageChanged(pageIndex);
     RefreshTabs(pageIndex);
@@ -484,7 +500,7 @@ void TPageViews::ShowPageItem(int pageIndex, const TPageItem &item)
     delete TUnreadablePageView::Of(layer);
     delete TLongLinePageView::Of(layer);
     // A text the editor cannot lay out quickly goes to the long-line view.
-    if (memo && !unreadable && TLongLinePageView::Needed(item.PageText)) {
+    if (memo && !unreadable && !page.EditAsIs && TLongLinePageView::Needed(item.PageText)) {
         delete memo;
         memo = nullptr;
     }
@@ -600,6 +616,15 @@ void TPageViews::SavePages()
         throw EJotterlyException(tr("页面数量与数据文件不一致，已停止保存。"));
     for (int i = 0; i < PageCount(); ++i) {
         TPadMemo *memo = MemoOf(FPages.at(i));
+        if (!memo && FPages.at(i).TextModified) {
+            // A page shown without an editor that was given a new text.
+            if (FOutsideChanges)
+                FOutsideChanges->BeforeWrite(i);
+            const TPageView &page = FPages.at(i);
+            FStore.UpdatePage(i, page.Title, page.LoadedText, page.ReadOnly);
+            FPages[i].TextModified = false;
+            continue;
+        }
         if (!memo || !memo->Modified())
             continue;
         // A version someone else left in the file may become a page of its
@@ -620,15 +645,23 @@ void TPageViews::RescueUnsavedPages()
     const TPageRescue rescue(FStore.DataDir());
     for (int i = 0; i < PageCount(); ++i) {
         TPadMemo *memo = MemoOf(FPages.at(i));
-        if (!memo || !memo->Modified())
+        const bool viewed = !memo && FPages.at(i).TextModified;
+        if (!viewed && (!memo || !memo->Modified()))
             continue;
-        const QString text = memo->Text();
+        const QString text = viewed ? FPages.at(i).LoadedText : memo->Text();
+        // Kept or written: a later save at the end must not do it again.
+        const auto written = [&] {
+            if (memo)
+                memo->SetModified(false);
+            else
+                FPages[i].TextModified = false;
+        };
         if (storeInStep) {
             try {
                 if (FOutsideChanges)
                     FOutsideChanges->BeforeWrite(i);
                 FStore.UpdatePage(i, FPages.at(i).Title, text, FPages.at(i).ReadOnly);
-                memo->SetModified(false);
+                written();
                 continue;
             } catch (const EJotterlyException &) {
             }
@@ -637,8 +670,7 @@ void TPageViews::RescueUnsavedPages()
         try {
             const QString pageId = storeInStep ? FStore.GetPageId(i) : QStringLiteral("page-%1").arg(i);
             const QString kept = rescue.Write(pageId, page.Title, text, page.ReadOnly);
-            // Kept: a later save at the end must not keep it a second time.
-            memo->SetModified(false);
+            written();
             qWarning().noquote() << QStringLiteral("Jotterly: the page \"%1\" could not be saved; its text is kept in %2 "
                                                    "and comes back at the next start")
                                         .arg(page.Title, kept);
@@ -646,6 +678,109 @@ void TPageViews::RescueUnsavedPages()
             qWarning().noquote() << QStringLiteral("Jotterly page rescue failed: ") + e.Message();
         }
     }
+}
+
+// ---- Pages shown in the long-line view ------------------------------------------
+
+int TPageViews::PageOfLayer(const QObject *layer) const
+{
+    for (int i = 0; i < FPages.size(); ++i)
+        if (FPages.at(i).Layer == layer)
+            return i;
+    return -1;
+}
+
+TLongLinePageView *TPageViews::ActiveLongLineView() const
+{
+    if (FFiltered && TabCount() == 0)
+        return nullptr;
+    return TLongLinePageView::Of(FLayerList->ActiveLayer());
+}
+
+bool TPageViews::OpenLongLinePage(int pageIndex, bool split)
+{
+    if (pageIndex < 0 || pageIndex >= FPages.size() || FPages.at(pageIndex).ReadOnly)
+        return false;
+    const QPointer<TLayer> layer = FPages.at(pageIndex).Layer;
+    if (!TLongLinePageView::Of(layer))
+        return false;
+    if (!split
+        && ShowMsgBox(FWindow,
+                      tr("照原样编辑超过 %1 个字符的长行会很慢：每次按键都可能卡顿数秒，自动换行时更久。"
+                         "仍要照原样编辑吗？")
+                          .arg(TLongLinePageView::LineLimit),
+                      mtWarning, {mbYes, mbNo}, 1)
+               != mrYes)
+        return false;
+    auto *memo = new TPadMemo(layer);
+    memo->hide();
+    const QString text = FPages.at(pageIndex).LoadedText;
+    std::unique_ptr<QTextDocument> doc = TPadMemo::LoadDocument(FWindow, text, memo->font());
+    // The page went, or the program quits, while its text was laid out.
+    pageIndex = PageOfLayer(layer);
+    if (!doc || pageIndex < 0 || !TLongLinePageView::Of(layer)) {
+        delete memo;
+        return false;
+    }
+    TPageView &page = FPages[pageIndex];
+    if (split) {
+        // Line breaks go in from the end of each long line to its start, so
+        // that the offsets still to come stay where they were; one edit,
+        // which undo takes back whole. The document has no layout yet, so
+        // this costs no line layout at all.
+        QTextCursor cursor(doc.get());
+        cursor.beginEditBlock();
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            const QString line = block.text();
+            if (line.size() <= TLongLinePageView::LineLimit)
+                continue;
+            const QVector<qsizetype> starts = RowStarts(line, TLongLinePageView::RowLength);
+            for (auto at = starts.crbegin(); at != starts.crend(); ++at) {
+                cursor.setPosition(block.position() + int(*at));
+                cursor.insertBlock();
+            }
+        }
+        cursor.endEditBlock();
+    }
+    const bool focused = TLongLinePageView::Of(layer)->isAncestorOf(QApplication::focusWidget());
+    delete TLongLinePageView::Of(layer);
+    ViewLayout(layer)->addWidget(memo);
+    memo->AdoptDocument(std::move(doc));
+    page.Pending = false;
+    page.LoadedText.clear();
+    page.EditAsIs = true;
+    const bool textModified = page.TextModified;
+    page.TextModified = false;
+    SetupMemo(memo, page.ReadOnly);
+    NameEditor(memo, page.Title);
+    // The split is an edit to be written; so is a text collected while the
+    // page was in the view.
+    if (split || textModified)
+        memo->SetModified(true);
+    emit EditorCreated(layer, memo);
+    if (layer == FLayerList->ActiveLayer()) {
+        memo->show();
+        if (focused || FWindow->isActiveWindow())
+            memo->setFocus();
+    }
+    emit StateChanged();
+    return true;
+}
+
+bool TPageViews::SetViewedPageText(int pageIndex, const QString &text)
+{
+    if (pageIndex < 0 || pageIndex >= FPages.size())
+        return false;
+    TPageView &page = FPages[pageIndex];
+    TLongLinePageView *view = TLongLinePageView::Of(page.Layer);
+    if (!view || MemoOf(page))
+        return false;
+    page.LoadedText = text;
+    page.TextModified = true;
+    view->LoadText(text);
+    emit PageEdited();
+    emit StateChanged();
+    return true;
 }
 
 // ---- Tab views ----------------------------------------------------------------

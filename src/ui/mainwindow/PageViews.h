@@ -148,6 +148,20 @@ public:
     // The look of every page made so far, after the font or colours changed.
     void ApplyPageLooks();
 
+    // ---- Pages shown in the long-line view ----
+    // The current page's long-line view, if it is shown in one.
+    TLongLinePageView *ActiveLongLineView() const;
+    // Turns a page shown in the long-line view into an ordinary page: with
+    // split, its long lines are cut into rows as one edit that undo takes
+    // back (every character stays, only line breaks are added); without,
+    // it is edited as it is. False when the page cannot be (read-only, not
+    // in the view, or the program quits while it opens).
+    bool OpenLongLinePage(int pageIndex, bool split);
+    // Gives a page shown without an editor in the long-line view a new
+    // text, written by the periodic save as an edited page's is. False for
+    // a page that has an editor or no text of its own (unreadable).
+    bool SetViewedPageText(int pageIndex, const QString &text);
+
     // Large pages are left for the event loop while this is set (the window
     // is being made), so that the window appears at once.
     void SetDeferLargePages(bool defer) { FDeferLargePages = defer; }
@@ -185,6 +199,12 @@ private:
         // The text loaded from the file while the page has no editor yet.
         bool Pending = false;
         QString LoadedText;
+        // LoadedText was changed and not written yet (a page without an
+        // editor, shown in the long-line view).
+        bool TextModified = false;
+        // The user chose to edit its long lines as they are: it keeps its
+        // editor.
+        bool EditAsIs = false;
         bool Listed = true;
     };
 
@@ -198,6 +218,7 @@ private:
     void NameEditor(TPadMemo *memo, const QString &title);
     void UpdateMemoColor(TPadMemo *memo);
     void ApplyViewLook(TLongLinePageView *view);
+    int PageOfLayer(const QObject *layer) const;
     int TabOfPage(int pageIndex) const;
     int PageOfTab(int tabIndex) const;
 

@@ -20,7 +20,7 @@ class TestBusyWork : public QObject {
 private slots:
     void finishedWorkGivesItsResult();
     void failureReachesTheCaller();
-    void inputIsHeldBackWhileBusy();
+    void keysTypedWhileBusyArriveAfterwardsInOrder();
     void cancelDropsTheResult();
     void closingTheDialogOfWorkThatMustFinishKeepsWaiting();
 };
@@ -57,37 +57,51 @@ void TestBusyWork::failureReachesTheCaller()
     QVERIFY(TBusyWork::Idle());
 }
 
-void TestBusyWork::inputIsHeldBackWhileBusy()
+// Keys typed while the work runs reach nothing then (the work may be making
+// what they are meant for) and are not lost either: once the caller is done
+// they arrive in the order typed, a command's key at its command, and keys
+// typed before that queue behind them.
+void TestBusyWork::keysTypedWhileBusyArriveAfterwardsInOrder()
 {
     QLineEdit edit;
     // A command of the window with a key of its own, as the main window's are.
     QAction command(&edit);
     command.setShortcut(Qt::Key_F2);
     edit.addAction(&command);
-    int triggered = 0;
-    connect(&command, &QAction::triggered, [&] { ++triggered; });
+    QString textAtCommand;
+    connect(&command, &QAction::triggered, [&] { textAtCommand = edit.text(); });
     edit.show();
     QVERIFY(QTest::qWaitForWindowExposed(&edit));
     auto gate = std::make_shared<QSemaphore>();
     bool cursorWhileBusy = false;
+    QString textWhileBusy = QStringLiteral("unset");
     QTimer::singleShot(0, [&] {
-        // Once the (undelayed) wait cursor is up, keys go nowhere.
+        // Once the (undelayed) wait cursor is up, keys reach nothing.
         QTimer::singleShot(0, [&] {
             cursorWhileBusy = QApplication::overrideCursor() != nullptr;
-            QTest::keyClicks(&edit, QStringLiteral("abc"));
+            QTest::keyClicks(&edit, QStringLiteral("ab"));
             QTest::keyClick(&edit, Qt::Key_F2);
+            QTest::keyClicks(&edit, QStringLiteral("c"));
+            textWhileBusy = edit.text();
             gate->release();
         });
     });
     QVERIFY(TBusyWork::Run(&edit, QString(), false, [gate] { gate->acquire(); }, {0, 60000}));
     QVERIFY(cursorWhileBusy);
-    QCOMPARE(edit.text(), QString());
-    QCOMPARE(triggered, 0);
+    QCOMPARE(textWhileBusy, QString());
+    QVERIFY(textAtCommand.isNull());
     QVERIFY(!QApplication::overrideCursor());
-    QTest::keyClicks(&edit, QStringLiteral("abc"));
-    QCOMPARE(edit.text(), QStringLiteral("abc"));
-    QTest::keyClick(&edit, Qt::Key_F2);
-    QCOMPARE(triggered, 1);
+    // The caller's own part comes first: nothing has arrived yet. A key
+    // typed now waits behind the kept ones.
+    QCOMPARE(edit.text(), QString());
+    QTest::keyClicks(&edit, QStringLiteral("d"));
+    QCOMPARE(edit.text(), QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(edit.text(), QStringLiteral("abcd"));
+    QCOMPARE(textAtCommand, QStringLiteral("ab"));
+    // Afterwards keys go straight on.
+    QTest::keyClicks(&edit, QStringLiteral("e"));
+    QCOMPARE(edit.text(), QStringLiteral("abcde"));
 }
 
 void TestBusyWork::cancelDropsTheResult()

@@ -1,4 +1,6 @@
 #include "mainwindow/ClipboardCollector.h"
+#include "controls/Layer.h"
+#include "mainwindow/LongLinePageView.h"
 #include "mainwindow/ReminderController.h"
 #include "text/ClipStack.h"
 #include "ui/MainWindowProgram.h"
@@ -21,6 +23,7 @@ private slots:
     void switchedOffCountsNothing();
     void clipboardPageCommand();
     void copiesFromAnotherProgram();
+    void collectsIntoALongLinePage();
 
 private:
     bool FX11 = false;
@@ -212,6 +215,51 @@ void TestClipboardCollector::copiesFromAnotherProgram()
     p.W().SaveTimerTimer();
     QCOMPARE(p.W().Pages().PageTitle(1), QStringLiteral("剪贴板"));
     QVERIFY2(p.DiskText(1).endsWith(CRLF + QStringLiteral("来自别的程序") + CRLF + CRLF), qPrintable(p.DiskText(1)));
+    for (QProcess *x : xclips) {
+        x->kill();
+        x->waitForFinished(3000);
+        delete x;
+    }
+}
+
+// A clipboard page holding a line too long for the editor opens, after a
+// restart, in the long-line view without an editor: what is collected goes
+// into its text all the same, is written as any page is, and shows in the
+// view. On the X server the copies come from another program.
+void TestClipboardCollector::collectsIntoALongLinePage()
+{
+    QString line;
+    while (line.size() < 20591)
+        line += QStringLiteral("{\"k\":1},");
+    const QString old = QStringLiteral("--- 2024-04-30 08:00:00 ---\r\n") + line + QStringLiteral("\r\n\r\n");
+    TMainWindowProgram p({{QStringLiteral("笔记"), QStringLiteral("mine")}, {QStringLiteral("剪贴板"), old}},
+                         EnableCollection);
+    p.W().Pages().SelectPage(1);
+    TLongLinePageView *view = TLongLinePageView::Of(p.W().Pages().PageLayer(1));
+    QVERIFY(view);
+    p.W().Pages().SelectPage(0);
+    QList<QProcess *> xclips;
+    for (int i = 0; i < 3; ++i) {
+        if (FX11) {
+            auto *x = new QProcess;
+            x->start(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-i"});
+            QVERIFY2(x->waitForStarted(), "xclip is missing");
+            x->write(QByteArrayLiteral("收集的文字"));
+            x->closeWriteChannel();
+            xclips << x;
+            QTRY_COMPARE(p.W().ClipboardCollector()->Counter().Count(), i == 2 ? 0 : i + 1);
+            p.Clock.Advance(500);
+        } else {
+            Copy(p, QStringLiteral("收集的文字"));
+        }
+    }
+    const QString text = p.W().Pages().PageText(1);
+    QVERIFY2(text.endsWith(CRLF + QStringLiteral("收集的文字") + CRLF + CRLF + old), qPrintable(text.left(100)));
+    QVERIFY(IsClipEntryHeader(text.section(CRLF, 0, 0)));
+    QVERIFY(view->PageText().startsWith(text.section(CRLF, 0, 0)));
+    QCOMPARE(p.Current(), 0);
+    p.W().SaveTimerTimer();
+    QCOMPARE(p.DiskText(1), text);
     for (QProcess *x : xclips) {
         x->kill();
         x->waitForFinished(3000);

@@ -253,9 +253,13 @@ void TestPageFileSafety::featuresPassUnreadablePageBy()
     const int unreadable = PageOf(p, "剪贴板");
     QVERIFY(unreadable >= 0);
 
-    // The clipboard page by its title is the unreadable one.
+    // The clipboard page by its title is the unreadable one: it takes
+    // nothing, and the user is told so once, not at every copy.
     QApplication::clipboard()->setText(QStringLiteral("copied"));
+    auto told = AnswerMsgBoxes({mbOK, mbOK});
     p.W().ClipboardCollector()->CollectClipboard(false);
+    p.W().ClipboardCollector()->CollectClipboard(false);
+    QCOMPARE(*told, QStringList{QStringLiteral("剪贴板页“剪贴板”现在不能写入，复制的文本没有收集进去。")});
     p.W().ClipboardCollector()->ShowClipStackPage();
     QCOMPARE(p.W().Pages().PageCount(), 2);
 
