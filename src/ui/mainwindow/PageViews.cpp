@@ -19,6 +19,7 @@
 #include "storage/DataManager.h"
 #include "storage/LeftPages.h"
 #include "storage/PageRescue.h"
+#include "storage/PageWriteRule.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -490,7 +491,11 @@ void TPageViews::ShowPageItem(int pageIndex, const TPageItem &item)
     if (!layer)
         return;
     TPageView &page = FPages[pageIndex];
-    const bool unreadable = !item.ReadError.isEmpty();
+    // Whether the page may be written is decided as the command line
+    // decides it: an unreadable page is shown read-only, one with a line too
+    // long for the editor in the long-line view.
+    const TPageWriteRule::TFacts facts = TPageWriteRule::FactsOf(item);
+    const bool unreadable = facts.Unreadable;
     const QString title = TUnreadablePageView::TitleOf(item);
     const bool readOnly = unreadable || item.ReadOnly;
     const bool captionChanged = page.Title != title || page.ReadOnly != readOnly;
@@ -500,7 +505,7 @@ void TPageViews::ShowPageItem(int pageIndex, const TPageItem &item)
     delete TUnreadablePageView::Of(layer);
     delete TLongLinePageView::Of(layer);
     // A text the editor cannot lay out quickly goes to the long-line view.
-    if (memo && !unreadable && !page.EditAsIs && TLongLinePageView::Needed(item.PageText)) {
+    if (memo && facts.LongLines && !page.EditAsIs) {
         delete memo;
         memo = nullptr;
     }
