@@ -122,6 +122,11 @@ void ForceDirectories(const QString &dir)
 
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
 {
+    WriteFileReplacingIf(fileName, bytes, nullptr);
+}
+
+bool WriteFileReplacingIf(const QString &fileName, const QByteArray &bytes, const std::function<bool()> &stillSo)
+{
     // Replacing a link would cut it off from its file, which then keeps the
     // old text: the new text goes to the file the link leads to.
     const QString target = ReplacedFileOf(fileName);
@@ -145,6 +150,12 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
             if (calls.Close(fd) != 0)
                 throw EOSError::FromErrno(errno, tmpName);
         }
+        // Looked at as late as possible: what someone else wrote before
+        // this moment is never replaced.
+        if (stillSo && !stillSo()) {
+            ::unlink(nativePath(tmpName).constData());
+            return false;
+        }
         if (calls.Rename(nativePath(tmpName).constData(), nativePath(target).constData()) != 0)
             throw EOSError::FromErrno(errno, target);
         created = false;
@@ -156,6 +167,7 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
             ::unlink(nativePath(tmpName).constData());
         throw;
     }
+    return true;
 }
 
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes, QString *error)

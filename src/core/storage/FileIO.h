@@ -13,6 +13,11 @@
 // the target keeps its old content and EOSError is raised. A symbolic link
 // is never replaced: the file it leads to is, in that file's own directory.
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes);
+// Writes as WriteFileReplacing does, but asks stillSo right before the
+// rename whether the target may still be replaced: when it says no, the
+// ".tmp" file is removed, the target is left as it is and the result is
+// false.
+bool WriteFileReplacingIf(const QString &fileName, const QByteArray &bytes, const std::function<bool()> &stillSo);
 
 // The system calls the write path makes (WriteFileReplacing, WriteAllBytes,
 // SyncDirectory). Only a test replaces them, to see which calls are made in

@@ -292,6 +292,9 @@ void TestPageFileSafety::outsideChange()
     QFETCH(bool, byWatcher);
     TProgram p(TProgram::NotStarted);
     p.Start();
+    // The tool's write below is whole at once: its file need not be quiet
+    // for a while before it is taken.
+    p.W().findChild<TOutsideChangeWatcher *>()->SetQuietDelay(0);
     p.Type(QStringLiteral("第一行"));
     p.Key(Qt::Key_Return);
     p.Type(QStringLiteral("第二行"));
