@@ -361,6 +361,8 @@ void TestPageFileSafety::outsideVersionThatCannotBeReadIsKept()
 {
     TProgram p(TProgram::NotStarted);
     p.Start();
+    // The write below is whole at once: no need to wait for a quiet file.
+    p.W().findChild<TOutsideChangeWatcher *>()->SetQuietDelay(0);
     p.Type("mine");
     const QString file = p.Data->GetPageFileName(0);
     const QByteArray garbage("\xFF\xFE\x00\xDC\x01", 5);
