@@ -120,12 +120,7 @@ void ForceDirectories(const QString &dir)
         throw EOSError::FromErrno(ENOTDIR, dir);
 }
 
-void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
-{
-    WriteFileReplacingIf(fileName, bytes, nullptr);
-}
-
-bool WriteFileReplacingIf(const QString &fileName, const QByteArray &bytes, const std::function<bool()> &stillSo)
+void WriteFileReplacing(const QString &fileName, const QByteArray &bytes, const std::function<void()> &beforeReplace)
 {
     // Replacing a link would cut it off from its file, which then keeps the
     // old text: the new text goes to the file the link leads to.
@@ -150,12 +145,8 @@ bool WriteFileReplacingIf(const QString &fileName, const QByteArray &bytes, cons
             if (calls.Close(fd) != 0)
                 throw EOSError::FromErrno(errno, tmpName);
         }
-        // Looked at as late as possible: what someone else wrote before
-        // this moment is never replaced.
-        if (stillSo && !stillSo()) {
-            ::unlink(nativePath(tmpName).constData());
-            return false;
-        }
+        if (beforeReplace)
+            beforeReplace();
         if (calls.Rename(nativePath(tmpName).constData(), nativePath(target).constData()) != 0)
             throw EOSError::FromErrno(errno, target);
         created = false;
@@ -167,7 +158,6 @@ bool WriteFileReplacingIf(const QString &fileName, const QByteArray &bytes, cons
             ::unlink(nativePath(tmpName).constData());
         throw;
     }
-    return true;
 }
 
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes, QString *error)
@@ -383,4 +373,20 @@ QStringList ListTextFiles(const QString &dir)
     for (qsizetype i = 0; i < names.size(); ++i)
         names[i] = keyed[i].second;
     return names;
+}
+
+bool WriteFileReplacingIf(const QString &fileName, const QByteArray &bytes, const std::function<bool()> &stillSo)
+{
+    // Raised by the look right before the rename: the write stops there,
+    // its ".tmp" file removed and the target left as it is.
+    struct TTargetChanged {};
+    try {
+        WriteFileReplacing(fileName, bytes, [&] {
+            if (!stillSo())
+                throw TTargetChanged();
+        });
+    } catch (const TTargetChanged &) {
+        return false;
+    }
+    return true;
 }

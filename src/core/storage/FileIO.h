@@ -12,12 +12,10 @@
 // directory entry is flushed too. On any failure the ".tmp" file is removed,
 // the target keeps its old content and EOSError is raised. A symbolic link
 // is never replaced: the file it leads to is, in that file's own directory.
-void WriteFileReplacing(const QString &fileName, const QByteArray &bytes);
-// Writes as WriteFileReplacing does, but asks stillSo right before the
-// rename whether the target may still be replaced: when it says no, the
-// ".tmp" file is removed, the target is left as it is and the result is
-// false.
-bool WriteFileReplacingIf(const QString &fileName, const QByteArray &bytes, const std::function<bool()> &stillSo);
+// beforeReplace, when given, runs once the new bytes are on disk, just before
+// the rename: by raising it stops the write, leaving the target as it is.
+void WriteFileReplacing(const QString &fileName, const QByteArray &bytes,
+                        const std::function<void()> &beforeReplace = std::function<void()>());
 
 // The system calls the write path makes (WriteFileReplacing, WriteAllBytes,
 // SyncDirectory). Only a test replaces them, to see which calls are made in
@@ -81,3 +79,10 @@ QStringList RemoveLeftOverTempFiles(const QString &dir, const QStringList &suffi
 // ".txt" (any letter case), sorted by name as the file system lists them, so
 // that every run sees the same order. A missing directory gives none.
 QStringList ListTextFiles(const QString &dir);
+
+// Writes as WriteFileReplacing does, but asks stillSo right before the
+// rename whether the target may still be replaced (looked at as late as
+// possible, so that what someone else wrote before is never replaced): when
+// it says no, the ".tmp" file is removed, the target is left as it is and
+// the result is false.
+bool WriteFileReplacingIf(const QString &fileName, const QByteArray &bytes, const std::function<bool()> &stillSo);
