@@ -597,7 +597,7 @@ void TMainForm::ShowOrHideMainForm()
 
 void TMainForm::SaveData()
 {
-    FPages->SavePages();
+    FPages->SavePages(true);
     if (!AppConfig)
         return;
     FWindowLife->SaveWindowBounds();

@@ -8,6 +8,7 @@
 #include "storage/FileIO.h"
 #include "storage/PageFormat.h"
 
+#include <algorithm>
 #include <memory>
 
 // Two machines on one: two Syncthing instances keep two folders in step, and
@@ -27,6 +28,7 @@ private slots:
     void pageDeletedOnOneGoesToTheOthersBin();
     void pageCreatedOnOneShowsOnTheOther();
     void editsOnBothWhileApartKeepBothTexts();
+    void conflictPageEditedOnBothKeepsBothTexts();
     void engineTempFileNeverBecomesAPage_data();
     void engineTempFileNeverBecomesAPage();
 
@@ -275,11 +277,35 @@ void TestSyncedFolder::editsOnBothWhileApartKeepBothTexts()
     };
     for (const TMachine *m : {&FA, &FB})
         QTRY_VERIFY_WITH_TIMEOUT(bothKept(*m), 60000);
-    QVERIFY(TSyncEngine::WaitFor([this] { return InStep(); }, 30000));
-    for (const TMachine *m : {&FA, &FB}) {
-        const QStringList conflicts = QDir(m->Data()).entryList({"*.sync-conflict-*.txt"}, QDir::Files);
-        QCOMPARE(conflicts.size(), 1);
-    }
+    // The engine's copy became a page file of its own on each machine, the
+    // same one on both: no copy is left, and the machines hold equal files.
+    const auto pageFiles = [](const TMachine &m) { return QDir(m.Data()).entryList({"*.txt"}, QDir::Files); };
+    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 30000);
+    for (const TMachine *m : {&FA, &FB})
+        QCOMPARE(QDir(m->Data()).entryList({"*.sync-conflict-*.txt"}, QDir::Files), QStringList());
+}
+
+// The conflict page of the case before is an ordinary page: changed on both
+// machines while apart, it is kept twice like any other, and no line of
+// either machine is lost (an engine makes no copy of its own copy).
+void TestSyncedFolder::conflictPageEditedOnBothKeepsBothTexts()
+{
+    FB.Engine->Stop();
+    const QString page = QStringLiteral("冲突 (同步冲突)");
+    QCOMPARE(FA.Cli({"add", "--page", page, "again from A"}).Status, 0);
+    QCOMPARE(FB.Cli({"add", "--page", page, "again from B"}).Status, 0);
+    QVERIFY2(FB.Engine->Start(), qPrintable("Syncthing did not start again; see " + FB.Engine->LogFile()));
+    const auto bothKept = [](const TMachine &m) {
+        const QStringList texts = PageTexts(m.Data());
+        return std::any_of(texts.cbegin(), texts.cend(), [](const QString &t) { return t.endsWith("again from A"); })
+            && std::any_of(texts.cbegin(), texts.cend(), [](const QString &t) { return t.endsWith("again from B"); });
+    };
+    for (const TMachine *m : {&FA, &FB})
+        QTRY_VERIFY_WITH_TIMEOUT(bothKept(*m), 60000);
+    const auto pageFiles = [](const TMachine &m) { return QDir(m.Data()).entryList({"*.txt"}, QDir::Files); };
+    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 30000);
+    for (const TMachine *m : {&FA, &FB})
+        QVERIFY(HoldsFor([m, &bothKept] { return bothKept(*m); }, 3000));
 }
 
 void TestSyncedFolder::engineTempFileNeverBecomesAPage_data()

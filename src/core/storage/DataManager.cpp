@@ -17,6 +17,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -164,6 +168,8 @@ QString TDataManager::PageIdOf(const QString &fileName)
 
 void TDataManager::ScanDataDirectory()
 {
+    FFileNames.clear();
+    AdoptConflictCopies();
     QVector<int> keys;
     bool foreign = false;
     SortedPageFiles(FDataDir, FFileNames, keys, &foreign);
@@ -178,12 +184,21 @@ void TDataManager::ScanDataDirectory()
         }
 }
 
-void TDataManager::RenumberPages(bool skipChangedOutside)
+void TDataManager::RenumberPages()
 {
+    FNumbersDue = false;
     for (int i = 0; i < FFileNames.size(); ++i) {
         const QString &fileName = FFileNames.at(i);
-        if (skipChangedOutside && PageChangedOutside(i))
+        // A file someone else changed keeps its number until their version
+        // has been looked at (it may still be being written): writing it now
+        // would take their version for the store's own.
+        if (PageChangedOutside(i)) {
+            FNumbersDue = true;
             continue;
+        }
+        // Taken before the file is read: a write that comes in meanwhile
+        // stops the renumbering of this file.
+        const TFileStamp before = TFileStamp::Of(fileName);
         QByteArray bytes;
         QString text;
         // A file that cannot be read, or not without loss, keeps its line 1
@@ -198,7 +213,8 @@ void TDataManager::RenumberPages(bool skipChangedOutside)
         // written back byte for byte: leave it alone.
         if (newBytes == bytes)
             continue;
-        WritePageFile(fileName, newBytes);
+        if (!WritePageFileIf(fileName, newBytes, before))
+            FNumbersDue = true;
     }
 }
 
@@ -207,6 +223,21 @@ void TDataManager::WritePageFile(const QString &fileName, const QByteArray &byte
     WriteFileReplacing(fileName, bytes);
     FFreedNames.remove(fileName);
     Remember(fileName, bytes);
+}
+
+bool TDataManager::WritePageFileIf(const QString &fileName, const QByteArray &bytes, const TFileStamp &expected)
+{
+    if (!WriteFileReplacingIf(fileName, bytes, [&] { return TFileStamp::Of(fileName) == expected; }))
+        return false;
+    FFreedNames.remove(fileName);
+    Remember(fileName, bytes);
+    return true;
+}
+
+TFileStamp TDataManager::KnownStamp(const QString &fileName) const
+{
+    const auto known = FStamps.constFind(fileName);
+    return known != FStamps.cend() ? *known : TFileStamp::Of(fileName);
 }
 
 void TDataManager::Remember(const QString &fileName, const QByteArray &bytes) const
@@ -278,6 +309,17 @@ void TDataManager::UpdatePage(int pageIndex, const QString &pageTitle, const QSt
         return;
     WritePageFile(FFileNames.at(pageIndex),
                   EncodeUtf16LEWithBom(PageFileText(pageIndex, TitleLine(pageTitle), readOnly, pageText)));
+}
+
+bool TDataManager::UpdatePageIfUnchanged(int pageIndex, const QString &pageTitle, const QString &pageText,
+                                         bool readOnly)
+{
+    if (!InRange(pageIndex))
+        return false;
+    const QString &fileName = FFileNames.at(pageIndex);
+    return WritePageFileIf(fileName,
+                           EncodeUtf16LEWithBom(PageFileText(pageIndex, TitleLine(pageTitle), readOnly, pageText)),
+                           KnownStamp(fileName));
 }
 
 void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
@@ -368,11 +410,15 @@ bool TDataManager::RenamePage(int pageIndex, const QString &newPageTitle)
     if (!InRange(pageIndex))
         return false;
     const QString fileName = FFileNames.at(pageIndex);
+    // A version someone else left in the file is looked at first (it
+    // becomes a page of its own or is shown), never renamed as the store's.
+    if (PageChangedOutside(pageIndex))
+        return false;
+    const TFileStamp before = TFileStamp::Of(fileName);
     QString text;
     if (!QFileInfo(fileName).isFile() || !ReadTextFile(fileName, text) || !HasLines(text, 1))
         return false;
-    WritePageFile(fileName, EncodeUtf16LEWithBom(ReplaceLine(text, 1, TitleLine(newPageTitle))));
-    return true;
+    return WritePageFileIf(fileName, EncodeUtf16LEWithBom(ReplaceLine(text, 1, TitleLine(newPageTitle))), before);
 }
 
 void TDataManager::MovePage(int curPageIndex, int newPageIndex)
@@ -408,13 +454,18 @@ bool TDataManager::GetPageReadOnly(int pageIndex) const
     return InRange(pageIndex) && ReadPageFromFile(FFileNames.at(pageIndex), pageIndex, item) && item.ReadOnly;
 }
 
-void TDataManager::SetPageReadOnly(int pageIndex, bool value)
+bool TDataManager::SetPageReadOnly(int pageIndex, bool value)
 {
-    if (!InRange(pageIndex))
-        return;
+    if (!InRange(pageIndex) || PageChangedOutside(pageIndex))
+        return false;
+    const QString &fileName = FFileNames.at(pageIndex);
+    const TFileStamp before = TFileStamp::Of(fileName);
     TPageItem item;
-    if (ReadPageFromFile(FFileNames.at(pageIndex), pageIndex, item))
-        UpdatePage(pageIndex, item.PageTitle, item.PageText, value);
+    if (!ReadPageFromFile(fileName, pageIndex, item))
+        return false;
+    return WritePageFileIf(
+        fileName, EncodeUtf16LEWithBom(PageFileText(pageIndex, TitleLine(item.PageTitle), value, item.PageText)),
+        before);
 }
 
 void TDataManager::GetPageList(TPageItems &list) const
@@ -456,13 +507,15 @@ bool TDataManager::ReloadPage(int pageIndex, TPageItem &pageItem)
     return InRange(pageIndex) && ReadAndRemember(pageIndex, pageItem);
 }
 
-int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, TPageItem &pageItem)
+int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, TPageItem &pageItem, bool retitle)
 {
     pageItem = TPageItem();
     if (!InRange(pageIndex))
         return -1;
     const QString fileName = FFileNames.at(pageIndex);
-    FStamps.remove(fileName);
+    // The page's name is known as free: a file someone else puts there
+    // before the page is written again is a change from outside as well.
+    FStamps.insert(fileName, TFileStamp());
     // A link moves as a link, and its file with it.
     if (!QFileInfo(fileName).isFile())
         return -1;
@@ -477,7 +530,7 @@ int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, T
     const int index = FFileNames.size() - 1;
     QByteArray bytes;
     QString text;
-    if (ReadFileBytes(kept, bytes) && DecodeTextExact(bytes, text) && !IsLinkToForeignText(kept, text)) {
+    if (retitle && ReadFileBytes(kept, bytes) && DecodeTextExact(bytes, text) && !IsLinkToForeignText(kept, text)) {
         QString title = shownTitle;
         QString pageText = text;
         bool readOnly = false;
@@ -570,5 +623,76 @@ void TDataManager::MoveListedPage(int fromIndex, int toIndex)
 
 void TDataManager::RenumberChangedPages()
 {
-    RenumberPages(true);
+    RenumberPages();
+}
+
+int TDataManager::AdoptConflictCopies()
+{
+    int adopted = 0;
+    for (const QString &name : TSyncNames::WithoutTempFiles(ListTextFiles(FDataDir))) {
+        const QString copy = FDataDir + name;
+        // A copy listed already (one that could not be adopted before) stays
+        // the page it is.
+        if (!TSyncNames::IsConflictCopy(name) || FFileNames.contains(copy))
+            continue;
+        try {
+            if (AdoptConflictCopy(copy))
+                ++adopted;
+        } catch (const EJotterlyException &e) {
+            // The copy stays as it is, a page under the engine's name.
+            qWarning().noquote() << QStringLiteral("Jotterly: cannot adopt a conflict copy: ") + e.Message();
+        }
+    }
+    return adopted;
+}
+
+bool TDataManager::AdoptConflictCopy(const QString &copy)
+{
+    // A link, and a copy that cannot be read without loss, stay as they are.
+    if (QFileInfo(copy).isSymLink())
+        return false;
+    const TFileStamp before = TFileStamp::Of(copy);
+    QByteArray bytes;
+    QString text;
+    if (!ReadFileBytes(copy, bytes) || !DecodeTextExact(bytes, text))
+        return false;
+    TPageItem item;
+    ParseFileText(copy, text, item);
+    QString content;
+    if (IsPageFormat(text) && HasLines(text, 1)) {
+        // Every line as the copy holds it but the title, which is marked.
+        content = ReplaceLine(text, 1, TitleLine(item.PageTitle));
+    } else {
+        // A text without the page header goes behind the number of the file
+        // it copies, or last.
+        int order = 0;
+        if (!ReadOrderNumber(copy, order) && !ReadOrderNumber(FDataDir + TSyncNames::OriginalName(copy), order))
+            order = ListTextFiles(FDataDir).size();
+        content = PageFileText(order, TitleLine(item.PageTitle), item.ReadOnly, item.PageText);
+    }
+    const QString adopted = FDataDir + TSyncNames::AdoptedName(copy);
+    if (QFileInfo::exists(adopted) || QFileInfo(adopted).isSymLink()) {
+        // Adopted before, here or on another machine whose page arrived
+        // first: the copy goes once that page holds what the copy holds.
+        TPageItem there;
+        if (!ReadPageFromFile(adopted, -1, there) || there.PageTitle != item.PageTitle
+            || there.PageText != item.PageText || there.ReadOnly != item.ReadOnly)
+            return false;
+    } else {
+        WriteFileReplacing(adopted, EncodeUtf16LEWithBom(content));
+        // The copy's time of writing, which the engine gave it on every
+        // machine: each machine's new file is then the same to the engine in
+        // time as well as in bytes, and no machine's counts as a change to
+        // the other's.
+        const struct timespec times[2] = {{0, UTIME_OMIT},
+                                          {time_t(before.ModifiedNs / 1000000000), long(before.ModifiedNs % 1000000000)}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(adopted).constData(), times, 0);
+    }
+    // Removed only once its page is written, and only as it was read.
+    if (TFileStamp::Of(copy) != before || !QFile::remove(copy)) {
+        qWarning().noquote() << QStringLiteral("Jotterly: a conflict copy stays beside its page: ") + copy;
+        return false;
+    }
+    SyncDirectory(FDataDir);
+    return true;
 }

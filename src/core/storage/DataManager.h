@@ -49,16 +49,26 @@ public:
 
     int AddPage(const QString &pageTitle);
     void UpdatePage(int pageIndex, const QString &pageTitle, const QString &pageText, bool readOnly);
+    // Writes the page as UpdatePage does, but only while its file is still
+    // the one the store last read or wrote, looked at right before the new
+    // file replaces it. False, with nothing written, when someone else
+    // changed the file meanwhile: their version is to be kept or shown
+    // first (KeepOutsideVersion, ReloadPage), then the page written again.
+    bool UpdatePageIfUnchanged(int pageIndex, const QString &pageTitle, const QString &pageText, bool readOnly);
     void RemovePage(int pageIndex, bool removeToRecycle);
     // True when the page came back and is listed last; its item carries a
     // ReadError when the file cannot be read.
     bool RestorePageFromRecycle(int recycleIndex, TPageItem &pageItem);
+    // False as well, with nothing written, while the file holds a version
+    // someone else wrote that the store has not read yet.
     bool RenamePage(int pageIndex, const QString &newPageTitle);
     void MovePage(int curPageIndex, int newPageIndex);
     int GetPageCount() const { return FFileNames.size(); }
     QString GetPageId(int pageIndex) const;
     bool GetPageReadOnly(int pageIndex) const;
-    void SetPageReadOnly(int pageIndex, bool value);
+    // False, with nothing written, when the file cannot be read or holds a
+    // version someone else wrote that the store has not read yet.
+    bool SetPageReadOnly(int pageIndex, bool value);
     void GetPageList(TPageItems &list) const;
 
     const QString &DataDir() const { return FDataDir; }
@@ -80,7 +90,9 @@ public:
     // when it can be read (its own title, or shownTitle for a text without
     // the page header). Returns that page's index (its item filled), or -1
     // when there is no file to keep. The page's own name is free afterwards.
-    int KeepOutsideVersion(int pageIndex, const QString &shownTitle, TPageItem &pageItem);
+    // Without retitle the file only moves: a program that is still writing
+    // into it writes on into the kept page.
+    int KeepOutsideVersion(int pageIndex, const QString &shownTitle, TPageItem &pageItem, bool retitle = true);
 
     // What changed in the directory. A page whose name KeepOutsideVersion
     // freed is not gone until the page has been written again.
@@ -96,17 +108,33 @@ public:
     void MoveListedPage(int fromIndex, int toIndex);
     int PageIndexOfFile(const QString &fileName) const { return FFileNames.indexOf(fileName); }
     // Gives each page file its position as order number, writing only the
-    // files whose line 1 changes. A file someone else changed since the
-    // store last read it is left for the next pass, after its change has
-    // been looked at.
+    // files whose line 1 changes. As in every renumbering, a file someone
+    // else changed since the store last read it is left for the next pass,
+    // after its change has been looked at.
     void RenumberChangedPages();
+    // Some page file was left with an old order number by the last
+    // renumbering.
+    bool NumbersDue() const { return FNumbersDue; }
+    // Makes each sync engine's conflict copy in the directory that is not
+    // listed a page file of its own (named by TSyncNames::AdoptedName),
+    // titled "<title> (同步冲突)", with the copy's text and flag; the copy
+    // is removed once that file is written. Later edits of it are edits of
+    // an ordinary page. A copy whose new name holds a page with other
+    // content already, or that cannot be read, stays as it is. Returns how
+    // many were adopted; the new files are not listed yet (they arrive).
+    int AdoptConflictCopies();
 
 private:
     bool InRange(int pageIndex) const { return pageIndex >= 0 && pageIndex < FFileNames.size(); }
     void ScanDataDirectory();
-    void RenumberPages(bool skipChangedOutside = false);
+    void RenumberPages();
     QString NewPageFileName() const;
     void WritePageFile(const QString &fileName, const QByteArray &bytes);
+    // Writes only while the file still looks as expected; false otherwise.
+    bool WritePageFileIf(const QString &fileName, const QByteArray &bytes, const TFileStamp &expected);
+    // The stamp the store last saw, or the file's own when it saw none.
+    TFileStamp KnownStamp(const QString &fileName) const;
+    bool AdoptConflictCopy(const QString &copy);
     void Remember(const QString &fileName, const QByteArray &bytes) const;
     bool ReadAndRemember(int pageIndex, TPageItem &pageItem) const;
 
@@ -120,4 +148,5 @@ private:
     // Page files moved aside by KeepOutsideVersion whose page has not been
     // written to its name again yet: their pages have not left.
     QSet<QString> FFreedNames;
+    bool FNumbersDue = false;
 };

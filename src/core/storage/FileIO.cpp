@@ -374,3 +374,19 @@ QStringList ListTextFiles(const QString &dir)
         names[i] = keyed[i].second;
     return names;
 }
+
+bool WriteFileReplacingIf(const QString &fileName, const QByteArray &bytes, const std::function<bool()> &stillSo)
+{
+    // Raised by the look right before the rename: the write stops there,
+    // its ".tmp" file removed and the target left as it is.
+    struct TTargetChanged {};
+    try {
+        WriteFileReplacing(fileName, bytes, [&] {
+            if (!stillSo())
+                throw TTargetChanged();
+        });
+    } catch (const TTargetChanged &) {
+        return false;
+    }
+    return true;
+}

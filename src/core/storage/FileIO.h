@@ -79,3 +79,10 @@ QStringList RemoveLeftOverTempFiles(const QString &dir, const QStringList &suffi
 // ".txt" (any letter case), sorted by name as the file system lists them, so
 // that every run sees the same order. A missing directory gives none.
 QStringList ListTextFiles(const QString &dir);
+
+// Writes as WriteFileReplacing does, but asks stillSo right before the
+// rename whether the target may still be replaced (looked at as late as
+// possible, so that what someone else wrote before is never replaced): when
+// it says no, the ".tmp" file is removed, the target is left as it is and
+// the result is false.
+bool WriteFileReplacingIf(const QString &fileName, const QByteArray &bytes, const std::function<bool()> &stillSo);

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace {
 
@@ -70,4 +71,12 @@ QString TSyncNames::OriginalName(const QString &fileName)
             return m.captured(1) + m.captured(2);
     }
     return QString();
+}
+
+QString TSyncNames::AdoptedName(const QString &fileName)
+{
+    // A name-based UUID: the same copy name gives the same id everywhere.
+    static const QUuid space(QStringLiteral("{6B0E5C1A-3F2D-4E8B-9A71-D25C0F4B8E93}"));
+    return QUuid::createUuidV5(space, BaseName(fileName)).toString(QUuid::WithBraces).toUpper()
+        + QStringLiteral(".txt");
 }

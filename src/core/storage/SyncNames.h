@@ -19,4 +19,9 @@ public:
     // The name the conflict copy was made from ("<base><ext>", without
     // directory); empty when the name is no conflict copy.
     static QString OriginalName(const QString &fileName);
+    // The name a conflict copy's page takes once it is a page of its own:
+    // a braced upper-case UUID made from the copy's name (without directory)
+    // and ".txt". Every machine that finds the same copy picks the same name,
+    // so that each of them adopting it still gives one page.
+    static QString AdoptedName(const QString &fileName);
 };

@@ -1,9 +1,11 @@
 #include "OutsideChangeWatcher.h"
 
 #include "PageViews.h"
+#include "Clock.h"
 #include "Exception.h"
 #include "controls/PadMemo.h"
 #include "storage/DataManager.h"
+#include "storage/FileStamp.h"
 #include "storage/PageRescue.h"
 #include "storage/RecycleManager.h"
 
@@ -20,11 +22,16 @@ constexpr qint64 MaxSettleMs = 30000;
 // Above this many characters a reload replaces the document at once, which is
 // several times faster than an edit that can be undone.
 constexpr qsizetype UndoableReloadLimit = 1 << 20;
+// A file last changed this far in the future was stamped before the clock
+// was set back: it is quiet.
+constexpr qint64 MaxClockStepBackMs = 60000;
 } // namespace
 
 TOutsideChangeWatcher::TOutsideChangeWatcher(TDataManager &store, TPageViews &pages)
-    : QObject(&pages), FStore(store), FPages(pages)
+    : QObject(&pages), FStore(store), FPages(pages), FClock(&TClock::System())
 {
+    FQuietLook.setSingleShot(true);
+    connect(&FQuietLook, &QTimer::timeout, this, &TOutsideChangeWatcher::CheckPages);
     FDelay.setSingleShot(true);
     FDelay.setInterval(CheckDelayMs);
     connect(&FDelay, &QTimer::timeout, this, &TOutsideChangeWatcher::CheckPages);
@@ -84,12 +91,24 @@ void TOutsideChangeWatcher::CheckPages()
             }
         }
     }
+    // A renumbering passed over files someone else was changing: once
+    // they have been looked at, the numbers are written.
+    if (FStore.NumbersDue()) {
+        FRenumberDue = true;
+        if (!FSettle.isActive()) {
+            FSettleSince.start();
+            FSettle.start();
+        }
+    }
     WatchPageFiles();
     FChecking = false;
 }
 
 void TOutsideChangeWatcher::CheckFolder()
 {
+    // A sync engine's conflict copy becomes a page file of its own, which
+    // then arrives like any other.
+    FStore.AdoptConflictCopies();
     const TFolderChanges changes = FStore.FolderChanges();
     QSet<QString> gone;
     for (const int i : changes.Gone)
@@ -178,29 +197,50 @@ void TOutsideChangeWatcher::FinishLeftPages()
     FLeftPages.clear();
 }
 
-void TOutsideChangeWatcher::BeforeWrite(int pageIndex)
+bool TOutsideChangeWatcher::BeforeWrite(int pageIndex, bool atEnd)
 {
-    CheckPage(pageIndex);
+    return CheckPage(pageIndex, atEnd);
 }
 
-void TOutsideChangeWatcher::CheckPage(int pageIndex)
+bool TOutsideChangeWatcher::CheckPage(int pageIndex, bool atEnd)
 {
     if (!FStore.PageChangedOutside(pageIndex))
-        return;
+        return true;
     // Only its order number changed (pages moved on another machine): the
     // page has moved already, and its text is the same.
     if (FStore.TakeOrderOnlyChange(pageIndex))
-        return;
+        return true;
+    const bool quiet = FileQuiet(FStore.GetPageFileName(pageIndex));
+    if (!quiet && !atEnd)
+        return false;
     if (FPages.PageModified(pageIndex)) {
         TPageItem kept;
-        if (FStore.KeepOutsideVersion(pageIndex, FPages.PageTitle(pageIndex), kept) >= 0)
+        if (FStore.KeepOutsideVersion(pageIndex, FPages.PageTitle(pageIndex), kept, quiet) >= 0)
             FPages.AppendPageItem(kept);
-        return;
+        return true;
     }
     TPageItem item;
     // A file removed outside leaves the page as it is shown.
     if (FStore.ReloadPage(pageIndex, item) || !item.ReadError.isEmpty())
         FPages.ShowPageItem(pageIndex, item);
+    return true;
+}
+
+bool TOutsideChangeWatcher::FileQuiet(const QString &fileName)
+{
+    const TFileStamp stamp = TFileStamp::Of(fileName);
+    if (!stamp.Exists)
+        return true;
+    // The later of the two times: a sync engine gives a file the other
+    // machine's time of writing, but the change of the entry is its own.
+    const qint64 changedMs = qMax(stamp.ModifiedNs, stamp.ChangedNs) / 1000000;
+    const qint64 age = FClock->Now().toMSecsSinceEpoch() - changedMs;
+    if (age >= FQuietMs || age < -MaxClockStepBackMs)
+        return true;
+    const int wait = int(qBound(qint64(1), qint64(FQuietMs) - qMax(age, qint64(0)), qint64(qMax(FQuietMs, 1))));
+    if (!FQuietLook.isActive() || FQuietLook.remainingTime() > wait)
+        FQuietLook.start(wait);
+    return false;
 }
 
 void TOutsideChangeWatcher::ReloadEditorText(TPadMemo *memo, const QString &text)

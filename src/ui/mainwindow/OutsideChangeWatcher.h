@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class TClock;
 class TDataManager;
 class TPadMemo;
 class TPageViews;
@@ -22,12 +23,17 @@ class TPageViews;
 // looks at each page whose file someone else changed, and right before the
 // program writes a page it looks again. Nothing is overwritten without both
 // versions surviving:
+// - a file someone else changed is taken only once it is quiet (left alone
+//   for QuietDelayMs): a program writing it in place, in pieces, may still
+//   hold it open, and the file is neither read as the new version nor moved
+//   nor written over until it is done;
 // - a page without unsaved edits shows the file's new version in place;
 // - a page with unsaved edits keeps the program's text, and the file's
 //   version becomes a new page "<title> (外部修改)";
 // - a page file that arrives (a sync engine brings it from another
 //   machine, or it is copied in) shows as a page at its order number, and
-//   pages whose order numbers changed move;
+//   pages whose order numbers changed move; a sync engine's conflict copy
+//   becomes a page file of its own first (TDataManager::AdoptConflictCopies);
 // - a page whose file is removed (and still gone a moment later) leaves the
 //   window; once the folder has been quiet for a while (the other machine's
 //   bin arrives after the page left) its last text goes to this machine's
@@ -42,9 +48,14 @@ public:
     TOutsideChangeWatcher(TDataManager &store, TPageViews &pages);
 
     // Right before the page is written: a version someone else left in its
-    // file moves to a page of its own first. Raises when it cannot, so that
-    // the write does not happen.
-    void BeforeWrite(int pageIndex);
+    // file moves to a page of its own first (or, for a page without unsaved
+    // edits, is shown). False when that file is not quiet yet: the page is
+    // not to be written now (a look follows once it is quiet). atEnd, as
+    // the program ends, does not wait: the file moves at once, without a
+    // new title, so that whoever still writes into it writes into the kept
+    // page. Raises when the version cannot be kept, so that the write does
+    // not happen.
+    bool BeforeWrite(int pageIndex, bool atEnd = false);
     // Looks at the folder and every page now; file events lead here after
     // a short delay.
     void CheckPages();
@@ -62,6 +73,12 @@ public:
     static constexpr int SettleDelayMs = 3000;
     // How long the folder must be quiet (tests shorten it).
     void SetSettleDelay(int ms) { FSettle.setInterval(ms); }
+    // How long a page file someone else changed must have been left alone
+    // before it is taken, by the time of its last change and the clock's
+    // time (tests set both).
+    static constexpr int QuietDelayMs = 2000;
+    void SetQuietDelay(int ms) { FQuietMs = ms; }
+    void SetClock(const TClock &clock) { FClock = &clock; }
 
     // Replaces an editor's text with a newer version of its file, keeping the
     // caret and the scroll position where the text allows; below a megabyte
@@ -69,7 +86,11 @@ public:
     static void ReloadEditorText(TPadMemo *memo, const QString &text);
 
 private:
-    void CheckPage(int pageIndex);
+    // False when the page's file changed outside and is not quiet yet.
+    bool CheckPage(int pageIndex, bool atEnd = false);
+    // The file has not changed for the quiet delay; otherwise a look is
+    // due once it may have.
+    bool FileQuiet(const QString &fileName);
     void CheckFolder();
     void DecideLeftPages();
     void WatchPageFiles();
@@ -80,6 +101,9 @@ private:
     TFolderWatcher FWatcher;
     QTimer FDelay;
     QTimer FSettle;
+    QTimer FQuietLook;
+    int FQuietMs = QuietDelayMs;
+    const TClock *FClock;
     QElapsedTimer FSettleSince;
     bool FChecking = false;
     QVector<TLeftPage> FLeftPages;

@@ -22,6 +22,7 @@
 #include "storage/PageWriteRule.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -39,6 +40,10 @@
 namespace {
 
 const char *const DefaultPageTitle = QT_TRANSLATE_NOOP("TPageViews", "默认页");
+
+// How often a save looks at a page file again when someone else keeps
+// changing it between the look and the write.
+constexpr int WriteAttempts = 3;
 
 // Lengths of the window's layout at 96 DPI.
 constexpr int HorzTabPanelHeight = 25;
@@ -397,8 +402,36 @@ void TPageViews::CreateDefaultPage()
     CreatePage(tr(DefaultPageTitle));
 }
 
+bool TPageViews::LookBeforeWrites(int first, int last)
+{
+    bool quiet = true;
+    if (FOutsideChanges)
+        for (int i = qMax(first, 0); i <= last && i < PageCount(); ++i) {
+            try {
+                quiet = FOutsideChanges->BeforeWrite(i) && quiet;
+            } catch (const EJotterlyException &e) {
+                // The store leaves that file alone until its version is kept.
+                qWarning().noquote() << QStringLiteral("Jotterly: cannot keep a page changed outside: ") + e.Message();
+                quiet = false;
+            }
+        }
+    return quiet;
+}
+
+void TPageViews::WriteMovedAsidePage(int pageIndex)
+{
+    // Someone else's version was just moved aside from the page's file:
+    // the page's own text goes back there first, so that there is a file
+    // to rename or flag.
+    if (PageModified(pageIndex) && !QFileInfo::exists(FStore.GetPageFileName(pageIndex)))
+        WritePage(pageIndex, false);
+}
+
 bool TPageViews::DeletePage(int pageIndex, bool toRecycle)
 {
+    // The pages behind it get new numbers: what others wrote into their
+    // files is looked at first.
+    LookBeforeWrites(pageIndex + 1, PageCount() - 1);
     // The id is the store's: it is read before the store forgets the page.
     const QString pageId = PageId(pageIndex);
     try {
@@ -415,6 +448,12 @@ bool TPageViews::MovePageTo(int fromIndex, int toIndex, bool moveTab)
 {
     if (fromIndex < 0 || fromIndex >= PageCount() || toIndex < 0 || toIndex >= PageCount() || fromIndex == toIndex)
         return false;
+    // Every page between gets a new number: what others wrote into those
+    // files is kept or shown first. The store renumbers no file whose
+    // version it has not read; such a file keeps its number until it has
+    // been looked at. (While the tab bar drags, no page is added under it.)
+    if (moveTab)
+        LookBeforeWrites(qMin(fromIndex, toIndex), qMax(fromIndex, toIndex));
     FLayerList->GetLayer(fromIndex)->SetLayerIndex(toIndex);
     try {
         FStore.MovePage(fromIndex, toIndex);
@@ -444,6 +483,13 @@ bool TPageViews::RenamePage(int pageIndex, QString title)
 {
     bool renamed = false;
     try {
+        // The store renames only the version it knows; someone else's goes
+        // to a page of its own (or is shown) first.
+        if (!LookBeforeWrites(pageIndex, pageIndex)) {
+            emit ErrorOccurred(tr("页面文件正被其他程序写入，请稍后再试。"));
+            return false;
+        }
+        WriteMovedAsidePage(pageIndex);
         renamed = FStore.RenamePage(pageIndex, title);
     } catch (const EJotterlyException &e) {
         emit ErrorOccurred(e.Message());
@@ -466,7 +512,15 @@ bool TPageViews::RenamePage(int pageIndex, QString title)
 bool TPageViews::SetPageReadOnly(int pageIndex, bool readOnly)
 {
     try {
-        FStore.SetPageReadOnly(pageIndex, readOnly);
+        // The flag goes into the version the store knows; someone else's
+        // goes to a page of its own (or is shown) first.
+        const bool quiet = LookBeforeWrites(pageIndex, pageIndex);
+        if (quiet)
+            WriteMovedAsidePage(pageIndex);
+        if (!quiet || (!FStore.SetPageReadOnly(pageIndex, readOnly) && FStore.PageChangedOutside(pageIndex))) {
+            emit ErrorOccurred(tr("页面文件正被其他程序写入，请稍后再试。"));
+            readOnly = !readOnly;
+        }
     } catch (const EJotterlyException &e) {
         // The flag lives in the page file: a page whose file kept the old
         // flag keeps it in the window too.
@@ -615,30 +669,50 @@ void TPageViews::AddRestoredPage(const TPageItem &item)
     SelectPage(PageCount() - 1);
 }
 
-void TPageViews::SavePages()
+QString TPageViews::UnsavedText(int pageIndex) const
+{
+    const TPageView &page = FPages.at(pageIndex);
+    const TPadMemo *memo = MemoOf(page);
+    return memo ? memo->Text() : page.LoadedText;
+}
+
+void TPageViews::MarkWritten(int pageIndex)
+{
+    if (TPadMemo *memo = MemoOf(FPages.at(pageIndex)))
+        memo->SetModified(false);
+    FPages[pageIndex].TextModified = false;
+}
+
+bool TPageViews::WritePage(int pageIndex, bool atEnd)
+{
+    for (int attempt = 0; attempt < WriteAttempts; ++attempt) {
+        // A version someone else left in the file may become a page of its
+        // own here, so the record is looked up only afterwards. One still
+        // being written is waited for: the page is written at a later save.
+        if (FOutsideChanges && !FOutsideChanges->BeforeWrite(pageIndex, atEnd))
+            return false;
+        const TPageView &page = FPages.at(pageIndex);
+        // Written only over the version just looked at: one that came in
+        // since is looked at in the next round.
+        if (FStore.UpdatePageIfUnchanged(pageIndex, page.Title, UnsavedText(pageIndex), page.ReadOnly)) {
+            MarkWritten(pageIndex);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TPageViews::SavePages(bool atEnd)
 {
     if (PageCount() != FStore.GetPageCount())
         throw EJotterlyException(tr("页面数量与数据文件不一致，已停止保存。"));
     for (int i = 0; i < PageCount(); ++i) {
-        TPadMemo *memo = MemoOf(FPages.at(i));
-        if (!memo && FPages.at(i).TextModified) {
-            // A page shown without an editor that was given a new text.
-            if (FOutsideChanges)
-                FOutsideChanges->BeforeWrite(i);
-            const TPageView &page = FPages.at(i);
-            FStore.UpdatePage(i, page.Title, page.LoadedText, page.ReadOnly);
-            FPages[i].TextModified = false;
+        if (!PageModified(i))
             continue;
-        }
-        if (!memo || !memo->Modified())
-            continue;
-        // A version someone else left in the file may become a page of its
-        // own here, so the record is looked up only afterwards.
-        if (FOutsideChanges)
-            FOutsideChanges->BeforeWrite(i);
-        const TPageView &page = FPages.at(i);
-        FStore.UpdatePage(i, page.Title, memo->Text(), page.ReadOnly);
-        memo->SetModified(false);
+        // At the end nothing waits: a page that could not be written is
+        // reported, and the rescue place takes it.
+        if (!WritePage(i, atEnd) && atEnd)
+            throw EJotterlyException(tr("页面文件正被其他程序写入，未能保存：%1").arg(FStore.GetPageFileName(i)));
     }
 }
 
@@ -649,25 +723,13 @@ void TPageViews::RescueUnsavedPages()
     const bool storeInStep = PageCount() == FStore.GetPageCount();
     const TPageRescue rescue(FStore.DataDir());
     for (int i = 0; i < PageCount(); ++i) {
-        TPadMemo *memo = MemoOf(FPages.at(i));
-        const bool viewed = !memo && FPages.at(i).TextModified;
-        if (!viewed && (!memo || !memo->Modified()))
+        if (!PageModified(i))
             continue;
-        const QString text = viewed ? FPages.at(i).LoadedText : memo->Text();
-        // Kept or written: a later save at the end must not do it again.
-        const auto written = [&] {
-            if (memo)
-                memo->SetModified(false);
-            else
-                FPages[i].TextModified = false;
-        };
+        const QString text = UnsavedText(i);
         if (storeInStep) {
             try {
-                if (FOutsideChanges)
-                    FOutsideChanges->BeforeWrite(i);
-                FStore.UpdatePage(i, FPages.at(i).Title, text, FPages.at(i).ReadOnly);
-                written();
-                continue;
+                if (WritePage(i, true))
+                    continue;
             } catch (const EJotterlyException &) {
             }
         }
@@ -675,7 +737,8 @@ void TPageViews::RescueUnsavedPages()
         try {
             const QString pageId = storeInStep ? FStore.GetPageId(i) : QStringLiteral("page-%1").arg(i);
             const QString kept = rescue.Write(pageId, page.Title, text, page.ReadOnly);
-            written();
+            // Kept: a later save at the end must not do it again.
+            MarkWritten(i);
             qWarning().noquote() << QStringLiteral("Jotterly: the page \"%1\" could not be saved; its text is kept in %2 "
                                                    "and comes back at the next start")
                                         .arg(page.Title, kept);

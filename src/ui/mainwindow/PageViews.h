@@ -106,8 +106,10 @@ public:
     // recycle bin).
     void AddRestoredPage(const TPageItem &item);
     // Writes every page whose editor holds unsaved changes; raises when the
-    // window and the store disagree about the pages or a write fails.
-    void SavePages();
+    // window and the store disagree about the pages or a write fails. A page
+    // whose file someone else is still writing waits for a later save, except
+    // atEnd (the program ends): it is written then, or the save raises.
+    void SavePages(bool atEnd = false);
     // For the end of the program after SavePages failed: writes each
     // modified page again on its own, and puts one that still cannot be
     // written into the rescue place, whence the next start brings it back.
@@ -209,6 +211,16 @@ private:
     };
 
     void CreateViews(QWidget *panel);
+    // Looks at the files of pages first .. last before the program writes
+    // them; false when one of them is still being written by someone else.
+    bool LookBeforeWrites(int first, int last);
+    // Writes one modified page; false when it is left for a later save.
+    bool WritePage(int pageIndex, bool atEnd);
+    // The text of a modified page: its editor's, or the one given to a page
+    // shown without an editor.
+    QString UnsavedText(int pageIndex) const;
+    void MarkWritten(int pageIndex);
+    void WriteMovedAsidePage(int pageIndex);
     void AddPageView(const QString &title, const QString &text, bool readOnly);
     // pageId: the store's id of the page, read before the store forgot it.
     void RemovePageView(int pageIndex, const QString &pageId);

@@ -5,6 +5,7 @@
 #include "storage/FileIO.h"
 #include "storage/FileStamp.h"
 #include "storage/RecycleManager.h"
+#include "storage/SyncNames.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -19,6 +20,12 @@ const QString CRLF = QStringLiteral("\r\n");
 QByteArray PageBytes(int order, const QString &title, const QString &text, bool readOnly = false)
 {
     return Utf16LE(QString::number(order) + CRLF + title + CRLF + (readOnly ? "1" : "0") + CRLF + CRLF + text);
+}
+
+QStringList Sorted(QStringList names)
+{
+    names.sort();
+    return names;
 }
 
 // A program directory with its page store and recycle bin.
@@ -135,6 +142,13 @@ private slots:
     void readOnlyFlagFromFileNotEditor();
     void recycleIndexFailureAfterMoveStillRemoves();
     void syncEngineFiles();
+    void conflictCopyBecomesOwnPage_data();
+    void conflictCopyBecomesOwnPage();
+    void conflictCopyBesideOtherContentStays();
+    void writesLeaveOutsideVersion_data();
+    void writesLeaveOutsideVersion();
+    void writesLoseNoRacingChange_data();
+    void writesLoseNoRacingChange();
     void orderOnlyChange_data();
     void orderOnlyChange();
     void folderChanges_data();
@@ -828,7 +842,10 @@ void TestDataManager::syncEngineFiles()
     QCOMPARE(items.at(2).PageText, QString("鸡蛋"));
     QVERIFY(items.at(2).ReadOnly);
     QCOMPARE(items.at(3).PageText, QString("没有页头的文本"));
-    QCOMPARE(d.GetPageId(1), id + ".sync-conflict-20261213-101112-ABCDEFG");
+    // Each copy is a page file of its own now, under its new name.
+    QCOMPARE(d.GetPageFileName(1), s.Page(TSyncNames::AdoptedName(syncthingCopy)));
+    QCOMPARE(d.GetPageFileName(2), s.Page(TSyncNames::AdoptedName(nextcloudCopy)));
+    QCOMPARE(d.GetPageFileName(3), s.Page(TSyncNames::AdoptedName(textCopy)));
 
     // The mark is not added twice once the copy's file holds it, and the
     // renumbered text file keeps its title at the next start.
@@ -839,6 +856,229 @@ void TestDataManager::syncEngineFiles()
     for (const QString &name : tempNames)
         QCOMPARE(ReadBytes(s.Page(name)), tempBytes);
     QCOMPARE(Entries(s.DataDir()).size(), 4 + tempNames.size());
+}
+
+void TestDataManager::conflictCopyBecomesOwnPage_data()
+{
+    // Page 购物 (text 牛奶) and a sync engine's copy of it, found at the start
+    // or while the store runs.
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("whileRunning");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readOnly");
+    const QString id = QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
+    const QString syncthing = id + ".sync-conflict-20261213-101112-ABCDEFG.txt";
+    QTest::newRow("a Syncthing copy, at the start")
+        << syncthing << PageBytes(1, "购物", "面包\r\n") << false << "购物 (同步冲突)" << "面包\r\n" << false;
+    QTest::newRow("a Syncthing copy, while running")
+        << syncthing << PageBytes(1, "购物", "面包") << true << "购物 (同步冲突)" << "面包" << false;
+    QTest::newRow("a read-only conflicted copy")
+        << id + " (conflicted copy 2026-12-13 101112).txt" << PageBytes(1, "购物", "鸡蛋", true) << true
+        << "购物 (同步冲突)" << "鸡蛋" << true;
+    QTest::newRow("a text without the page header")
+        << QStringLiteral("笔记 (conflicted copy 2026-12-13).txt") << Utf16LE("没有页头的文本") << false
+        << "笔记 (同步冲突)" << "没有页头的文本" << false;
+    QTest::newRow("a copy of a page adopted before: one mark")
+        << TSyncNames::AdoptedName(syncthing).chopped(4) + ".sync-conflict-20261214-090000-HIJKLMN.txt"
+        << PageBytes(1, "购物 (同步冲突)", "另一台的") << true << "购物 (同步冲突)" << "另一台的" << false;
+}
+
+void TestDataManager::conflictCopyBecomesOwnPage()
+{
+    QFETCH(QString, copy);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, whileRunning);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(bool, readOnly);
+    const QString id = QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
+    // Two machines over the same synced folder, each finding the copy with
+    // the time of writing the engine gave it.
+    const QDateTime engineTime(QDate(2026, 12, 13), QTime(10, 11, 12), Qt::UTC);
+    const auto putCopy = [&](TStore &s) {
+        s.Put(copy, bytes);
+        QFile f(s.Page(copy));
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(engineTime, QFileDevice::FileModificationTime));
+    };
+    TStore a, b;
+    for (TStore *s : {&a, &b}) {
+        s->Put(id + ".txt", PageBytes(0, "购物", "牛奶"));
+        if (!whileRunning)
+            putCopy(*s);
+        s->Open();
+        s->Titles();
+        if (whileRunning) {
+            putCopy(*s);
+            QCOMPARE(s->Data->AdoptConflictCopies(), 1);
+            QCOMPARE(s->Follow().Arrived.size(), 1);
+        }
+    }
+    TDataManager &d = *a.Data;
+    // A page of its own, under a new id; the engine's file is gone.
+    const QString adopted = TSyncNames::AdoptedName(copy);
+    QVERIFY(!QFileInfo::exists(a.Page(copy)));
+    QCOMPARE(Entries(a.DataDir()), Sorted({adopted, id + ".txt"}));
+    QCOMPARE(d.GetPageCount(), 2);
+    QCOMPARE(d.GetPageFileName(1), a.Page(adopted));
+    QCOMPARE(d.GetPageId(1).size(), 38);
+    TPageItems items;
+    d.GetPageList(items);
+    QCOMPARE(items.at(0).PageText, QString("牛奶"));
+    QCOMPARE(items.at(1).PageTitle, title);
+    QCOMPARE(items.at(1).PageText, text);
+    QCOMPARE(items.at(1).ReadOnly, readOnly);
+    // The other machine made the same file, byte for byte: one page, which
+    // the engine sees as equal on both.
+    QCOMPARE(Entries(b.DataDir()), Entries(a.DataDir()));
+    QCOMPARE(ReadBytes(b.Page(adopted)), ReadBytes(a.Page(adopted)));
+    for (TStore *s : {&a, &b})
+        if (whileRunning)  // not renumbered since
+            QCOMPARE(QFileInfo(s->Page(adopted)).lastModified().toUTC(), engineTime);
+    // Its edits are those of an ordinary page from now on.
+    d.UpdatePage(1, title, "改了", readOnly);
+    a.Open();
+    QCOMPARE(a.Titles(), (QStringList{"购物", title}));
+    QCOMPARE(a.Data->GetPageFileName(1), a.Page(adopted));
+
+    // Where the other machine's page arrived before the copy went, the copy
+    // goes without a second page.
+    TStore c;
+    c.Put(id + ".txt", PageBytes(0, "购物", "牛奶"));
+    c.Put(adopted, ReadBytes(b.Page(adopted)));
+    c.Put(copy, bytes);
+    c.Open();
+    QCOMPARE(Entries(c.DataDir()), Sorted({adopted, id + ".txt"}));
+    QCOMPARE(c.Titles(), (QStringList{"购物", title}));
+}
+
+void TestDataManager::conflictCopyBesideOtherContentStays()
+{
+    // The new name holds a page with other text already (the copy's page
+    // was edited on the machine that adopted it first): the copy is not
+    // removed, and shows as a page under its own name, as the engine left it.
+    const QString copy = QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}.sync-conflict-20261213-101112-ABCDEFG.txt");
+    const QString adopted = TSyncNames::AdoptedName(copy);
+    TStore s;
+    s.Put(adopted, PageBytes(0, "购物 (同步冲突)", "面包，改了"));
+    s.Put(copy, PageBytes(1, "购物", "面包"));
+    TDataManager &d = s.Open();
+    QCOMPARE(d.AdoptConflictCopies(), 0);
+    QCOMPARE(Entries(s.DataDir()), Sorted({adopted, copy}));
+    QCOMPARE(s.Titles(), (QStringList{"购物 (同步冲突)", "购物 (同步冲突)"}));
+    QCOMPARE(ReadBytes(s.Page(adopted)), PageBytes(0, "购物 (同步冲突)", "面包，改了"));
+    QCOMPARE(d.GetPageFileName(1), s.Page(copy));
+}
+
+void TestDataManager::writesLeaveOutsideVersion_data()
+{
+    // Pages A, B, C; someone else appends to B's file; then the store is
+    // asked to write B's file. B's index afterwards.
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<int>("pageB");
+    QTest::newRow("save") << "save" << 1;
+    QTest::newRow("rename") << "rename" << 1;
+    QTest::newRow("read-only flag") << "flag" << 1;
+    QTest::newRow("move, B renumbered") << "move" << 2;
+    QTest::newRow("remove before B, B renumbered") << "remove" << 0;
+}
+
+void TestDataManager::writesLeaveOutsideVersion()
+{
+    QFETCH(QString, write);
+    QFETCH(int, pageB);
+    TStore s;
+    TDataManager &d = s.Open();
+    for (const QString &title : {"A", "B", "C"})
+        d.UpdatePage(d.AddPage(title), title, "text " + title, false);
+    TPageItems items;
+    d.GetPageList(items);
+    const QString file = d.GetPageFileName(1);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::Append));
+        QVERIFY(f.write(Utf16LE("，外部追加", false)) > 0);
+    }
+    const QByteArray outside = ReadBytes(file);
+
+    bool written = false;  // by the calls that say so
+    if (write == "save")
+        written = d.UpdatePageIfUnchanged(1, "B", "mine", false);
+    else if (write == "rename")
+        written = d.RenamePage(1, "B2");
+    else if (write == "flag")
+        written = d.SetPageReadOnly(1, true);
+    else if (write == "move")
+        d.MovePage(2, 0);
+    else
+        d.RemovePage(0, false);
+
+    // Their version is still in the file, and still a change to look at.
+    QVERIFY(!written);
+    QCOMPARE(d.GetPageFileName(pageB), file);
+    QCOMPARE(ReadBytes(file), outside);
+    QVERIFY(d.PageChangedOutside(pageB));
+    QCOMPARE(d.NumbersDue(), write == "move" || write == "remove");
+    // Once looked at, the page is written as asked.
+    TPageItem item;
+    QVERIFY(d.ReloadPage(pageB, item));
+    QCOMPARE(item.PageText, QString("text B，外部追加"));
+    if (write == "save")
+        QVERIFY(d.UpdatePageIfUnchanged(1, "B", "mine", false));
+    else if (write == "rename")
+        QVERIFY(d.RenamePage(1, "B2"));
+    else if (write == "flag")
+        QVERIFY(d.SetPageReadOnly(1, true));
+    d.RenumberChangedPages();
+    QVERIFY(!d.NumbersDue());
+    QCOMPARE(s.OrderLines(), write == "remove" ? QStringList({"0", "1"}) : QStringList({"0", "1", "2"}));
+    QVERIFY(!d.PageChangedOutside(pageB));
+}
+
+void TestDataManager::writesLoseNoRacingChange_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("save") << "save";
+    QTest::newRow("rename") << "rename";
+    QTest::newRow("renumbering") << "move";
+}
+
+void TestDataManager::writesLoseNoRacingChange()
+{
+    // Someone else writes into B's file while the store's new version of it
+    // is being written to its ".tmp" file: the store's version does not
+    // replace theirs.
+    QFETCH(QString, write);
+    TStore s;
+    TDataManager &d = s.Open();
+    for (const QString &title : {"A", "B", "C"})
+        d.UpdatePage(d.AddPage(title), title, "text " + title, false);
+    TPageItems items;
+    d.GetPageList(items);
+    const QString file = d.GetPageFileName(1);
+    const QByteArray theirs = PageBytes(1, "B", "他们的");
+    const TFileCalls saved = FileCalls();
+    FileCalls().Close = [&](int fd) {
+        if (ReadBytes(file) != theirs) {
+            QFile f(file);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(theirs);
+        }
+        return saved.Close(fd);
+    };
+    bool written = false;  // by the calls that say so
+    if (write == "save")
+        written = d.UpdatePageIfUnchanged(1, "B", "mine", false);
+    else if (write == "rename")
+        written = d.RenamePage(1, "B2");
+    else
+        d.MovePage(1, 0);
+    FileCalls() = saved;
+    QVERIFY(!written);
+    QCOMPARE(ReadBytes(file), theirs);
+    QVERIFY(d.PageChangedOutside(d.PageIndexOfFile(file)));
+    QCOMPARE(Entries(s.DataDir()).filter(".tmp"), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestDataManager)
@@ -870,8 +1110,10 @@ void TestDataManager::orderOnlyChange()
     d.UpdatePage(0, s.Titles().at(0), "牛奶", false);
     d.RenamePage(0, "购物");
     QVERIFY(!d.PageChangedOutside(0));
-    QVERIFY(WriteBytes(s.Page(name) + ".new", outside));
-    QVERIFY(QFile::remove(s.Page(name)) && QFile::rename(s.Page(name) + ".new", s.Page(name)));
+    // A conflict copy is listed under the name it was adopted as.
+    const QString file = d.GetPageFileName(0);
+    QVERIFY(WriteBytes(file + ".new", outside));
+    QVERIFY(QFile::remove(file) && QFile::rename(file + ".new", file));
     QVERIFY(d.PageChangedOutside(0));
     QCOMPARE(d.TakeOrderOnlyChange(0), orderOnly);
     // Taken, the change is seen; otherwise it is still there to look at.

@@ -7,6 +7,7 @@ class TestSyncNames : public QObject {
 private slots:
     void names_data();
     void names();
+    void adoptedName();
 };
 
 void TestSyncNames::names_data()
@@ -95,6 +96,27 @@ void TestSyncNames::names()
     QCOMPARE(TSyncNames::IsTempFile(name), temp);
     QCOMPARE(TSyncNames::OriginalName(name), original);
     QCOMPARE(TSyncNames::IsConflictCopy(name), !original.isEmpty());
+}
+
+void TestSyncNames::adoptedName()
+{
+    // Two machines find the same conflict copy, each in its own folder: both
+    // give its page the same new name, one no other copy gets, shaped as
+    // the program's own page names are.
+    const QString page = QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
+    const QString copy = page + ".sync-conflict-20261213-101112-ABCDEFG.txt";
+    const QString adopted = TSyncNames::AdoptedName("/home/a/Notes/Data/" + copy);
+    QCOMPARE(TSyncNames::AdoptedName("/home/b/Sync/Data/" + copy), adopted);
+    QCOMPARE(TSyncNames::AdoptedName(copy), adopted);
+    QVERIFY(QRegularExpression("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}\\.txt$").match(adopted).hasMatch());
+    const QStringList others = {page + ".sync-conflict-20261213-101112-HIJKLMN.txt",
+                                page + ".sync-conflict-20261213-101113-ABCDEFG.txt",
+                                page + " (conflicted copy 2026-12-13 101112).txt", copy.toUpper(), page + ".txt"};
+    QSet<QString> names{adopted};
+    for (const QString &other : others)
+        names.insert(TSyncNames::AdoptedName(other));
+    QCOMPARE(names.size(), others.size() + 1);
+    QVERIFY(!names.contains(page + ".txt"));
 }
 
 QTEST_GUILESS_MAIN(TestSyncNames)

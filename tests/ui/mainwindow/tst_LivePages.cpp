@@ -2,6 +2,7 @@
 #include "storage/FileIO.h"
 #include "storage/FileStamp.h"
 #include "storage/PageRescue.h"
+#include "storage/SyncNames.h"
 #include "ui/MainWindowProgram.h"
 
 #include "controls/VertTabSetListBox.h"
@@ -27,7 +28,13 @@ struct TLive {
     QSignalSpy Removed{&P.W().Pages(), &TPageViews::PageRemoved};
     QSignalSpy Moved{&P.W().Pages(), &TPageViews::PageMoved};
 
-    TLive() { P.W().Pages().SelectPage(1); }
+    // Files the tests write are taken at once: none is still being written
+    // (the tests that write slowly set the delay and the clock themselves).
+    TLive()
+    {
+        P.W().Pages().SelectPage(1);
+        Watcher->SetQuietDelay(0);
+    }
     int PageOf(const QString &title) const
     {
         for (int i = 0; i < P.W().Pages().PageCount(); ++i)
@@ -36,6 +43,14 @@ struct TLive {
         return -1;
     }
     QString CurrentTitle() const { return P.W().Pages().PageTitle(P.Current()); }
+    // Every page's text as the window holds it.
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < P.W().Pages().PageCount(); ++i)
+            texts << P.W().Pages().PageText(i);
+        return texts;
+    }
     // Line 1 of every page file, in page order.
     QStringList OrderLines() const
     {
@@ -49,6 +64,7 @@ struct TLive {
     {
         P.Restart();
         Watcher = P.W().findChild<TOutsideChangeWatcher *>();
+        Watcher->SetQuietDelay(0);
         return P.Tabs();
     }
 };
@@ -56,6 +72,20 @@ struct TLive {
 bool Move(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Written as a sync engine writes: to a transfer file, renamed into place.
+bool Arrive(const QString &file, const QByteArray &bytes)
+{
+    const QString temp = QFileInfo(file).dir().filePath(".syncthing." + QFileInfo(file).fileName() + ".tmp");
+    return WriteBytes(temp, bytes) && Move(temp, file);
+}
+
+// The time ms after the file's last change.
+QDateTime AfterLastChange(const QString &file, qint64 ms)
+{
+    const TFileStamp stamp = TFileStamp::Of(file);
+    return QDateTime::fromMSecsSinceEpoch(qMax(stamp.ModifiedNs, stamp.ChangedNs) / 1000000 + ms);
 }
 
 } // namespace
@@ -81,6 +111,11 @@ private slots:
     void editorOutlivesItsOwnLook();
     void pageMovedOutsideMoves();
     void tiesAreRenumberedOnceQuiet();
+    void conflictPageEditedOnBothMachines();
+    void slowWriterIsWaitedFor_data();
+    void slowWriterIsWaitedFor();
+    void outsideChangeAndWriteAtOnce_data();
+    void outsideChangeAndWriteAtOnce();
 };
 
 void TestLivePages::initTestCase()
@@ -125,18 +160,22 @@ void TestLivePages::pageArrives()
         QVERIFY(WriteBytes(file, bytes));
     }
     l.Watcher->CheckPages();
+    // A conflict copy arrives as a page file of its own, which replaces it.
+    const bool copy = TSyncNames::IsConflictCopy(name);
+    const QString listed = copy ? l.P.DataFile(TSyncNames::AdoptedName(name)) : file;
+    QCOMPARE(QFileInfo::exists(file), !copy);
 
     QCOMPARE(l.P.W().Pages().PageCount(), 4);
     QCOMPARE(l.P.Data->GetPageCount(), 4);
     QCOMPARE(l.P.Tabs().at(index), tab);
     QCOMPARE(l.P.W().Pages().PageText(index), QString("新的文本"));
     QCOMPARE(l.P.W().Pages().PageReadOnly(index), readOnly);
-    QCOMPARE(l.P.Data->GetPageFileName(index), file);
+    QCOMPARE(l.P.Data->GetPageFileName(index), listed);
     // Announced as added (features follow it); the current page stays.
     QCOMPARE(l.Added.size(), 1);
     QCOMPARE(l.CurrentTitle(), QString("二"));
     // The file is not written while it may still be arriving.
-    QCOMPARE(ReadBytes(file), bytes);
+    QCOMPARE(ReadBytes(listed), copy ? PageBytes(order, tab, "新的文本", readOnly) : bytes);
     l.Watcher->CheckPages();
     QCOMPARE(l.P.W().Pages().PageCount(), 4);
     // Once the folder is quiet the numbers are the positions, and the next
@@ -296,7 +335,8 @@ void TestLivePages::fileReplacedInStepsStays()
     // The two versions have one order number: which comes first depends on
     // the file names only.
     const int page = l.P.Data->PageIndexOfFile(file);
-    const int kept = l.P.Data->PageIndexOfFile(copy);
+    const int kept = l.P.Data->PageIndexOfFile(l.P.DataFile(TSyncNames::AdoptedName(copy)));
+    QVERIFY(!QFileInfo::exists(copy));
     QVERIFY(page == 1 || page == 2);
     QCOMPARE(page + kept, 3);
     QCOMPARE(l.P.W().Pages().PageText(page), QString("他们的"));
@@ -470,6 +510,185 @@ void TestLivePages::tiesAreRenumberedOnceQuiet()
     QCOMPARE(ReadBytes(l.P.DataFile("~A.txt")), first);
     QCOMPARE(ReadBytes(l.P.DataFile("~B.txt")), PageBytes(4, "乙", ""));
     QCOMPARE(l.TabsAfterRestart(), (QStringList{"一", "二", "三", "甲", "乙"}));
+}
+
+void TestLivePages::conflictPageEditedOnBothMachines()
+{
+    // This machine and another changed 二 while apart: the engine brings
+    // the other's version as a conflict copy.
+    TLive l;
+    const QString id = l.P.Data->GetPageId(1);
+    const QString copy = l.P.DataFile(id + ".sync-conflict-20261213-101112-BBBBBBB.txt");
+    QVERIFY(Arrive(copy, PageBytes(1, "二", "2\r\n乙的一行")));
+    l.Watcher->CheckPages();
+    // It is a page file of its own at once, named after the copy; the
+    // engine's file is gone.
+    const QString adopted = l.P.DataFile(TSyncNames::AdoptedName(copy));
+    QVERIFY(!QFileInfo::exists(copy));
+    // Beside 二: the two have one order number.
+    const QStringList tabs = l.P.Tabs();
+    QCOMPARE(tabs.size(), 4);
+    QCOMPARE(QSet<QString>(tabs.begin() + 1, tabs.end() - 1), (QSet<QString>{"二", "二 (同步冲突)"}));
+    const int page = l.PageOf("二 (同步冲突)");
+    QCOMPARE(l.P.Data->GetPageFileName(page), adopted);
+    QCOMPARE(l.P.W().Pages().PageText(page), QString("2\r\n乙的一行"));
+    QCOMPARE(l.CurrentTitle(), QString("二"));
+    // The other machine adopted the same copy: its file, equal to this one,
+    // arrives under the same name and makes no second page.
+    const QByteArray adoptedBytes = ReadBytes(adopted);
+    QVERIFY(Arrive(adopted, adoptedBytes));
+    l.Watcher->CheckPages();
+    l.Watcher->Settle();
+    QCOMPARE(l.P.Tabs(), tabs);
+
+    // Both machines add a line to the conflict page. The engine keeps this
+    // machine's in the file and brings the other's as a conflict copy of
+    // it, which becomes one more page: no line is lost.
+    TPadMemo *memo = l.P.W().Pages().PageMemo(page);
+    memo->SetSelStart(memo->GetTextLen());
+    memo->SetMemoSelText("\r\n甲的一行", true);
+    l.P.W().SaveTimerTimer();
+    const QString second = l.P.DataFile(TDataManager::PageIdOf(adopted) + ".sync-conflict-20261213-121314-BBBBBBB.txt");
+    QVERIFY(Arrive(second, PageBytes(page, "二 (同步冲突)", "2\r\n乙的一行\r\n乙又一行")));
+    l.Watcher->CheckPages();
+    l.Watcher->Settle();
+    QVERIFY(!QFileInfo::exists(second));
+    QCOMPARE(l.P.Tabs().count("二 (同步冲突)"), 2);
+    QCOMPARE(l.P.Tabs().size(), 5);
+    QCOMPARE(l.P.DiskText(l.P.Data->PageIndexOfFile(adopted)), QString("2\r\n乙的一行\r\n甲的一行"));
+    QCOMPARE(l.P.DiskText(l.P.Data->PageIndexOfFile(l.P.DataFile(TSyncNames::AdoptedName(second)))),
+             QString("2\r\n乙的一行\r\n乙又一行"));
+    QVERIFY(l.Texts().contains("2\r\n乙的一行\r\n甲的一行"));
+    QVERIFY(l.Texts().contains("2\r\n乙的一行\r\n乙又一行"));
+    const QStringList all = l.P.Tabs();
+    QCOMPARE(l.TabsAfterRestart(), all);
+}
+
+void TestLivePages::slowWriterIsWaitedFor_data()
+{
+    QTest::addColumn<bool>("unsavedEdits");
+    QTest::newRow("unsaved typing: the whole version is kept beside it") << true;
+    QTest::newRow("no unsaved typing: the whole version is shown") << false;
+}
+
+void TestLivePages::slowWriterIsWaitedFor()
+{
+    // Another program writes 二's file in place: it truncates it, writes
+    // half, pauses, then writes the rest and closes it.
+    QFETCH(bool, unsavedEdits);
+    TManualClock clock;
+    TLive l;
+    l.Watcher->SetQuietDelay(TOutsideChangeWatcher::QuietDelayMs);
+    l.Watcher->SetClock(clock);
+    if (unsavedEdits) {
+        l.P.Memo()->SetSelStart(l.P.Memo()->GetTextLen());
+        l.P.Memo()->SetMemoSelText("，我的", true);
+    }
+    const QString file = l.P.Data->GetPageFileName(1);
+    const quint64 inode = TFileStamp::Of(file).Inode;
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("外部程序写入的第%1行\r\n").arg(i);
+    const QByteArray full = PageBytes(1, "他们的", text);
+    const qsizetype half = full.size() / 4 * 2;
+    QFile writer(file);
+    QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(writer.write(full.left(half)) == half);
+    QVERIFY(writer.flush());
+
+    // During the pause the file is looked at and the page saved: the file
+    // is not moved, written over or shown half.
+    clock.SetNow(AfterLastChange(file, TOutsideChangeWatcher::QuietDelayMs / 4));
+    l.Watcher->CheckPages();
+    l.P.W().SaveTimerTimer();
+    QCOMPARE(l.P.W().Pages().PageCount(), 3);
+    QCOMPARE(TFileStamp::Of(file).Inode, inode);
+    QCOMPARE(ReadBytes(file), full.left(half));
+    QCOMPARE(l.P.W().Pages().PageText(1), QString(unsavedEdits ? "2，我的" : "2"));
+    QCOMPARE(l.P.W().Pages().PageModified(1), unsavedEdits);
+
+    QVERIFY(writer.write(full.mid(half)) == full.size() - half);
+    writer.close();
+    // Once the file has been quiet for the delay, the watcher's own next
+    // look takes the whole version.
+    clock.SetNow(AfterLastChange(file, TOutsideChangeWatcher::QuietDelayMs));
+    if (unsavedEdits) {
+        QTRY_COMPARE(l.P.W().Pages().PageCount(), 4);
+        QCOMPARE(l.P.Tabs().last(), QString("他们的 (外部修改)"));
+        QCOMPARE(l.P.W().Pages().PageText(3), text);
+        l.P.W().SaveTimerTimer();
+        QCOMPARE(ReadBytes(file), PageBytes(1, "二", "2，我的"));
+        QCOMPARE(ReadBytes(l.P.Data->GetPageFileName(3)), PageBytes(3, "他们的 (外部修改)", text));
+    } else {
+        QTRY_COMPARE(l.P.W().Pages().PageText(1), text);
+        QCOMPARE(l.P.Tabs(), (QStringList{"一", "他们的", "三"}));
+        QCOMPARE(ReadBytes(file), full);
+    }
+}
+
+void TestLivePages::outsideChangeAndWriteAtOnce_data()
+{
+    // Another program appends to 二's file, and before the look its file
+    // event leads to, the user has the program write that file.
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("unsavedEdits");
+    for (const bool edits : {false, true}) {
+        const char *suffix = edits ? ", unsaved typing" : "";
+        QTest::newRow(qPrintable(QString("moved to the front (Shift+Alt+Home)") + suffix)) << "move" << edits;
+        QTest::newRow(qPrintable(QString("renamed") + suffix)) << "rename" << edits;
+        QTest::newRow(qPrintable(QString("made read-only and editable again") + suffix)) << "flag" << edits;
+    }
+}
+
+void TestLivePages::outsideChangeAndWriteAtOnce()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, unsavedEdits);
+    TLive l;
+    TPageViews &pages = l.P.W().Pages();
+    if (unsavedEdits) {
+        l.P.Memo()->SetSelStart(l.P.Memo()->GetTextLen());
+        l.P.Memo()->SetMemoSelText("，我的", true);
+    }
+    const QString file = l.P.Data->GetPageFileName(1);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::Append));
+        QVERIFY(f.write(Utf16LE("，外部追加", false)) > 0);
+    }
+    if (write == "move") {
+        l.P.Key(Qt::Key_Home, Qt::ShiftModifier | Qt::AltModifier);
+    } else if (write == "rename") {
+        QVERIFY(pages.RenamePage(1, "二改"));
+    } else {
+        QVERIFY(pages.SetPageReadOnly(1, true));
+        QVERIFY(!pages.SetPageReadOnly(1, false));
+    }
+    // The look comes, and the user types on and the page is saved.
+    l.Watcher->CheckPages();
+    const int page = l.P.Data->PageIndexOfFile(file);
+    TPadMemo *memo = pages.PageMemo(page);
+    memo->SetSelStart(memo->GetTextLen());
+    memo->SetMemoSelText("，之后", true);
+    l.P.W().SaveTimerTimer();
+    l.Watcher->CheckPages();
+    l.Watcher->Settle();
+
+    // Both versions are there, in the window and on disk.
+    QCOMPARE(pages.PageText(page), QString(unsavedEdits ? "2，我的，之后" : "2，外部追加，之后"));
+    QCOMPARE(l.P.DiskText(page), pages.PageText(page));
+    if (unsavedEdits) {
+        QCOMPARE(l.P.Tabs().size(), 4);
+        QCOMPARE(pages.PageText(3), QString("2，外部追加"));
+        QCOMPARE(l.P.DiskText(3), QString("2，外部追加"));
+        QVERIFY(l.P.Tabs().last().endsWith(" (外部修改)"));
+    } else {
+        QCOMPARE(l.P.Tabs().size(), 3);
+    }
+    QCOMPARE(page, write == "move" ? 0 : 1);
+    QCOMPARE(pages.PageTitle(page), QString(write == "rename" ? "二改" : "二"));
+    QVERIFY(!pages.PageReadOnly(page));
+    QCOMPARE(l.OrderLines(), unsavedEdits ? QStringList({"0", "1", "2", "3"}) : QStringList({"0", "1", "2"}));
 }
 
 QTEST_MAIN(TestLivePages)

@@ -296,6 +296,9 @@ void TestPageFileSafety::outsideChange()
     QFETCH(bool, byWatcher);
     TProgram p(TProgram::NotStarted);
     p.Start();
+    // The tool's write below is whole at once: its file need not be quiet
+    // for a while before it is taken.
+    p.W().findChild<TOutsideChangeWatcher *>()->SetQuietDelay(0);
     p.Type(QStringLiteral("第一行"));
     p.Key(Qt::Key_Return);
     p.Type(QStringLiteral("第二行"));
@@ -362,6 +365,8 @@ void TestPageFileSafety::outsideVersionThatCannotBeReadIsKept()
 {
     TProgram p(TProgram::NotStarted);
     p.Start();
+    // The write below is whole at once: no need to wait for a quiet file.
+    p.W().findChild<TOutsideChangeWatcher *>()->SetQuietDelay(0);
     p.Type("mine");
     const QString file = p.Data->GetPageFileName(0);
     const QByteArray garbage("\xFF\xFE\x00\xDC\x01", 5);
