@@ -19,9 +19,9 @@ const char *const TextUsage =
 // The commands' names on the command line, in index order; --help lists them
 // with their numbers.
 const char *const CommandNames[TextCommandCount] = {
-    "upper",         "lower",         "collapse-spaces", "trim",       "remove-blank", "merge-blank", "sort",
-    "dedupe",        "t2s",           "s2t",             "half-width", "full-width",   "number",      "unnumber",
-    "url-encode",    "url-decode",    "base64-encode",   "base64-decode", "md5",       "sha1",        "sha256",
+    "upper",      "lower",      "collapse-spaces", "trim",          "remove-blank", "merge-blank", "sort",
+    "dedupe",     "t2s",        "s2t",             "half-width",    "full-width",   "number",      "unnumber",
+    "url-encode", "url-decode", "base64-encode",   "base64-decode", "md5",          "sha1",        "sha256",
 };
 
 // The command's index from its number or its name; -1 for neither.
