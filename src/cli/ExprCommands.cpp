@@ -28,6 +28,17 @@ QString Escape(const QString &text)
     return out;
 }
 
+// A line that could not be computed: its message goes to standard error, in
+// one form for every kind of failure, so that standard output holds only
+// results. Standard output is flushed first to keep the two in input order
+// on a terminal.
+void ReportError(const QString &message, TCliStreams &io)
+{
+    io.Out.flush();
+    io.Err << "error: " << Escape(message) << '\n';
+    io.Err.flush();
+}
+
 // Takes "--locale NAME" off the front of the arguments and pins the regional
 // settings; false (with a message) when the option is incomplete.
 bool TakeLocaleOption(QStringList &args, const QString &command, TCliStreams &io)
@@ -71,11 +82,10 @@ int RunEvalCommand(const QStringList &arguments, TCliStreams &io)
         try {
             parser.Execute(expr);
             io.Out << Escape(parser.GetResultForDisplay()) << '\n';
-        } catch (const EExprException &error) {
-            io.Out << "error " << error.ErrorCode() << ": " << Escape(error.Message()) << '\n';
-            status = 1;
         } catch (const EJotterlyException &error) {
-            io.Out << "error: " << Escape(error.Message()) << '\n';
+            // Expression errors and failures of the platform's arithmetic
+            // alike: the message as the calculator shows it.
+            ReportError(error.Message(), io);
             status = 1;
         }
         io.Out.flush();
@@ -100,7 +110,10 @@ int RunCalcCommand(const QStringList &arguments, TCliStreams &io)
             io.Out << Escape(line + action.InsertText) << '\n';
             break;
         case TCalculatorAction::caError:
-            io.Out << "error: " << Escape(action.ErrorMessage) << '\n';
+            // The page keeps such a line as it was.
+            io.Out << Escape(line) << '\n';
+            io.Out.flush();
+            ReportError(action.ErrorMessage, io);
             status = 1;
             break;
         }

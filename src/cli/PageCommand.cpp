@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 const char *const PageUsage =
@@ -16,10 +19,22 @@ const char *const PageUsage =
     "       jotterly-cli search TEXT\n"
     "       jotterly-cli show | hide | toggle\n";
 
+// "add" or "add --page TITLE" with no text: the text comes from standard
+// input when that is a pipe or a file, as "-" would take it. At a terminal it
+// stays a usage error rather than waiting for typing nobody asked for.
+QStringList WithImpliedInput(const QStringList &args)
+{
+    const bool noText = args.size() == 1 || (args.size() == 3 && args.at(1) == QLatin1String("--page"));
+    if (args.first() != QLatin1String("add") || !noText || isatty(fileno(stdin)))
+        return args;
+    return args + QStringList{QStringLiteral("-")};
+}
+
 } // namespace
 
-int RunPageCommand(const QStringList &args, TCliStreams &io)
+int RunPageCommand(const QStringList &arguments, TCliStreams &io)
 {
+    const QStringList args = WithImpliedInput(arguments);
     TPageCommand command;
     if (!TPageCommand::Parse(args, command)) {
         io.Err << PageUsage;
@@ -48,7 +63,15 @@ int RunPageCommand(const QStringList &args, TCliStreams &io)
         }
         break;
     }
+    // A page's text need not end with a line break; what is printed does, so
+    // that the shell's prompt or the next command's output starts on a line
+    // of its own.
+    if (command.Kind == TPageCommand::pcCat && !reply.Out.isEmpty() && !reply.Out.endsWith(QLatin1Char('\n')))
+        reply.Out += QLatin1Char('\n');
     io.Out << reply.Out;
     io.Err << reply.Err;
+    // As grep: a search that finds no line ends with status 1.
+    if (command.Kind == TPageCommand::pcSearch && reply.Status == pcsOk && reply.Out.isEmpty())
+        return pcsFailed;
     return reply.Status;
 }

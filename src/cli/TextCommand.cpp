@@ -12,7 +12,30 @@
 
 namespace {
 
-const char *const TextUsage = "usage: jotterly-cli text [--locale NAME] INDEX   (INDEX 0-20, text on standard input)\n";
+const char *const TextUsage =
+    "usage: jotterly-cli text [--locale NAME] COMMAND   (COMMAND a name or number 0-20 as\n"
+    "       jotterly-cli --help lists them, text on standard input)\n";
+
+// The commands' names on the command line, in index order; --help lists them
+// with their numbers.
+const char *const CommandNames[TextCommandCount] = {
+    "upper",      "lower",      "collapse-spaces", "trim",          "remove-blank", "merge-blank", "sort",
+    "dedupe",     "t2s",        "s2t",             "half-width",    "full-width",   "number",      "unnumber",
+    "url-encode", "url-decode", "base64-encode",   "base64-decode", "md5",          "sha1",        "sha256",
+};
+
+// The command's index from its number or its name; -1 for neither.
+int CommandIndex(const QString &word)
+{
+    bool ok = false;
+    const int index = word.toInt(&ok);
+    if (ok)
+        return index >= 0 && index < TextCommandCount ? index : -1;
+    for (int i = 0; i < TextCommandCount; ++i)
+        if (word == QLatin1String(CommandNames[i]))
+            return i;
+    return -1;
+}
 
 // QLocale turns every name it does not know into the C locale, which would
 // quietly change how lines sort; only "C" and "POSIX" may ask for it.
@@ -48,9 +71,10 @@ int RunTextCommand(const QStringList &args, TCliStreams &io)
             return 2;
         }
     }
-    bool ok = false;
-    const int index = indexText.toInt(&ok);
-    if (!ok || index < 0 || index >= TextCommandCount) {
+    const int index = CommandIndex(indexText);
+    if (index < 0) {
+        if (!indexText.isNull())
+            io.Err << QCoreApplication::translate("jotterly-cli", "未知的文本命令“%1”。").arg(indexText) << '\n';
         io.Err << TextUsage;
         return 2;
     }

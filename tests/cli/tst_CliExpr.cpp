@@ -19,37 +19,42 @@ void TestCliExpr::eval_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
     QTest::addColumn<int>("status");
     QTest::newRow("results one per line")
-        << QStringList{"eval", "87.00-85.96", "19,360+16,452", "'a'+'b'"} << "1.04\n35,812\n'ab'\n" << 0;
-    QTest::newRow("expression error with code")
-        << QStringList{"eval", "1+1", "1/0"} << "2\nerror 4011: 表达式错误: 除数不能为零。\n" << 1;
+        << QStringList{"eval", "87.00-85.96", "19,360+16,452", "'a'+'b'"} << "1.04\n35,812\n'ab'\n" << "" << 0;
+    // A failure is reported on standard error, in one form for every kind,
+    // and standard output keeps only the results.
+    QTest::newRow("expression error") << QStringList{"eval", "1+1", "1/0", "2*3"} << "2\n6\n"
+                                      << "error: 表达式错误: 除数不能为零。\n" << 1;
     QTest::newRow("syntax error names the token")
-        << QStringList{"eval", "(1+2"} << "error 4006: 表达式错误: 此处 \"'(1+2'\" 应为 ')'。\n" << 1;
+        << QStringList{"eval", "(1+2"} << "" << "error: 表达式错误: 此处 \"'(1+2'\" 应为 ')'。\n" << 1;
     QTest::newRow("line breaks and backslashes escaped")
-        << QStringList{"eval", "'a\\b' + crlf() + CHAR(10)"} << "'a\\\\b\\r\\n\\n'\n" << 0;
-    QTest::newRow("platform failure")
-        << QStringList{"eval", "EXP(1000)"} << "error: 浮点运算溢出。\n" << 1;
-    QTest::newRow("leading minus is an expression") << QStringList{"eval", "-5*2"} << "-10\n" << 0;
+        << QStringList{"eval", "'a\\b' + crlf() + CHAR(10)"} << "'a\\\\b\\r\\n\\n'\n" << "" << 0;
+    QTest::newRow("platform failure") << QStringList{"eval", "EXP(1000)"} << "" << "error: 浮点运算溢出。\n" << 1;
+    QTest::newRow("leading minus is an expression") << QStringList{"eval", "-5*2"} << "-10\n" << "" << 0;
     QTest::newRow("power, per cent and typed forms")
         << QStringList{"eval", "2^10", "-2^2", "100*15%", "7%-3", "12.5×2", "3÷4", "（2+3）*4", "１２＋３４"}
-        << "1024\n-4\n15\n1\n25\n0.75\n20\n46\n" << 0;
+        << "1024\n-4\n15\n1\n25\n0.75\n20\n46\n" << "" << 0;
 }
 
 void TestCliExpr::eval()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, out);
+    QFETCH(QString, err);
     QFETCH(int, status);
     const TCliRun r = RunCli(args);
     QCOMPARE(QString::fromUtf8(r.Out), out);
+    QCOMPARE(QString::fromUtf8(r.Err), err);
     QCOMPARE(r.Status, status);
 }
 
 void TestCliExpr::evalFromStandardInput()
 {
     const TCliRun r = RunCli({"eval"}, "1+2\r\n10/3\n文本\n");
-    QCOMPARE(QString::fromUtf8(r.Out), QStringLiteral("3\n3.33333333333333\nerror 4001: 表达式错误: 表达式中出现不正确的字符 '文'。\n"));
+    QCOMPARE(QString::fromUtf8(r.Out), QStringLiteral("3\n3.33333333333333\n"));
+    QCOMPARE(QString::fromUtf8(r.Err), QStringLiteral("error: 表达式错误: 表达式中出现不正确的字符 '文'。\n"));
     QCOMPARE(r.Status, 1);
 }
 
@@ -100,14 +105,19 @@ void TestCliExpr::calc()
     QFETCH(QString, line);
     QFETCH(QString, out);
     const TCliRun r = RunCli({"calc", line});
-    QCOMPARE(QString::fromUtf8(r.Out), out + QLatin1Char('\n'));
-    QCOMPARE(r.Status, out.startsWith(QLatin1String("error: ")) ? 1 : 0);
+    // A line that fails stays as it was, as in the page, and its message
+    // goes to standard error.
+    const bool failed = out.startsWith(QLatin1String("error: "));
+    QCOMPARE(QString::fromUtf8(r.Out), (failed ? line : out) + QLatin1Char('\n'));
+    QCOMPARE(QString::fromUtf8(r.Err), failed ? out + QLatin1Char('\n') : QString());
+    QCOMPARE(r.Status, failed ? 1 : 0);
 }
 
 void TestCliExpr::calcFromStandardInput()
 {
     const TCliRun r = RunCli({"calc", "--locale", "zh_CN"}, "1+2\nhello\n2*3=\n");
-    QCOMPARE(QString::fromUtf8(r.Out), QStringLiteral("1+2 = 3\nerror: 表达式错误: 此处 'hello' 有语法错误。\n2*3= 6\n"));
+    QCOMPARE(QString::fromUtf8(r.Out), QStringLiteral("1+2 = 3\nhello\n2*3= 6\n"));
+    QCOMPARE(QString::fromUtf8(r.Err), QStringLiteral("error: 表达式错误: 此处 'hello' 有语法错误。\n"));
     QCOMPARE(r.Status, 1);
 }
 

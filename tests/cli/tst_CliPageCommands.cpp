@@ -105,8 +105,8 @@ void TestCliPageCommands::onFiles_data()
                                          << "" << "" << Changed(4, "输入|0|x\r\ny");
     QTest::newRow("new: a title stays on one line") << QStringList{"new", "--title", "a\nb"} << QByteArray() << 0
                                                     << "" << "" << Changed(4, "a b|0|");
-    QTest::newRow("cat: the first page so titled, LF breaks, nothing added")
-        << QStringList{"cat", "购物"} << QByteArray() << 0 << "milk\nEggs" << "" << InitialPages;
+    QTest::newRow("cat: the first page so titled, LF breaks, a final one added")
+        << QStringList{"cat", "购物"} << QByteArray() << 0 << "milk\nEggs\n" << "" << InitialPages;
     QTest::newRow("cat: unknown page") << QStringList{"cat", "Nope"} << QByteArray() << 2 << ""
                                        << "找不到页面“Nope”。\n" << InitialPages;
     QTest::newRow("search: caseless, lines numbered from 1, every page")
@@ -118,8 +118,17 @@ void TestCliPageCommands::onFiles_data()
     // show and toggle start the program beside jotterly-cli: this copy has none.
     QTest::newRow("show: no program to start") << QStringList{"show"} << QByteArray() << 1 << ""
                                                << "无法启动 Jotterly。\n" << InitialPages;
-    QTest::newRow("search: nothing found") << QStringList{"search", "zzz"} << QByteArray() << 0 << "" << ""
+    // As grep: no line found is status 1, without a message.
+    QTest::newRow("search: nothing found") << QStringList{"search", "zzz"} << QByteArray() << 1 << "" << ""
                                            << InitialPages;
+    // Standard input is a pipe here, never a terminal: no text means the
+    // text comes from it, as with "-".
+    QTest::newRow("add: no text reads standard input")
+        << QStringList{"add", "--page", "购物"} << QByteArray("bread\n") << 0 << "" << ""
+        << Changed(0, "购物|0|milk\r\nEggs\r\nbread");
+    QTest::newRow("add: no page and no text, standard input to the page last selected")
+        << QStringList{"add"} << QByteArray("call Alice") << 0 << "" << ""
+        << Changed(1, "工作|0|todo: call Bob\r\ncall Alice");
 }
 
 void TestCliPageCommands::onFiles()

@@ -76,23 +76,23 @@ void TestCliRunningCopy::pagesThroughTheWindow_data()
     const QStringList unchanged = {"购物|0|milk", "工作|0|todo", "机密|1|secret"};
 
     QTest::newRow("add: the current page") << QStringList{"add", "more", "work"} << 0 << "" << "" << "工作"
-                                           << "todo\nmore work"
+                                           << "todo\nmore work\n"
                                            << QStringList{"购物|0|milk", "工作|0|todo\r\nmore work", "机密|1|secret"};
     QTest::newRow("add: a named page, from standard input")
-        << QStringList{"add", "--page", "购物", "-"} << 0 << "" << "" << "购物" << "milk\nbread\nbutter"
+        << QStringList{"add", "--page", "购物", "-"} << 0 << "" << "" << "购物" << "milk\nbread\nbutter\n"
         << QStringList{"购物|0|milk\r\nbread\r\nbutter", "工作|0|todo", "机密|1|secret"};
     QTest::newRow("new: title and text") << QStringList{"new", "--title", "想法", "a", "b"} << 0 << "" << ""
-                                         << "想法" << "a b" << (unchanged + QStringList{"想法|0|a b"});
+                                         << "想法" << "a b\n" << (unchanged + QStringList{"想法|0|a b"});
     QTest::newRow("new: the New command's title") << QStringList{"new"} << 0 << "" << "" << "新建页" << ""
                                                   << (unchanged + QStringList{"新建页|0|"});
     QTest::newRow("add: unknown page") << QStringList{"add", "--page", "无此页", "x"} << 2 << ""
-                                       << "找不到页面“无此页”。\n" << "工作" << "todo" << unchanged;
+                                       << "找不到页面“无此页”。\n" << "工作" << "todo\n" << unchanged;
     QTest::newRow("add: read-only page") << QStringList{"add", "--page", "机密", "x"} << 3 << ""
-                                         << "页面“机密”是只读的。\n" << "机密" << "secret" << unchanged;
+                                         << "页面“机密”是只读的。\n" << "机密" << "secret\n" << unchanged;
     QTest::newRow("cat: unknown page") << QStringList{"cat", "无此页"} << 2 << "" << "找不到页面“无此页”。\n"
-                                       << "购物" << "milk" << unchanged;
+                                       << "购物" << "milk\n" << unchanged;
     QTest::newRow("search: caseless, every page") << QStringList{"search", "T"} << 0
-                                                  << "工作\t1\ttodo\n机密\t1\tsecret\n" << "" << "购物" << "milk"
+                                                  << "工作\t1\ttodo\n机密\t1\tsecret\n" << "" << "购物" << "milk\n"
                                                   << unchanged;
 }
 
@@ -131,13 +131,13 @@ void TestCliRunningCopy::addKeepsUnsavedEditsAsOneUndoStep()
     QCOMPARE(run.Status, 0);
     QString both;
     QTRY_VERIFY_WITH_TIMEOUT((both = copy.Cat("工作")).contains('x'), 5000);
-    QVERIFY2(both.endsWith("\nbread"), qPrintable(both));
-    const QString typed = both.chopped(6);
+    QVERIFY2(both.endsWith("\nbread\n"), qPrintable(both));
+    const QString typed = both.chopped(7);
     QVERIFY2(typed.size() == 5 && typed.count('x') == 1, qPrintable(typed));
     QTRY_COMPARE_WITH_TIMEOUT(copy.Files().value(1), QString("工作|0|" + typed + "\r\nbread"), 10000);
 
     QVERIFY(TProgramRunner::PressKey(pid, "^Jotterly$", "ctrl+z"));
-    QTRY_COMPARE_WITH_TIMEOUT(copy.Cat("工作"), typed, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy.Cat("工作"), typed + "\n", 5000);
 }
 
 void TestCliRunningCopy::windowCommands()
@@ -179,8 +179,8 @@ void TestCliRunningCopy::newPageStartArgument()
     QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(pid), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(copy.Cli({"cat", "新建页"}).Status, 0, 5000);
     QCOMPARE(copy.Cli({"add", "first line"}).Status, 0);
-    QCOMPARE(copy.Cat("新建页"), QString("first line"));
-    QCOMPARE(copy.Cat("工作"), QString("todo"));
+    QCOMPARE(copy.Cat("新建页"), QString("first line\n"));
+    QCOMPARE(copy.Cat("工作"), QString("todo\n"));
 }
 
 QTEST_MAIN(TestCliRunningCopy)

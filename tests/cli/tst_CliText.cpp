@@ -10,6 +10,7 @@ private slots:
     void everyCommand_data();
     void everyCommand();
     void localeChangesCollation();
+    void namesTheHelpLists();
     void badArguments_data();
     void badArguments();
 
@@ -86,13 +87,38 @@ void TestCliText::localeChangesCollation()
     QCOMPARE(c.Out, QByteArray("中\n啊\n波\n"));
 }
 
+// Every name --help lists next to a number runs that number's command.
+void TestCliText::namesTheHelpLists()
+{
+    const TCliRun help = RunCli({QStringLiteral("--help")});
+    const QString text = QString::fromUtf8(help.Out);
+    const int start = text.indexOf(QLatin1String("text commands:"));
+    QVERIFY2(start >= 0, qPrintable(text));
+    const int end = text.indexOf(QRegularExpression(QStringLiteral("\n\\S")), start);
+    const QString list = text.mid(start, end - start);
+    static const QRegularExpression entry(QStringLiteral("(\\d+) ([a-z0-9-]+)"));
+    int expected = 0;
+    // Input every command changes: cases, spaces, blank lines, widths, both
+    // scripts, a numbered line and Base64.
+    const QByteArray input("Zm9v \n\n\n B a 電腦 电脑 ＡＢ CD\n1. x\nb%20\n");
+    for (auto it = entry.globalMatch(list); it.hasNext(); ++expected) {
+        const QRegularExpressionMatch m = it.next();
+        QCOMPARE(m.captured(1).toInt(), expected);
+        const TCliRun byName = Run({QStringLiteral("--locale"), QStringLiteral("en_US"), m.captured(2)}, input);
+        const TCliRun byNumber = Run({QStringLiteral("--locale"), QStringLiteral("en_US"), m.captured(1)}, input);
+        QVERIFY2(byName.Status == 0, qPrintable(m.captured(2) + QLatin1Char(' ') + QString::fromUtf8(byName.Err)));
+        QCOMPARE(byName.Out, byNumber.Out);
+    }
+    QCOMPARE(expected, 21);
+}
+
 void TestCliText::badArguments_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no index") << QStringList{};
     QTest::newRow("index past the table") << QStringList{"21"};
     QTest::newRow("negative index") << QStringList{"-1"};
-    QTest::newRow("not a number") << QStringList{"upper"};
+    QTest::newRow("unknown name") << QStringList{"capitalize"};
     QTest::newRow("two indexes") << QStringList{"1", "2"};
     QTest::newRow("locale without name") << QStringList{"1", "--locale"};
     QTest::newRow("unknown locale") << QStringList{"--locale", "xx_nowhere", "6"};

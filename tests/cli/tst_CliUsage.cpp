@@ -24,11 +24,20 @@ void TestCliUsage::answers_data()
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "usage: jotterly-cli COMMAND" << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "usage: jotterly-cli COMMAND" << "";
     QTest::newRow("no command") << QStringList{} << 2 << "" << "usage: jotterly-cli COMMAND";
-    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "" << "usage: jotterly-cli COMMAND";
-    QTest::newRow("--version is no command argument") << QStringList{"eval", "--version"} << 1 << "error" << "";
+    // What was not understood is named first, then how to call the program.
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << ""
+                                     << "未知的命令“frobnicate”。\nusage: jotterly-cli COMMAND";
+    QTest::newRow("unknown short option") << QStringList{"-V"} << 2 << "" << "未知的选项“-V”。\nusage: jotterly-cli COMMAND";
+    QTest::newRow("unknown long option")
+        << QStringList{"--frobnicate", "x"} << 2 << "" << "未知的选项“--frobnicate”。\nusage: jotterly-cli COMMAND";
+    QTest::newRow("command names are exact") << QStringList{"Eval", "1+1"} << 2 << ""
+                                             << "未知的命令“Eval”。\nusage: jotterly-cli COMMAND";
+    QTest::newRow("unknown text command named")
+        << QStringList{"text", "capitalize"} << 2 << "" << "未知的文本命令“capitalize”。\nusage: jotterly-cli text";
+    QTest::newRow("--version is no command argument") << QStringList{"eval", "--version"} << 1 << "" << "error: ";
     // Wrong page command words are refused before any page is looked at.
     const QString pageUsage = "usage: jotterly-cli add [--page TITLE]";
-    QTest::newRow("add without text") << QStringList{"add", "--page", "x"} << 2 << "" << pageUsage;
+    QTest::newRow("add with nothing after --") << QStringList{"add", "--page", "x", "--"} << 2 << "" << pageUsage;
     QTest::newRow("add with an unknown option") << QStringList{"add", "--title", "x", "y"} << 2 << "" << pageUsage;
     QTest::newRow("cat without title") << QStringList{"cat"} << 2 << "" << pageUsage;
     QTest::newRow("search for blanks") << QStringList{"search", " "} << 2 << "" << pageUsage;
@@ -43,6 +52,7 @@ void TestCliUsage::answers()
     QFETCH(QString, err);
     QProcess p;
     p.start(JOTTERLY_CLI, args);
+    p.closeWriteChannel();
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), status);

@@ -51,6 +51,7 @@ QStringList ExpectedFiles()
         QStringLiteral("bin/jotterly"),
         QStringLiteral("bin/jotterly-cli"),
         QStringLiteral("share/applications/%1.desktop").arg(AppId()),
+        QStringLiteral("share/bash-completion/completions/jotterly-cli"),
         QStringLiteral("share/doc/jotterly/changelog.gz"),
         QStringLiteral("share/doc/jotterly/copyright"),
         QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(AppId()),
