@@ -116,6 +116,29 @@
     </message>
 </context>
 <context>
+    <name>PageRescue</name>
+    <message>
+        <source>上次退出时未能保存的页面已恢复：</source>
+        <translation>Pages that could not be saved when Jotterly last ended have been restored:</translation>
+    </message>
+    <message>
+        <source>“%1”，取自 %2</source>
+        <translation>“%1”, from %2</translation>
+    </message>
+    <message>
+        <source>上次退出时，以下页面未保存的修改无处保管，已经丢失：</source>
+        <translation>When Jotterly last ended, the unsaved changes of these pages could not be kept anywhere and are lost:</translation>
+    </message>
+    <message>
+        <source>“%1”</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>“%1”（曾保管在 %2，该处已被清空）</source>
+        <translation>“%1” (kept in %2, which has been emptied since)</translation>
+    </message>
+</context>
+<context>
     <name>Pages</name>
     <message>
         <source>文件内容不是能无损读取的文本，已保持原样 (%1)</source>
@@ -230,6 +253,40 @@ Restart Jotterly once the data folder is available again to return to its pages.
         <source>Jotterly 已在另一个会话中运行。</source>
         <translation>Jotterly is already running in another session.</translation>
     </message>
+    <message>
+        <source>新的数据目录现在无法使用（没有连接，或不能写入）。</source>
+        <translation>The new data folder cannot be used now (not connected, or not writable).</translation>
+    </message>
+    <message>
+        <source>新的数据目录中已经有页面了。</source>
+        <translation>The new data folder already holds pages.</translation>
+    </message>
+    <message>
+        <source>另一个会话中的 Jotterly 正在使用新的数据目录。</source>
+        <translation>Jotterly in another session is using the new data folder.</translation>
+    </message>
+    <message>
+        <source>页面和回收站已移到新的数据目录：
+%1</source>
+        <translation>The pages and the recycle bin have been moved to the new data folder:
+%1</translation>
+    </message>
+    <message>
+        <source>原来的数据目录中有 %1 个文件没能删除（新的数据目录中已有它们），仍在：
+%2</source>
+        <translation>%1 files could not be removed from the old data folder (the new data folder has them); they are still in:
+%2</translation>
+    </message>
+    <message>
+        <source>没有把页面移到新的数据目录：%1
+
+页面仍在原来的数据目录中，数据目录的设置已改回它：
+%2</source>
+        <translation>The pages were not moved to the new data folder: %1
+
+The pages are still in the old data folder, and the data folder setting has been set back to it:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>TBusyWork</name>
@@ -251,6 +308,10 @@ Restart Jotterly once the data folder is available again to return to its pages.
     <message>
         <source>已写入「%1」页。</source>
         <translation>Written to the page “%1”.</translation>
+    </message>
+    <message>
+        <source>剪贴板页“%1”现在不能写入，复制的文本没有收集进去。</source>
+        <translation>The clipboard page “%1” cannot be written now; the copied text was not collected.</translation>
     </message>
 </context>
 <context>
@@ -527,6 +588,53 @@ Restart Jotterly once the data folder is available again to return to its pages.
         <source>数据目录将在重新启动 Jotterly 后生效。</source>
         <translation>The data folder takes effect after Jotterly restarts.</translation>
     </message>
+    <message>
+        <source>不能使用“%1”作为数据目录：它的名称中有换行，无法保存到设置中。原来的数据目录保持不变。</source>
+        <translation>Cannot use “%1” as the data folder: its name contains a line break, which cannot be saved in the settings. The data folder stays as it was.</translation>
+    </message>
+    <message>
+        <source>新的数据目录中已经有页面了（例如另一台电脑同步过来的）：
+%1
+
+重新启动 Jotterly 后将直接使用其中的页面。原来的页面不会移动，仍留在：
+%2</source>
+        <translation>The new data folder already holds pages (synced from another computer, for example):
+%1
+
+After Jotterly restarts it uses those pages as they are. The old pages are not moved and stay in:
+%2</translation>
+    </message>
+    <message>
+        <source>要把页面和回收站移到新的数据目录吗？
+
+原来的位置：
+%1
+
+新的位置：
+%2
+
+移动在下次启动 Jotterly 时进行，在此之前写下的内容也会一起移过去。选择“否”则页面留在原来的位置，新的数据目录从空白开始。</source>
+        <translation>Move the pages and the recycle bin to the new data folder?
+
+Old location:
+%1
+
+New location:
+%2
+
+The move takes place the next time Jotterly starts; whatever you write before then moves too. Choose “No” to leave the pages where they are and start the new data folder empty.</translation>
+    </message>
+</context>
+<context>
+    <name>TDataDirLock</name>
+    <message>
+        <source>数据目录由 Jotterly（进程 %1）使用。</source>
+        <translation>The data folder is in use by Jotterly (process %1).</translation>
+    </message>
+    <message>
+        <source>数据目录由 jotterly-cli（进程 %1）使用。</source>
+        <translation>The data folder is in use by jotterly-cli (process %1).</translation>
+    </message>
 </context>
 <context>
     <name>TExpressionGuideForm</name>
@@ -684,6 +792,30 @@ Restart Jotterly once the data folder is available again to return to its pages.
     <message>
         <source>此页面有超过 %1 个字符的行，为避免卡顿，只读显示，长行分段显示。页面文件保持原样，复制得到的是原文。</source>
         <translation>This page has lines of more than %1 characters: it is shown read-only, its long lines cut into rows, so that it stays responsive. The page file stays as it is and a copy gives the original text.</translation>
+    </message>
+    <message>
+        <source>拆分长行</source>
+        <translation>Split long lines</translation>
+    </message>
+    <message>
+        <source>在长行中每 %1 个字符处换行，此页随后可照常编辑；可以撤销。</source>
+        <translation>Breaks the long lines every %1 characters; the page can then be edited as usual. Can be undone.</translation>
+    </message>
+    <message>
+        <source>照原样编辑</source>
+        <translation>Edit as is</translation>
+    </message>
+    <message>
+        <source>不改动长行，直接编辑；会很慢。</source>
+        <translation>Edit without changing the long lines; this is slow.</translation>
+    </message>
+    <message>
+        <source>此页面是只读的，输入不会写入。</source>
+        <translation>This page is read-only; what you type is not written.</translation>
+    </message>
+    <message>
+        <source>此页面只读显示，输入不会写入。要编辑，请点“拆分长行”或“照原样编辑”。</source>
+        <translation>This page is shown read-only; what you type is not written. To edit it, click “Split long lines” or “Edit as is”.</translation>
     </message>
 </context>
 <context>
@@ -1097,6 +1229,18 @@ Restart Jotterly once the data folder is available again to return to its pages.
     <message>
         <source>页面：</source>
         <translation>Page: </translation>
+    </message>
+    <message>
+        <source>页面文件正被其他程序写入，请稍后再试。</source>
+        <translation>The page file is being written by another program; please try again later.</translation>
+    </message>
+    <message>
+        <source>页面文件正被其他程序写入，未能保存：%1</source>
+        <translation>The page file is being written by another program and could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>照原样编辑超过 %1 个字符的长行会很慢：每次按键都可能卡顿数秒，自动换行时更久。仍要照原样编辑吗？</source>
+        <translation>Editing lines longer than %1 characters as they are is slow: every key may stall for seconds, longer with word wrap. Edit as is anyway?</translation>
     </message>
 </context>
 <context>
@@ -1541,6 +1685,20 @@ Restart Jotterly once the data folder is available again to return to its pages.
         <source>正在下载升级包，确定要取消吗？</source>
         <translation>The upgrade package is downloading. Cancel it?</translation>
     </message>
+    <message>
+        <source>没有升级服务器</source>
+        <translation>No update server</translation>
+    </message>
+    <message>
+        <source>此副本没有设置升级服务器，不会检查新版本。</source>
+        <translation>This copy has no update server set and does not check for new versions.</translation>
+    </message>
+    <message>
+        <source>此副本不能自行安装升级，新版本可从以下地址获取：
+%1</source>
+        <translation>This copy cannot install upgrades by itself; the new version is available at:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>TUpgradeInstaller</name>
@@ -1571,6 +1729,10 @@ Restart Jotterly once the data folder is available again to return to its pages.
     <message>
         <source>复制升级文件失败，请检查程序目录的写入权限。</source>
         <translation>Copying the upgrade files failed; please check that the program&apos;s directory can be written to.</translation>
+    </message>
+    <message>
+        <source>此副本没有设置升级包的签名公钥，不能安装升级。</source>
+        <translation>This copy has no signing key for upgrade packages set and cannot install upgrades.</translation>
     </message>
 </context>
 <context>
@@ -1711,6 +1873,22 @@ Restart Jotterly once the data folder is available again to return to its pages.
     <message>
         <source>运行中的 Jotterly 没有回答。</source>
         <translation>The running Jotterly did not answer.</translation>
+    </message>
+    <message>
+        <source>页面“%1”的文件在写入时一再被其他程序改动，文本没有添加。</source>
+        <translation>The file of page “%1” kept being changed by other programs while it was written; the text was not added.</translation>
+    </message>
+    <message>
+        <source>未知的选项“%1”。</source>
+        <translation>Unknown option “%1”.</translation>
+    </message>
+    <message>
+        <source>未知的命令“%1”。</source>
+        <translation>Unknown command “%1”.</translation>
+    </message>
+    <message>
+        <source>未知的文本命令“%1”。</source>
+        <translation>Unknown text command “%1”.</translation>
     </message>
 </context>
 </TS>
