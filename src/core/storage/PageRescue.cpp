@@ -262,19 +262,14 @@ void TPageRescue::AddToNote(const QString &fileName, const QString &title) const
         if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             c = QLatin1Char(' ');
     const QByteArray line = (fileName + QLatin1Char('\t') + shownTitle + QLatin1Char('\n')).toUtf8();
-    for (const QString &base : FBases) {
-        const QString folder = FolderIn(base);
-        if (!IsPrivateFolder(folder, nullptr))
-            continue;
-        const int fd = OpenNote(QDir(folder).filePath(QLatin1String(NoteName)), O_RDWR);
-        if (fd < 0)
-            continue;
+    bool recorded = false;
+    ForEachNote(O_RDWR, [&](int fd) {
         const qint64 used = ReadNoteText(fd).size();
-        const bool written = used + line.size() <= NoteSize && WriteAt(fd, line, used);
-        ::close(fd);
-        if (written)
-            return;
-    }
+        recorded = used + line.size() <= NoteSize && WriteAt(fd, line, used);
+        return recorded;
+    });
+    if (recorded)
+        return;
     // A page kept in a place only goes unrecorded; one kept nowhere is
     // named in the log at least.
     if (fileName.isEmpty())
@@ -284,38 +279,42 @@ void TPageRescue::AddToNote(const QString &fileName, const QString &title) const
 std::vector<TPageRescue::TNoteEntry> TPageRescue::ReadNotes() const
 {
     std::vector<TNoteEntry> entries;
-    for (const QString &base : FBases) {
-        const QString folder = FolderIn(base);
-        if (!IsPrivateFolder(folder, nullptr))
-            continue;
-        const int fd = OpenNote(QDir(folder).filePath(QLatin1String(NoteName)), O_RDONLY);
-        if (fd < 0)
-            continue;
+    ForEachNote(O_RDONLY, [&](int fd) {
         const QString text = QString::fromUtf8(ReadNoteText(fd));
-        ::close(fd);
         for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const int tab = line.lastIndexOf(QLatin1Char('\t'));
             if (tab >= 0)
                 entries.push_back({line.left(tab), line.mid(tab + 1)});
         }
-    }
+        return false;
+    });
     return entries;
 }
 
 void TPageRescue::ClearNotes() const
 {
-    for (const QString &base : FBases) {
-        const QString folder = FolderIn(base);
-        if (!IsPrivateFolder(folder, nullptr))
-            continue;
-        const int fd = OpenNote(QDir(folder).filePath(QLatin1String(NoteName)), O_RDWR);
-        if (fd < 0)
-            continue;
+    ForEachNote(O_RDWR, [](int fd) {
         // Zeros over the written part: the file keeps its room.
         const qint64 used = ReadNoteText(fd).size();
         if (used > 0)
             WriteAt(fd, QByteArray(used, '\0'), 0);
+        return false;
+    });
+}
+
+void TPageRescue::ForEachNote(int openFlags, const std::function<bool(int fd)> &use) const
+{
+    for (const QString &base : FBases) {
+        const QString folder = FolderIn(base);
+        if (!IsPrivateFolder(folder, nullptr))
+            continue;
+        const int fd = OpenNote(QDir(folder).filePath(QLatin1String(NoteName)), openFlags);
+        if (fd < 0)
+            continue;
+        const bool done = use(fd);
         ::close(fd);
+        if (done)
+            return;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class TDataManager;
@@ -92,6 +93,10 @@ private:
     void AddToNote(const QString &fileName, const QString &title) const;
     std::vector<TNoteEntry> ReadNotes() const;
     void ClearNotes() const;
+    // Hands the note of each place's folder, opened with openFlags, to use
+    // until use returns true; folders that are not the user's own are passed
+    // over.
+    void ForEachNote(int openFlags, const std::function<bool(int fd)> &use) const;
 
     QString FDataDir;
     QStringList FBases;
