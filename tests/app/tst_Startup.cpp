@@ -557,7 +557,7 @@ void TestStartup::dataFolderMovedInSettingsWindow()
     QVERIFY(TProgramRunner::PressKey(p->processId(), "^确认$", "Return"));
     QTRY_COMPARE_WITH_TIMEOUT(TProgramRunner::VisibleWindows(p->processId(), "^设置$"), 0, 10000);
     // Typed after OK, into the first page, still held by the old folder.
-    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::ActiveWindow() == TProgramRunner::WindowId(p->processId()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::InFrontAfterAsking(TProgramRunner::WindowId(p->processId())), 10000);
     QVERIFY(TProgramRunner::TypeText(p->processId(), "^Jotterly$", "after OK "));
     ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
     QVERIFY(p->waitForFinished(10000));

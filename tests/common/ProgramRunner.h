@@ -131,6 +131,18 @@ public:
         x.waitForFinished(5000);
         return QString::fromLatin1(x.readAllStandardOutput()).trimmed().toULongLong();
     }
+    // Whether the window is in front; when it is not, asks the window manager
+    // to bring it there, for a later look (openbox now and then leaves the
+    // focus nowhere after a dialog closes).
+    static bool InFrontAfterAsking(qulonglong window)
+    {
+        if (ActiveWindow() == window)
+            return true;
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
+        x.waitForFinished(5000);
+        return false;
+    }
     // A window with the frame the window manager draws around it.
     static QRect FrameGeometry(qulonglong window)
     {
