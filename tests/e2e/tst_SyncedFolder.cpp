@@ -280,7 +280,9 @@ void TestSyncedFolder::editsOnBothWhileApartKeepBothTexts()
     // The engine's copy became a page file of its own on each machine, the
     // same one on both: no copy is left, and the machines hold equal files.
     const auto pageFiles = [](const TMachine &m) { return QDir(m.Data()).entryList({"*.txt"}, QDir::Files); };
-    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 30000);
+    // Both machines write the adopted file alike; an engine that finds it
+    // written under a download of its own waits for its next pull round.
+    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 90000);
     for (const TMachine *m : {&FA, &FB})
         QCOMPARE(QDir(m->Data()).entryList({"*.sync-conflict-*.txt"}, QDir::Files), QStringList());
 }
@@ -303,7 +305,9 @@ void TestSyncedFolder::conflictPageEditedOnBothKeepsBothTexts()
     for (const TMachine *m : {&FA, &FB})
         QTRY_VERIFY_WITH_TIMEOUT(bothKept(*m), 60000);
     const auto pageFiles = [](const TMachine &m) { return QDir(m.Data()).entryList({"*.txt"}, QDir::Files); };
-    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 30000);
+    // Both machines write the adopted file alike; an engine that finds it
+    // written under a download of its own waits for its next pull round.
+    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 90000);
     for (const TMachine *m : {&FA, &FB})
         QVERIFY(HoldsFor([m, &bothKept] { return bothKept(*m); }, 3000));
 }

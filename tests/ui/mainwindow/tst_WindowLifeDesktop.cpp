@@ -132,8 +132,15 @@ void TestWindowLifeDesktop::hotKeyTogglesTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     // The window manager may refuse an activation that comes right after
     // the hotkey's (it guards the window the user just brought up): asked
-    // again until it takes it.
-    QTRY_VERIFY_WITH_TIMEOUT(ForceForegroundWindow(&other, false) && !p.InFront(), DesktopTimeout);
+    // again until the other window is the one in front. The look has no
+    // side effect when it holds, since the wait looks once more at the end.
+    const auto otherInFront = [&] {
+        if (WindowServices().IsForegroundWindow(&other) && !p.InFront())
+            return true;
+        ForceForegroundWindow(&other, false);
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(otherInFront(), DesktopTimeout);
     XdoTool({"key", "alt+z"});
     QTRY_VERIFY_WITH_TIMEOUT(ShownInFront(p), DesktopTimeout);
 }
