@@ -1129,6 +1129,10 @@ The move takes place the next time Jotterly starts; whatever you write before th
         <source>新建页</source>
         <translation>New Page</translation>
     </message>
+    <message>
+        <source>新建页(%1)</source>
+        <translation>New Page (%1)</translation>
+    </message>
 </context>
 <context>
     <name>TPageFiles</name>

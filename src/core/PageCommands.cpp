@@ -15,6 +15,9 @@ const char *const UnknownPageText = QT_TRANSLATE_NOOP("TPageCommands", "找不�
 const char *const ReadOnlyText = QT_TRANSLATE_NOOP("TPageCommands", "页面“%1”是只读的。");
 const char *const NoPageText = QT_TRANSLATE_NOOP("TPageCommands", "没有可添加文本的页面。");
 const char *const NewPageTitleBase = QT_TRANSLATE_NOOP("TPageCommands", "新建页");
+// The numbered form is a text of its own so that a language can space it
+// ("New Page (1)") while the Chinese title stays "新建页(1)".
+const char *const NewPageTitleNumbered = QT_TRANSLATE_NOOP("TPageCommands", "新建页(%1)");
 
 QString Tr(const char *text) { return QCoreApplication::translate("TPageCommands", text); }
 
@@ -152,7 +155,7 @@ QString PageCommands::NewPageTitle(const std::function<bool(const QString &)> &t
     const QString base = Tr(NewPageTitleBase);
     QString title = base;
     for (int n = 1; taken(title); ++n)
-        title = QStringLiteral("%1(%2)").arg(base).arg(n);
+        title = Tr(NewPageTitleNumbered).arg(n);
     return title;
 }
 

@@ -1,3 +1,4 @@
+#include "PageCommands.h"
 #include "Translation.h"
 #include "forms/AboutForm.h"
 #include "forms/ConfigForm.h"
@@ -182,6 +183,8 @@ private slots:
     void mainMenusInEnglish_data();
     void mainMenusInEnglish();
     void coreMessagesInEnglish();
+    void newPageTitleInEnglish_data();
+    void newPageTitleInEnglish();
     void helpTextsInEnglish();
     void commandLineInEnglish_data();
     void commandLineInEnglish();
@@ -352,6 +355,25 @@ void TestEnglishTexts::coreMessagesInEnglish()
     QVERIFY(!texts.filter(QStringLiteral("no error")).size());
     const QStringList found = Untranslated(texts);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+void TestEnglishTexts::newPageTitleInEnglish_data()
+{
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free") << QStringList{} << "New Page";
+    QTest::newRow("base taken") << QStringList{"New Page"} << "New Page (1)";
+    QTest::newRow("base and (1) taken") << QStringList{"New Page", "New Page (1)"} << "New Page (2)";
+    QTest::newRow("unspaced form is no clash") << QStringList{"New Page", "New Page(1)"} << "New Page (1)";
+}
+
+// The New page command's title in English, numbered with a space before the
+// bracket.
+void TestEnglishTexts::newPageTitleInEnglish()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QString, expected);
+    QCOMPARE(PageCommands::NewPageTitle([&taken](const QString &title) { return taken.contains(title); }), expected);
 }
 
 // The Help menu opens the English guide, found beside the program as the
