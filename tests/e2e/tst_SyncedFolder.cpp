@@ -281,8 +281,9 @@ void TestSyncedFolder::editsOnBothWhileApartKeepBothTexts()
     // same one on both: no copy is left, and the machines hold equal files.
     const auto pageFiles = [](const TMachine &m) { return QDir(m.Data()).entryList({"*.txt"}, QDir::Files); };
     // Both machines write the adopted file alike; an engine that finds it
-    // written under a download of its own waits for its next pull round.
-    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 90000);
+    // written under a download of its own tries that file again only after a
+    // pause that grows a minute at a time.
+    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 180000);
     for (const TMachine *m : {&FA, &FB})
         QCOMPARE(QDir(m->Data()).entryList({"*.sync-conflict-*.txt"}, QDir::Files), QStringList());
 }
@@ -306,8 +307,9 @@ void TestSyncedFolder::conflictPageEditedOnBothKeepsBothTexts()
         QTRY_VERIFY_WITH_TIMEOUT(bothKept(*m), 60000);
     const auto pageFiles = [](const TMachine &m) { return QDir(m.Data()).entryList({"*.txt"}, QDir::Files); };
     // Both machines write the adopted file alike; an engine that finds it
-    // written under a download of its own waits for its next pull round.
-    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 90000);
+    // written under a download of its own tries that file again only after a
+    // pause that grows a minute at a time.
+    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 180000);
     for (const TMachine *m : {&FA, &FB})
         QVERIFY(HoldsFor([m, &bothKept] { return bothKept(*m); }, 3000));
 }
