@@ -282,8 +282,9 @@ void TestSyncedFolder::editsOnBothWhileApartKeepBothTexts()
     const auto pageFiles = [](const TMachine &m) { return QDir(m.Data()).entryList({"*.txt"}, QDir::Files); };
     // Both machines write the adopted file alike; an engine that finds it
     // written under a download of its own tries that file again only after a
-    // pause that grows a minute at a time.
-    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 180000);
+    // pause that grows a minute at a time. Looked at once when it holds: the
+    // engines may still pass a change on between two looks.
+    QVERIFY(TSyncEngine::WaitFor([&] { return InStep() && pageFiles(FA) == pageFiles(FB); }, 180000));
     for (const TMachine *m : {&FA, &FB})
         QCOMPARE(QDir(m->Data()).entryList({"*.sync-conflict-*.txt"}, QDir::Files), QStringList());
 }
@@ -308,8 +309,9 @@ void TestSyncedFolder::conflictPageEditedOnBothKeepsBothTexts()
     const auto pageFiles = [](const TMachine &m) { return QDir(m.Data()).entryList({"*.txt"}, QDir::Files); };
     // Both machines write the adopted file alike; an engine that finds it
     // written under a download of its own tries that file again only after a
-    // pause that grows a minute at a time.
-    QTRY_VERIFY_WITH_TIMEOUT(InStep() && pageFiles(FA) == pageFiles(FB), 180000);
+    // pause that grows a minute at a time. Looked at once when it holds: the
+    // engines may still pass a change on between two looks.
+    QVERIFY(TSyncEngine::WaitFor([&] { return InStep() && pageFiles(FA) == pageFiles(FB); }, 180000));
     for (const TMachine *m : {&FA, &FB})
         QVERIFY(HoldsFor([m, &bothKept] { return bothKept(*m); }, 3000));
 }
