@@ -28,8 +28,8 @@ namespace {
 // jotterly-cli and calls it as bash does, the command line being "$@".
 const char *const Trial = R"(
 . "$COMPLETION" || exit 3
-spec=$(complete -p jotterly-cli) || exit 4
-fn=${spec#*-F }
+binding=$(complete -p jotterly-cli) || exit 4
+fn=${binding#*-F }
 fn=${fn%% *}
 COMP_WORDS=("$@")
 COMP_CWORD=$(($# - 1))
