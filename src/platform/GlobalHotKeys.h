@@ -22,11 +22,33 @@ public:
     // The keyboard has the key at all (a refusal then means it is taken).
     virtual bool HasKey(TVirtualKey key) { return key != vkNone; }
 
+    // Where the desktop owns the shortcuts (a Wayland desktop's portal), the
+    // program only proposes a key: the desktop binds it, another or none,
+    // and the user changes it in the desktop's own settings.
+    virtual bool DesktopOwned() const { return false; }
+    // A shortcut with no key proposed, for the user to bind in the desktop's
+    // settings; false where the program binds the keys itself.
+    virtual bool RegisterUnboundHotKey(int /*id*/) { return false; }
+    // The stable name and the description the desktop lists Id under.
+    virtual void DescribeHotKey(int /*id*/, const QString & /*name*/, const QString & /*description*/) {}
+    // The desktop's description of the trigger it bound to Id; empty while
+    // none is bound or where the program binds the keys itself.
+    virtual QString BoundTrigger(int /*id*/) const { return {}; }
+    // The desktop turned out to offer no global shortcuts after all.
+    virtual bool Unavailable() const { return false; }
+
 signals:
     // Once per press: holding the keys down does not repeat it.
     void HotKeyPressed(int id);
+    // The desktop bound, changed or dropped triggers (BoundTrigger).
+    void BindingsChanged();
+    // Unavailable became true.
+    void AvailabilityChanged();
 };
 
-// The global hotkeys of the desktop the application runs on; null where it
-// offers none (a Wayland session without X11, or no display at all).
+// The global hotkeys of the desktop the application runs on: the X11 server's
+// on an X11 session, the desktop's shortcuts portal on a Wayland session
+// (also for a program running through XWayland there, whose X11 keys work
+// only while an X11 window has the focus); null where there are none (no
+// display, or a Wayland session without a session bus).
 std::unique_ptr<TGlobalHotKeys> CreateGlobalHotKeys();

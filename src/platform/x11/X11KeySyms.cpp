@@ -5,6 +5,7 @@
 #include <array>
 
 // X11 headers last: their macros clash with Qt's names.
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -28,4 +29,11 @@ const std::array<quint32, VirtualKeyCount> KeySyms = {
 quint32 X11KeySym(TVirtualKey key)
 {
     return IsVirtualKeyOrdinal(key) ? KeySyms[key] : 0;
+}
+
+QString X11KeySymName(TVirtualKey key)
+{
+    const quint32 sym = X11KeySym(key);
+    const char *name = sym ? XKeysymToString(sym) : nullptr;
+    return name ? QString::fromLatin1(name) : QString();
 }
