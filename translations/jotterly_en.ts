@@ -1203,6 +1203,10 @@ The move takes place the next time Jotterly starts; whatever you write before th
         <source>清除快捷键(&amp;C)</source>
         <translation>&amp;Clear Shortcut Key</translation>
     </message>
+    <message>
+        <source>显示绑定到 Ctrl+%1 的页面</source>
+        <translation>Show the page bound to Ctrl+%1</translation>
+    </message>
 </context>
 <context>
     <name>TPageViews</name>
@@ -1776,6 +1780,30 @@ The move takes place the next time Jotterly starts; whatever you write before th
     <message>
         <source>自动保存失败：</source>
         <translation>Saving failed: </translation>
+    </message>
+    <message>
+        <source>显示或隐藏 Jotterly 窗口</source>
+        <translation>Show or hide the Jotterly window</translation>
+    </message>
+    <message>
+        <source>Wayland 桌面不允许程序将窗口保持在最顶层。</source>
+        <translation>A Wayland desktop does not let a program keep its window on top.</translation>
+    </message>
+    <message>
+        <source>Wayland 桌面自行决定窗口的位置。</source>
+        <translation>A Wayland desktop places windows itself.</translation>
+    </message>
+    <message>
+        <source>Wayland 桌面只在程序自己的窗口上方告知鼠标位置，触发角在此不起作用。</source>
+        <translation>A Wayland desktop shows a program the pointer only over the program's own windows, so hot corners cannot work here.</translation>
+    </message>
+    <message>
+        <source>桌面已将此功能绑定到 %1。可在桌面的键盘快捷键设置中更改。</source>
+        <translation>The desktop bound this to %1. Change it in the desktop's keyboard shortcut settings.</translation>
+    </message>
+    <message>
+        <source>桌面没有为此功能绑定按键。可在桌面的键盘快捷键设置中绑定。</source>
+        <translation>The desktop bound no key to this. Bind one in the desktop's keyboard shortcut settings.</translation>
     </message>
 </context>
 <context>

@@ -42,6 +42,28 @@ bool isQtOption(const char *arg)
     return false;
 }
 
+// On a Wayland desktop that runs XWayland, the windows go through XWayland
+// unless the user chose a platform (QT_QPA_PLATFORM, -platform): there the
+// window keeps its remembered place, can stay on top and snap to the edges,
+// and the reminder popup sits in its corner, none of which a Wayland
+// compositor lets a native window do. The desktop's shortcuts portal serves
+// the hotkey either way. True when the choice was made here.
+bool PreferXWayland(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0
+            || std::strncmp(argv[i], "-platform=", 10) == 0)
+            return false;
+    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+    const bool wayland = session == "wayland" || (session != "x11" && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    if (!wayland)
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -67,7 +89,11 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    const bool choseXWayland = PreferXWayland(argc, argv);
     QApplication qtApp(argc, argv);
+    // Programs started from here (a link opened, the upgrade) choose their own.
+    if (choseXWayland)
+        qunsetenv("QT_QPA_PLATFORM");
     // Every window wears the program's icon, also those without a parent
     // (the reminder popup, a box shown before the main window exists).
     QApplication::setWindowIcon(AppIcon());

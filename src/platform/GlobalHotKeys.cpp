@@ -19,3 +19,10 @@ std::unique_ptr<TGlobalHotKeys> CreateGlobalHotKeys()
         return CreateX11GlobalHotKeys();
     return nullptr;
 }
+
+std::unique_ptr<TGlobalHotKeys> CreateDesktopShortcuts()
+{
+    if (!OnWaylandDesktop() || !QDBusConnection::sessionBus().isConnected())
+        return nullptr;
+    return std::make_unique<TPortalGlobalHotKeys>();
+}

@@ -52,3 +52,8 @@ signals:
 // only while an X11 window has the focus); null where there are none (no
 // display, or a Wayland session without a session bus).
 std::unique_ptr<TGlobalHotKeys> CreateGlobalHotKeys();
+
+// Shortcuts only a desktop that owns them can offer, with no key of the
+// program's choosing (the user binds them in the desktop's settings): the
+// portal's on a Wayland desktop, null elsewhere.
+std::unique_ptr<TGlobalHotKeys> CreateDesktopShortcuts();

@@ -523,6 +523,7 @@ void TMainForm::ShowConfigDialog(int pageIndex)
     // The desktop's own settings may have changed the autostart entry since.
     AppConfig->SetRunOnStartup(AutostartEntryActive());
     const bool runOnStartup = AppConfig->RunOnStartup();
+    TConfigForm::SetDesktopNotes({FWindowLife->HotKeyNote(), FWindowLife->HotCornersNote()});
     if (!FConfigDialog(this, pageIndex))
         return;
     // The entry is touched only when the user changed the setting here.

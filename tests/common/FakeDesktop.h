@@ -41,10 +41,36 @@ public:
     }
     void UnregisterHotKey(int id) override { Held.remove(id); }
     void Press(int id) { emit HotKeyPressed(id); }
+    bool DesktopOwned() const override { return Owned; }
+    bool RegisterUnboundHotKey(int id) override
+    {
+        if (!Owned || Lost)
+            return false;
+        Held.insert(id, {vkNone, 0});
+        return true;
+    }
+    QString BoundTrigger(int id) const override { return Held.contains(id) ? Bound : QString(); }
+    bool Unavailable() const override { return Lost; }
+    // The desktop binds Trigger (empty: nothing) and says so.
+    void Bind(const QString &trigger)
+    {
+        Bound = trigger;
+        emit BindingsChanged();
+    }
+    // The desktop turns out to have no shortcuts to offer.
+    void Lose()
+    {
+        Lost = true;
+        emit AvailabilityChanged();
+    }
 
     QMap<int, TKey> Held;
     QList<TKey> Taken;
     int Calls = 0;
+    // A desktop that owns the keys (a Wayland desktop's portal).
+    bool Owned = false;
+    QString Bound;
+    bool Lost = false;
     // Where to note how many keys were still held when it ended.
     int *HeldAtEnd = nullptr;
 };
@@ -52,6 +78,8 @@ public:
 class TFakeDesktop : public TFakeHotCornerSourcesOf<TDesktop> {
 public:
     bool IsForegroundWindow(const QWidget *window) override { return window && window->isVisible() && InFront; }
+    bool PointerSeenEverywhere() override { return PointerEverywhere; }
+    bool ProgramPlacesWindows() override { return PlacesWindows; }
     std::unique_ptr<TPointerMotion> WatchPointerMotion() override
     {
         if (!ReportsMotion)
@@ -69,6 +97,10 @@ public:
     }
 
     bool InFront = true;
+    // False: a Wayland desktop, which shows the pointer only over the
+    // program's windows and places them itself.
+    bool PointerEverywhere = true;
+    bool PlacesWindows = true;
     // False: a desktop that does not tell of the pointer's moves.
     bool ReportsMotion = true;
     // The motion the window life is listening to; null while it is not.

@@ -3,6 +3,7 @@
 
 #include "common/ShortcutsPortalBus.h"
 #include "platform/portal/PortalGlobalHotKeys.h"
+#include "platform/portal/PortalShortcutSession.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -35,6 +36,7 @@ private slots:
     void changedBindingIsReported();
     void changesAreBoundAgain();
     void unboundShortcutsOffered();
+    void oneSessionForAll();
     void noShortcutsPortal_data();
     void noShortcutsPortal();
 
@@ -92,7 +94,7 @@ void TestPortalGlobalHotKeys::triggers()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, trigger);
-    QCOMPARE(TPortalGlobalHotKeys::Trigger(TVirtualKey(key), THotKeyModifiers(modifiers)), trigger);
+    QCOMPARE(TPortalShortcutSession::Trigger(TVirtualKey(key), THotKeyModifiers(modifiers)), trigger);
 }
 
 void TestPortalGlobalHotKeys::bindsWithPreferredTrigger()
@@ -202,6 +204,34 @@ void TestPortalGlobalHotKeys::unboundShortcutsOffered()
     QVERIFY(FBus->Press(QStringLiteral("page-3")));
     QVERIFY(pressed.wait(10000));
     QCOMPARE(pressed.at(0).at(0).toInt(), 3);
+}
+
+void TestPortalGlobalHotKeys::oneSessionForAll()
+{
+    // A desktop keeps one list of shortcuts per program: what two parts of
+    // the program offer is bound together, and each hears only its own.
+    FBus->Start();
+    auto window = BoundHotKeys();
+    QVERIFY(window);
+    TPortalGlobalHotKeys pages(FBus->Bus());
+    QSignalSpy bound(&pages, &TGlobalHotKeys::BindingsChanged);
+    pages.DescribeHotKey(0, QStringLiteral("page-0"), QStringLiteral("Page 0"));
+    QVERIFY(pages.RegisterUnboundHotKey(0));
+    QVERIFY(bound.wait(10000));
+    const QJsonArray last = FBus->Binds().last().toArray();
+    QCOMPARE(last.size(), 2);
+    QVERIFY(!ShortcutOf(last, QStringLiteral("toggle-window")).isEmpty());
+    QVERIFY(!ShortcutOf(last, QStringLiteral("page-0")).isEmpty());
+
+    QVERIFY(FBus->Rebind(QStringLiteral("page-0"), QStringLiteral("CTRL+ALT+0")));
+    QVERIFY(bound.wait(10000));
+    QSignalSpy windowPressed(window.get(), &TGlobalHotKeys::HotKeyPressed);
+    QSignalSpy pagePressed(&pages, &TGlobalHotKeys::HotKeyPressed);
+    QVERIFY(FBus->Press(QStringLiteral("page-0")));
+    QVERIFY(pagePressed.wait(10000));
+    QCOMPARE(pagePressed.at(0).at(0).toInt(), 0);
+    QCOMPARE(windowPressed.size(), 0);
+    QCOMPARE(window->BoundTrigger(0), QStringLiteral("ALT+z"));
 }
 
 void TestPortalGlobalHotKeys::noShortcutsPortal_data()

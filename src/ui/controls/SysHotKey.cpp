@@ -167,8 +167,11 @@ TSysHotKey::TSysHotKey(QObject *owner) : TSysHotKey(owner, CreateGlobalHotKeys()
 TSysHotKey::TSysHotKey(QObject *owner, std::unique_ptr<TGlobalHotKeys> backend)
     : QObject(CheckedOwner(owner)), FBackend(std::move(backend)), FHotKeys(std::make_unique<THotKeys>(*this))
 {
-    if (FBackend)
+    if (FBackend) {
         connect(FBackend.get(), &TGlobalHotKeys::HotKeyPressed, this, &TSysHotKey::HotKeyPressed);
+        connect(FBackend.get(), &TGlobalHotKeys::BindingsChanged, this, &TSysHotKey::BindingsChanged);
+        connect(FBackend.get(), &TGlobalHotKeys::AvailabilityChanged, this, &TSysHotKey::AvailabilityChanged);
+    }
 }
 
 TSysHotKey::~TSysHotKey()
@@ -180,6 +183,28 @@ TSysHotKey::~TSysHotKey()
 bool TSysHotKey::HasKey(TVirtualKey key) const
 {
     return FBackend && IsVirtualKeyOrdinal(key) && FBackend->HasKey(key);
+}
+
+bool TSysHotKey::DesktopOwned() const
+{
+    return FBackend && FBackend->DesktopOwned();
+}
+
+QString TSysHotKey::BoundTrigger(int index) const
+{
+    const THotKeyItem *item = FHotKeys->Items(index);
+    return FBackend && item && item->Registered() ? FBackend->BoundTrigger(item->FRegisteredId) : QString();
+}
+
+void TSysHotKey::DescribeHotKey(int index, const QString &name, const QString &description)
+{
+    if (FBackend)
+        FBackend->DescribeHotKey(index, name, description);
+}
+
+bool TSysHotKey::Unavailable() const
+{
+    return FBackend && FBackend->Unavailable();
 }
 
 void TSysHotKey::Loaded()

@@ -109,6 +109,16 @@ public:
     bool Supported() const { return FBackend != nullptr; }
     // The keyboard has this key; false without desktop support.
     bool HasKey(TVirtualKey key) const;
+    // The desktop owns the keys (a Wayland desktop): it binds what the items
+    // propose, another key or none, and its settings change them.
+    bool DesktopOwned() const;
+    // The desktop's description of what it bound to the item; empty while
+    // nothing is bound or where the program binds the keys itself.
+    QString BoundTrigger(int index) const;
+    // The name and description the desktop lists the item under.
+    void DescribeHotKey(int index, const QString &name, const QString &description);
+    // The desktop turned out to offer no global hotkeys after all.
+    bool Unavailable() const;
 
     // Registers every enabled item (after items were set up unregistered).
     void Loaded();
@@ -124,6 +134,10 @@ public:
 signals:
     // OnHotKeys: an item's key was pressed; its index in the low 16 bits.
     void HotKeyEvent(quint16 hotKeyIndex);
+    // The desktop changed what it bound (BoundTrigger).
+    void BindingsChanged();
+    // Unavailable became true.
+    void AvailabilityChanged();
 
 private:
     friend class THotKeyItem;

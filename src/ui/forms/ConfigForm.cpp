@@ -60,6 +60,21 @@ void checkButton(QButtonGroup *group, int id)
     group->setExclusive(true);
 }
 
+TConfigForm::TDesktopNotes &DesktopNotes()
+{
+    static TConfigForm::TDesktopNotes notes;
+    return notes;
+}
+
+// A wrapped note under the controls it is about; hidden while empty.
+QLabel *NoteLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setVisible(!text.isEmpty());
+    return label;
+}
+
 } // namespace
 
 // Draws a snippet as one line from its top, two pixels in, shortened with
@@ -135,6 +150,11 @@ TConfigForm::TConfigForm(QWidget *owner)
     RunOnStartupCheckBox->setFocus();
     LoadSettings();
     AdjustLayout();
+}
+
+void TConfigForm::SetDesktopNotes(const TDesktopNotes &notes)
+{
+    DesktopNotes() = notes;
 }
 
 TConfigForm::~TConfigForm()
@@ -250,6 +270,14 @@ QWidget *TConfigForm::CreateGeneralPage()
     cornersLayout->addWidget(HotCornerAutoShowCheckBox);
     cornersLayout->addWidget(HotCornerAutoHideCheckBox);
     cornersLayout->addLayout(cornerGrid);
+    // On a desktop where the corners cannot work they are kept as they are
+    // (for the next X11 session) and say why they are greyed.
+    HotCornersNoteLabel = NoteLabel(DesktopNotes().HotCorners, corners);
+    cornersLayout->addWidget(HotCornersNoteLabel);
+    if (!DesktopNotes().HotCorners.isEmpty())
+        for (QCheckBox *box : {HotCornerAutoShowCheckBox, HotCornerAutoHideCheckBox, HotCornerTopLeftCheckBox,
+                               HotCornerTopRightCheckBox, HotCornerBottomLeftCheckBox, HotCornerBottomRightCheckBox})
+            box->setEnabled(false);
 
     layout->addWidget(general);
     layout->addWidget(transparency);
@@ -326,6 +354,8 @@ QWidget *TConfigForm::CreateHotKeyPage()
     grid->addWidget(HotKeyBaseEdit, 0, 1);
     grid->addWidget(modifierLabel, 1, 0, Qt::AlignTop);
     grid->addWidget(HotKeyModifierList, 1, 1);
+    HotKeyNoteLabel = NoteLabel(DesktopNotes().HotKey, group);
+    grid->addWidget(HotKeyNoteLabel, 2, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     FLabelGrids << grid;
 

@@ -51,6 +51,16 @@ public:
     // The text a snippet item is listed with: one line, trimmed.
     static QString SnippetListText(const QString &item);
 
+    // What the desktop decides about some settings, told beside them: what
+    // it bound to the show/hide hotkey (or why none works), and why hot
+    // corners do nothing there. Empty notes show nothing. The main window
+    // sets them before a settings window is made.
+    struct TDesktopNotes {
+        QString HotKey;
+        QString HotCorners;
+    };
+    static void SetDesktopNotes(const TDesktopNotes &notes);
+
     // Pages.
     QTabWidget *PageControl = nullptr;
     // "常规"
@@ -72,6 +82,7 @@ public:
     QCheckBox *HotCornerTopRightCheckBox = nullptr;
     QCheckBox *HotCornerBottomLeftCheckBox = nullptr;
     QCheckBox *HotCornerBottomRightCheckBox = nullptr;
+    QLabel *HotCornersNoteLabel = nullptr;
     // "剪贴板"
     QCheckBox *ClipStackTripleCopyCheckBox = nullptr;
     QLineEdit *ClipStackPageTitleEdit = nullptr;
@@ -80,6 +91,7 @@ public:
     // "快捷键"
     THotKeyEdit *HotKeyBaseEdit = nullptr;
     QListWidget *HotKeyModifierList = nullptr;
+    QLabel *HotKeyNoteLabel = nullptr;
     // "插入文本"
     QLineEdit *InsLineEdit = nullptr;
     QLineEdit *InsDateEdit = nullptr;

@@ -4,6 +4,7 @@
 #include "config/AppConfigMgr.h"
 #include "config/SysUtils.h"
 #include "forms/BaseForm.h"
+#include "platform/GlobalHotKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,11 +15,20 @@
 namespace {
 
 constexpr int TitleWidth = 150;
+const char *const DesktopShortcutText = QT_TRANSLATE_NOOP("TPageHotKeys", "显示绑定到 Ctrl+%1 的页面");
 
 } // namespace
 
 TPageHotKeys::TPageHotKeys(TPadWindow &window, QObject *parent)
-    : QObject(parent), FWindow(window), FMenu(new QMenu(tr("设置快捷键(&K)"), window.Widget()))
+    : TPageHotKeys(window, parent, CreateDesktopShortcuts())
+{
+}
+
+TPageHotKeys::TPageHotKeys(TPadWindow &window, QObject *parent, std::unique_ptr<TGlobalHotKeys> desktopShortcuts)
+    : QObject(parent),
+      FWindow(window),
+      FMenu(new QMenu(tr("设置快捷键(&K)"), window.Widget())),
+      FDesktopShortcuts(std::move(desktopShortcuts))
 {
     FMenu->setObjectName(QStringLiteral("PageHotKeyMenu"));
     // Keys are looked at before the focused control gets them, in every
@@ -28,10 +38,20 @@ TPageHotKeys::TPageHotKeys(TPadWindow &window, QObject *parent)
     // program removed keeps it, as a page removed while the program is
     // stopped does ("页面已删除" in the menu): restored from the bin with
     // the same id, it answers to its key again.
-    connect(&window, &TPadWindow::PageDeleted, this, [](const QString &pageId) {
+    connect(&window, &TPadWindow::PageDeleted, this, [this](const QString &pageId) {
         if (!pageId.isEmpty() && AppConfig)
             AppConfig->ClearPageHotKeyByPageId(pageId);
+        UpdateDesktopShortcuts();
     });
+    if (FDesktopShortcuts) {
+        // Named by digit, so that a binding the user made in the desktop
+        // follows the digit to whichever page it is bound to.
+        for (int digit = 0; digit <= 9; ++digit)
+            FDesktopShortcuts->DescribeHotKey(digit, QStringLiteral("page-%1").arg(digit),
+                                              tr(DesktopShortcutText).arg(digit));
+        connect(FDesktopShortcuts.get(), &TGlobalHotKeys::HotKeyPressed, this, &TPageHotKeys::DesktopShortcutPressed);
+        UpdateDesktopShortcuts();
+    }
 }
 
 TPageHotKeys::~TPageHotKeys()
@@ -73,6 +93,7 @@ void TPageHotKeys::BindCurrentPage(int digit)
     const int current = FWindow.CurrentPageIndex();
     if (current >= 0 && AppConfig)
         AppConfig->SetPageHotKeyId(digit, FWindow.PageId(current));
+    UpdateDesktopShortcuts();
 }
 
 void TPageHotKeys::ClearCurrentPage()
@@ -80,6 +101,36 @@ void TPageHotKeys::ClearCurrentPage()
     const int current = FWindow.CurrentPageIndex();
     if (current >= 0 && AppConfig)
         AppConfig->ClearPageHotKeyByPageId(FWindow.PageId(current));
+    UpdateDesktopShortcuts();
+}
+
+void TPageHotKeys::UpdateDesktopShortcuts()
+{
+    if (!FDesktopShortcuts || !AppConfig)
+        return;
+    for (int digit = 0; digit <= 9; ++digit) {
+        const bool bound = !AppConfig->GetPageHotKeyId(digit).isEmpty();
+        if (bound == FOffered[size_t(digit)])
+            continue;
+        if (bound)
+            FOffered[size_t(digit)] = FDesktopShortcuts->RegisterUnboundHotKey(digit);
+        else {
+            FDesktopShortcuts->UnregisterHotKey(digit);
+            FOffered[size_t(digit)] = false;
+        }
+    }
+}
+
+void TPageHotKeys::DesktopShortcutPressed(int digit)
+{
+    // As the show/hide hotkey, nothing while a dialog of the program waits.
+    if (QApplication::activeModalWidget())
+        return;
+    const int page = AppConfig ? FWindow.FindPageById(AppConfig->GetPageHotKeyId(digit)) : -1;
+    if (page < 0)
+        return;
+    FWindow.ShowWindow();
+    FWindow.SelectPage(page);
 }
 
 bool TPageHotKeys::GoToPage(int digit)

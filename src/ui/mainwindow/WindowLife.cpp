@@ -9,6 +9,7 @@
 #include "controls/SysHotKey.h"
 #include "forms/MessageForm.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/DisplaySession.h"
 #include "platform/PointerMotion.h"
 #include "platform/WindowServices.h"
 
@@ -34,6 +35,15 @@ const char *const TrayHintText = QT_TRANSLATE_NOOP("TWindowLife", "点击此处�
 const char *const HotKeyTakenText = QT_TRANSLATE_NOOP("TWindowLife", "全局热键 %1 已被其他程序占用，请在设置中更换。");
 const char *const NoGlobalHotKeysText =
     QT_TRANSLATE_NOOP("TWindowLife", "当前桌面不支持全局热键，可为 “jotterly /toggle” 设置系统快捷键。");
+const char *const ToggleDescription = QT_TRANSLATE_NOOP("TWindowLife", "显示或隐藏 Jotterly 窗口");
+const char *const NoStayOnTopText = QT_TRANSLATE_NOOP("TWindowLife", "Wayland 桌面不允许程序将窗口保持在最顶层。");
+const char *const NoPlacingText = QT_TRANSLATE_NOOP("TWindowLife", "Wayland 桌面自行决定窗口的位置。");
+const char *const NoHotCornersText =
+    QT_TRANSLATE_NOOP("TWindowLife", "Wayland 桌面只在程序自己的窗口上方告知鼠标位置，触发角在此不起作用。");
+const char *const HotKeyBoundText =
+    QT_TRANSLATE_NOOP("TWindowLife", "桌面已将此功能绑定到 %1。可在桌面的键盘快捷键设置中更改。");
+const char *const HotKeyUnboundText =
+    QT_TRANSLATE_NOOP("TWindowLife", "桌面没有为此功能绑定按键。可在桌面的键盘快捷键设置中绑定。");
 // The platform shows a balloon for at least this long whatever it is asked.
 constexpr int BalloonMs = 10000;
 constexpr int BalloonDockWaitMs = 5000;
@@ -72,6 +82,8 @@ public:
     }
     bool IsForegroundWindow(const QWidget *window) override { return WindowServices().IsForegroundWindow(window); }
     std::unique_ptr<TPointerMotion> WatchPointerMotion() override { return CreatePointerMotion(); }
+    bool PointerSeenEverywhere() override { return !OnWaylandDesktop(); }
+    bool ProgramPlacesWindows() override { return !CompositorPlacesWindows(); }
 
 private:
     const QWidget *FWindow;
@@ -114,6 +126,9 @@ TWindowLife::TWindowLife(QMainWindow *window, TPadWindow &pages, std::unique_ptr
       FHotCornerDetector(*FDesktop, FClock)
 {
     connect(FSysHotKey, &TSysHotKey::HotKeyEvent, this, &TWindowLife::ShowOrHideMainForm);
+    // Where the desktop owns the keys, it lists this one by name.
+    FSysHotKey->DescribeHotKey(0, QStringLiteral("toggle-window"), tr(ToggleDescription));
+    connect(FSysHotKey, &TSysHotKey::AvailabilityChanged, this, &TWindowLife::ReportHotKeyState);
 
     FHotCornerTimer = new QTimer(this);
     FHotCornerTimer->setSingleShot(true);
@@ -149,6 +164,10 @@ void TWindowLife::CreateActions()
     FStayOnTopAction->setObjectName(QStringLiteral("StayOnTopAction"));
     FStayOnTopAction->setShortcut(Qt::Key_F6);
     FStayOnTopAction->setCheckable(true);
+    if (!FDesktop->ProgramPlacesWindows()) {
+        FStayOnTopAction->setEnabled(false);
+        FStayOnTopAction->setToolTip(tr(NoStayOnTopText));
+    }
     connect(FStayOnTopAction, &QAction::triggered, this, [this](bool checked) {
         SetWindowStayOnTop(FWindow, checked);
         if (AppConfig)
@@ -160,6 +179,10 @@ void TWindowLife::CreateActions()
     FMoveToBottomRightAction->setObjectName(QStringLiteral("MoveToBottomRightAction"));
     FMoveToBottomRightAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right));
     connect(FMoveToBottomRightAction, &QAction::triggered, this, &TWindowLife::MoveToBottomRight);
+    if (!FDesktop->ProgramPlacesWindows()) {
+        FMoveToBottomRightAction->setEnabled(false);
+        FMoveToBottomRightAction->setToolTip(tr(NoPlacingText));
+    }
     FWindow->addAction(FMoveToBottomRightAction);
 }
 
@@ -256,6 +279,10 @@ void TWindowLife::ShowMainForm()
     FWindow->setEnabled(true);
     if (!wasVisible)
         PlaceWindow();
+    // A Wayland compositor lets no program raise its own window without a
+    // token from the user's action; a window mapped anew is put in front.
+    if (wasVisible && !FDesktop->ProgramPlacesWindows() && !FDesktop->IsForegroundWindow(FWindow))
+        FWindow->hide();
     FWindow->show();
     ForceForegroundWindow(FWindow, FStayOnTopAction->isChecked());
     // Shown again right after hiding, the window system may still count the
@@ -354,8 +381,20 @@ void TWindowLife::SaveWindowBounds()
         AppConfig->SetWinMaximized(true);
     } else {
         AppConfig->SetWinMaximized(false);
+        if (!FDesktop->ProgramPlacesWindows()) {
+            // The compositor tells no position: the size alone is kept, at
+            // the place remembered from a desktop that told it.
+            TRect bounds = AppConfig->WinBounds();
+            const TRect frame = FrameBounds();
+            bounds.Right = bounds.Left + frame.Width();
+            bounds.Bottom = bounds.Top + frame.Height();
+            AppConfig->SetWinBounds(bounds);
+            return;
+        }
         AppConfig->SetWinBounds(FrameBounds());
     }
+    if (!FDesktop->ProgramPlacesWindows())
+        return;
     const TMonitorList monitors = FDesktop->Monitors();
     const int monitor = MonitorOfWindow(monitors);
     if (monitor >= 0)
@@ -368,6 +407,16 @@ void TWindowLife::PlaceWindow()
     if (monitors.isEmpty() || !AppConfig)
         return;
     const TRect winBounds = AppConfig->WinBounds();
+    if (!FDesktop->ProgramPlacesWindows()) {
+        // The compositor chooses the place; the size is the program's.
+        if (!IsRectEmpty(winBounds)) {
+            const QMargins m = FrameMargins();
+            FWindow->resize(winBounds.Width() - m.left() - m.right(), winBounds.Height() - m.top() - m.bottom());
+        }
+        if (AppConfig->WinMaximized())
+            FWindow->setWindowState(FWindow->windowState() | Qt::WindowMaximized);
+        return;
+    }
     const TRect monitorBounds = AppConfig->MonitorBounds();
     const int chosen = ChooseMonitor(monitors, monitorBounds, winBounds, MonitorOfWindow(monitors));
     const TMonitorInfo &monitor = monitors[chosen];
@@ -494,16 +543,15 @@ void TWindowLife::ApplyHotKey()
 void TWindowLife::ReportHotKeyState()
 {
     const THotKeyItem *item = FSysHotKey->HotKeys()[0];
-    if (!item || item->Registered() || item->VirtualKey() == vkNone || !IsVirtualKeyOrdinal(item->VirtualKey())
-        || !item->Enabled()) {
-        if (item && item->Registered())
-            FReportedHotKey.reset();
+    if (!item || item->VirtualKey() == vkNone || !IsVirtualKeyOrdinal(item->VirtualKey()) || !item->Enabled())
+        return;
+    // A desktop that owns the keys may find out late that it has none.
+    if (!FSysHotKey->Supported() || FSysHotKey->Unavailable()) {
+        ReportNoGlobalHotKeys();
         return;
     }
-    if (!FSysHotKey->Supported()) {
-        if (!FUnsupportedReported)
-            ShowBalloon(tr(HintTitle), tr(NoGlobalHotKeysText), QSystemTrayIcon::Information);
-        FUnsupportedReported = true;
+    if (item->Registered()) {
+        FReportedHotKey.reset();
         return;
     }
     // A key this keyboard lacks is nobody's: nothing to tell.
@@ -517,8 +565,38 @@ void TWindowLife::ReportHotKeyState()
                 QSystemTrayIcon::Warning);
 }
 
+void TWindowLife::ReportNoGlobalHotKeys()
+{
+    if (FUnsupportedReported)
+        return;
+    FUnsupportedReported = true;
+    ShowBalloon(tr(HintTitle), tr(NoGlobalHotKeysText), QSystemTrayIcon::Information);
+}
+
+QString TWindowLife::HotKeyNote() const
+{
+    const THotKeyItem *item = FSysHotKey->HotKeys()[0];
+    if (!item || item->VirtualKey() == vkNone)
+        return {};
+    if (!FSysHotKey->Supported() || FSysHotKey->Unavailable())
+        return tr(NoGlobalHotKeysText);
+    if (!FSysHotKey->DesktopOwned())
+        return {};
+    const QString bound = FSysHotKey->BoundTrigger(0);
+    return bound.isEmpty() ? tr(HotKeyUnboundText) : tr(HotKeyBoundText).arg(bound);
+}
+
+QString TWindowLife::HotCornersNote() const
+{
+    return FDesktop->PointerSeenEverywhere() ? QString() : tr(NoHotCornersText);
+}
+
 void TWindowLife::SetHotKeysEnabled(bool enabled)
 {
+    // Taking the desktop's binding back and asking for it again would only
+    // make the desktop ask the user again.
+    if (FSysHotKey->DesktopOwned())
+        return;
     if (enabled)
         FSysHotKey->SetAllEnabled();
     else
@@ -548,7 +626,10 @@ void TWindowLife::ApplyStayOnTop()
 
 void TWindowLife::UpdateHotCornerTimer()
 {
-    const bool on = AppConfig && (AppConfig->HotCornerAutoShow() || AppConfig->HotCornerAutoHide())
+    // Where the pointer is seen only over the program's own windows, a
+    // corner would fire only when a window of its own lies there.
+    const bool on = AppConfig && FDesktop->PointerSeenEverywhere()
+                    && (AppConfig->HotCornerAutoShow() || AppConfig->HotCornerAutoHide())
                     && AppConfig->HotCornerPositions() != 0;
     if (!on) {
         FHotCornersOn = false;

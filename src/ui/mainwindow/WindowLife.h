@@ -29,6 +29,12 @@ public:
     // Tells of the pointer's moves until it is freed; null when the desktop
     // cannot (the pointer is polled then).
     virtual std::unique_ptr<TPointerMotion> WatchPointerMotion() = 0;
+    // The pointer can be seen wherever it is. A Wayland desktop shows it to
+    // a program only over its own windows: hot corners mean nothing there.
+    virtual bool PointerSeenEverywhere() { return true; }
+    // The program places its windows and may keep them on top. A Wayland
+    // compositor places native windows itself and tells nobody where.
+    virtual bool ProgramPlacesWindows() { return true; }
 };
 
 // How the main window comes and goes: the tray icon and its menu, the
@@ -89,7 +95,13 @@ public:
     // pointer is polled every 50 ms).
     void UpdateHotCornerTimer();
     // Off while the settings window is open, so the keys can be chosen.
+    // Keys the desktop owns stay: the desktop binds them, not this window.
     void SetHotKeysEnabled(bool enabled);
+    // What the desktop did with the show/hide hotkey, for the settings
+    // window: empty where the program binds the key itself and it works.
+    QString HotKeyNote() const;
+    // Why hot corners do nothing on this desktop; empty where they work.
+    QString HotCornersNote() const;
 
     // Hot corners are on, followed by the pointer's moves or polled.
     bool HotCornersWatched() const { return FHotCornersOn; }
@@ -117,6 +129,9 @@ private:
     // for the tray.
     void CloseTrayHint();
     void ReportHotKeyState();
+    // Says once per run that no global hotkey can work here, and how to
+    // summon the window instead.
+    void ReportNoGlobalHotKeys();
     bool ModalDialogOpen() const;
     TRect FrameBounds() const;
     QMargins FrameMargins() const;

@@ -1,6 +1,8 @@
 #include "mainwindow/OutsideChangeWatcher.h"
 #include "mainwindow/PageHotKeys.h"
+#include "common/FakeDesktop.h"
 #include "ui/MainWindowProgram.h"
+#include "ui/mainwindow/StandInPadWindow.h"
 
 #include <QMenu>
 
@@ -14,6 +16,7 @@ private slots:
     void keysBoundToNoPageGoToTheEditor();
     void bindingOutlivesAllButTheUsersDelete_data();
     void bindingOutlivesAllButTheUsersDelete();
+    void desktopShortcutsForBoundDigits();
 };
 
 namespace {
@@ -178,3 +181,41 @@ void TestPageHotKeys::bindingOutlivesAllButTheUsersDelete()
 
 QTEST_MAIN(TestPageHotKeys)
 #include "tst_PageHotKeys.moc"
+
+void TestPageHotKeys::desktopShortcutsForBoundDigits()
+{
+    QTemporaryDir dir;
+    TAppConfigMgr config(dir.filePath(QStringLiteral("Config.ini")));
+    AppConfig = &config;
+    {
+        TStandInPadWindow window;
+        window.AddPage(QStringLiteral("工作"));
+        window.AddPage(QStringLiteral("生活"));
+        config.SetPageHotKeyId(4, window.PageId(1));
+        auto *keys = new TFakeHotKeys;
+        keys->Owned = true;
+        TPageHotKeys hotKeys(window, nullptr, std::unique_ptr<TGlobalHotKeys>(keys));
+        // Only bound digits are offered, with no key of the program's choosing.
+        QCOMPARE(keys->Held.keys(), QList<int>{4});
+        QCOMPARE(keys->Held.value(4).Key, vkNone);
+
+        window.SelectPage(0);
+        hotKeys.RebuildMenu();
+        hotKeys.Menu()->findChild<QAction *>(QStringLiteral("PageHotKeyItem7"))->trigger();
+        QCOMPARE(keys->Held.keys(), (QList<int>{4, 7}));
+        hotKeys.RebuildMenu();
+        hotKeys.Menu()->findChild<QAction *>(QStringLiteral("ClearPageHotKeyItem"))->trigger();
+        QCOMPARE(keys->Held.keys(), QList<int>{4});
+
+        // Pressed anywhere: the window shows that page.
+        window.HideWindow();
+        keys->Press(4);
+        QVERIFY(window.IsWindowShown());
+        QCOMPARE(window.CurrentPageIndex(), 1);
+
+        // The page deleted by the user takes its shortcut with it.
+        emit window.PageDeleted(window.PageId(1));
+        QVERIFY(keys->Held.isEmpty());
+    }
+    AppConfig = nullptr;
+}

@@ -51,7 +51,8 @@ struct TLifePages : TStandInPadWindow {
 // A main window with its window life over fake hotkeys, a fake desktop, a
 // hand-moved clock and settings in a temporary directory.
 struct TLife {
-    explicit TLife(const std::function<void(TAppConfigMgr &)> &setup = {}, bool hotKeysSupported = true)
+    explicit TLife(const std::function<void(TAppConfigMgr &)> &setup = {}, bool hotKeysSupported = true,
+                   const std::function<void(TFakeDesktop &)> &desktopSetup = {})
     {
         Config = std::make_unique<TAppConfigMgr>(Dir.filePath(QStringLiteral("Config.ini")));
         if (setup)
@@ -61,6 +62,8 @@ struct TLife {
         Window->resize(400, 300);
         Keys = hotKeysSupported ? new TFakeHotKeys : nullptr;
         Desktop = new TFakeDesktop;
+        if (desktopSetup)
+            desktopSetup(*Desktop);
         Life = new TWindowLife(Window.get(), Pages, std::unique_ptr<TGlobalHotKeys>(Keys),
                                std::unique_ptr<TDesktop>(Desktop), Clock);
         QObject::connect(Life, &TWindowLife::BalloonRequested,
@@ -129,6 +132,8 @@ private slots:
     void moveToBottomRight();
     void snapToEdges();
     void stayOnTop();
+    void waylandCompositorDecides();
+    void desktopOwnedHotKey();
     void transparency_data();
     void transparency();
 };
@@ -685,3 +690,74 @@ void TestWindowLife::transparency()
 
 QTEST_MAIN(TestWindowLife)
 #include "tst_WindowLife.moc"
+
+void TestWindowLife::waylandCompositorDecides()
+{
+    TLife l(
+        [](TAppConfigMgr &c) {
+            c.SetHotCornerAutoShow(true);
+            c.SetHotCornerAutoHide(true);
+            c.SetHotCornerPositions(hcpTopLeft | hcpTopRight | hcpBottomLeft | hcpBottomRight);
+            c.SetWinBounds(R(100, 100, 700, 500));
+            c.SetMonitorBounds(Left1080.WorkArea);
+        },
+        true,
+        [](TFakeDesktop &d) {
+            d.PointerEverywhere = false;
+            d.PlacesWindows = false;
+            d.MonitorList = {Left1080};
+        });
+    // Kept on top or moved only by the compositor: the commands say why.
+    QVERIFY(!l.Life->StayOnTopAction()->isEnabled());
+    QVERIFY(!l.Life->StayOnTopAction()->toolTip().isEmpty());
+    QVERIFY(!l.Life->MoveToBottomRightAction()->isEnabled());
+
+    // Hot corners stay off, whatever the pointer seems to do.
+    l.Life->UpdateHotCornerTimer();
+    QVERIFY(!l.Life->HotCornersWatched());
+    QVERIFY(!l.Life->HotCornersNote().isEmpty());
+    QCOMPARE(l.Life->HotCornerNextCheck(), -1);
+    QVERIFY(!l.Desktop->Motion);
+    l.Life->ShowMainForm();
+
+    // The size is the program's, the place the compositor's: the place
+    // remembered from an X11 session stays for the next one.
+    QCOMPARE(l.Window->size(), QSize(600, 400));
+    l.Window->resize(500, 300);
+    l.Life->SaveWindowBounds();
+    QCOMPARE(l.Config->WinBounds().Left, 100);
+    QCOMPARE(l.Config->WinBounds().Top, 100);
+    QCOMPARE(l.Config->WinBounds().Width(), l.Frame().width());
+    QCOMPARE(l.Config->WinBounds().Height(), l.Frame().height());
+    QCOMPARE(l.Config->MonitorBounds(), Left1080.WorkArea);
+}
+
+void TestWindowLife::desktopOwnedHotKey()
+{
+    TLife l;
+    l.Keys->Owned = true;
+    l.Life->ApplyHotKey();
+    QVERIFY(l.Life->SysHotKey()->HotKeys()[0]->Registered());
+    // Bound or not, the desktop's choice is told where the key is set.
+    QVERIFY(l.Life->HotKeyNote().contains(QStringLiteral("桌面没有")));
+    l.Keys->Bind(QStringLiteral("CTRL+ALT+j"));
+    QVERIFY(l.Life->HotKeyNote().contains(QStringLiteral("CTRL+ALT+j")));
+    // The settings window leaves the desktop's binding alone.
+    l.Life->SetHotKeysEnabled(false);
+    QCOMPARE(l.Keys->Held.size(), 1);
+    l.Life->SetHotKeysEnabled(true);
+    QVERIFY(l.Balloons.isEmpty());
+
+    // A desktop without the shortcuts after all: said once, and in the
+    // settings window.
+    l.Keys->Lose();
+    l.Life->ApplyHotKey();
+    QCOMPARE(l.Balloons.size(), 1);
+    QVERIFY(l.Balloons[0].at(1).contains(QStringLiteral("jotterly /toggle")));
+    QCOMPARE(l.Life->HotKeyNote(), l.Balloons[0].at(1));
+
+    // Where the program binds the keys itself, there is nothing to tell.
+    TLife x11;
+    x11.Life->ApplyHotKey();
+    QCOMPARE(x11.Life->HotKeyNote(), QString());
+}
