@@ -1795,15 +1795,15 @@ The move takes place the next time Jotterly starts; whatever you write before th
     </message>
     <message>
         <source>Wayland 桌面只在程序自己的窗口上方告知鼠标位置，触发角在此不起作用。</source>
-        <translation>A Wayland desktop shows a program the pointer only over the program's own windows, so hot corners cannot work here.</translation>
+        <translation>A Wayland desktop shows a program the pointer only over the program&apos;s own windows, so hot corners cannot work here.</translation>
     </message>
     <message>
         <source>桌面已将此功能绑定到 %1。可在桌面的键盘快捷键设置中更改。</source>
-        <translation>The desktop bound this to %1. Change it in the desktop's keyboard shortcut settings.</translation>
+        <translation>The desktop bound this to %1. Change it in the desktop&apos;s keyboard shortcut settings.</translation>
     </message>
     <message>
         <source>桌面没有为此功能绑定按键。可在桌面的键盘快捷键设置中绑定。</source>
-        <translation>The desktop bound no key to this. Bind one in the desktop's keyboard shortcut settings.</translation>
+        <translation>The desktop bound no key to this. Bind one in the desktop&apos;s keyboard shortcut settings.</translation>
     </message>
 </context>
 <context>
