@@ -84,6 +84,7 @@ class TestWaylandDesktop : public QObject {
 private slots:
     void portalShortcutTogglesTheWindow();
     void nativeWindowIsTheCompositors();
+    void xwaylandPreferredOnWaylandDesktop();
 };
 
 void TestWaylandDesktop::portalShortcutTogglesTheWindow()
@@ -162,6 +163,32 @@ void TestWaylandDesktop::nativeWindowIsTheCompositors()
     const QByteArray saved = ReadBytes(run.FilePath(QStringLiteral("Config.ini")));
     QVERIFY2(saved.contains("WinLeft=123\r\n") && saved.contains("WinTop=111\r\n"), saved.constData());
     QVERIFY(saved.contains("MonitorRight=1280\r\n"));
+}
+
+void TestWaylandDesktop::xwaylandPreferredOnWaylandDesktop()
+{
+    JOTTERLY_REQUIRE_X_SETUP(TProgramRunner::HaveDisplay(), "an X server");
+    if (!TWeston::Available())
+        JOTTERLY_REQUIRE_X_SETUP(false, "weston and qt6-wayland");
+    TWeston weston;
+    QVERIFY(weston.Start());
+    TProgramRunner run;
+    QProcessEnvironment env = run.Environment();
+    // A Wayland desktop with XWayland (the test's X server) and no platform
+    // chosen by the user.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), weston.Socket);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), weston.RuntimeDir());
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + run.FilePath("no-bus"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(run.FilePath(QStringLiteral("jotterly")), {});
+    QVERIFY(p.waitForStarted());
+    // Its window is an X11 window.
+    QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::WindowId(p.processId()) != 0, 15000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(10000));
 }
 
 QTEST_MAIN(TestWaylandDesktop)
