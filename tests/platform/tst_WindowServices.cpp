@@ -1,5 +1,6 @@
 #include "platform/PointerMotion.h"
 #include "platform/WindowServices.h"
+#include "platform/x11/X11PointerMotion.h"
 
 #include <QtTest>
 #include <QWidget>
@@ -17,6 +18,7 @@ private slots:
     void stayOnTopOnUnshownWindow();
     void forceForegroundWindow();
     void cursorPosition();
+    void pointerMotion_data();
     void pointerMotion();
 
 private:
@@ -96,24 +98,62 @@ void TestWindowServices::cursorPosition()
 }
 
 // The pointer's moves are told as they happen (the test server offers
-// version 2 of the X Input extension): a device's moves anywhere, and a
-// pointer warped by a program onto the bare desktop.
+// pointer barriers and version 2.4 of the X Input extension). With the
+// corners fenced, a pointer moving elsewhere is not heard; pressing against
+// a corner's edge is, and so is every move while followed. Without barriers
+// every move of a device is heard.
+void TestWindowServices::pointerMotion_data()
+{
+    QTest::addColumn<bool>("barriers");
+    QTest::newRow("barriers") << true;
+    QTest::newRow("raw motion") << false;
+}
+
 void TestWindowServices::pointerMotion()
 {
     JOTTERLY_REQUIRE_X_SETUP(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
+    QFETCH(bool, barriers);
     QProcess::execute("xdotool", {"mousemove", "300", "300"});
     QTRY_COMPARE(GetCursorPos(), QPoint(300, 300));
-    std::unique_ptr<TPointerMotion> motion = CreatePointerMotion();
+    std::unique_ptr<TPointerMotion> motion = CreateX11PointerMotion(barriers);
     QVERIFY(motion);
+    motion->WatchCorners({{TRect{0, 0, 8, 8}, hcpTopLeft}});
     QSignalSpy moved(motion.get(), &TPointerMotion::Moved);
-    // As a mouse moves it (through the server's test device)...
-    QProcess::execute("xdotool", {"mousemove_relative", "--", "-5000", "-5000"});
-    QTRY_VERIFY(moved.count() > 0);
-    QTRY_COMPARE(GetCursorPos(), QPoint(0, 0));
-    // ...and warped.
-    const int before = moved.count();
-    QProcess::execute("xdotool", {"mousemove", "200", "150"});
+    // Moves as a mouse makes them (through the server's test device). Ones
+    // that are not to be heard are given time to arrive all the same.
+    const auto moveBy = [](int dx, int dy) {
+        QProcess::execute("xdotool", {"mousemove_relative", "--", QString::number(dx), QString::number(dy)});
+    };
+    moveBy(40, 30);
+    QTRY_COMPARE(GetCursorPos(), QPoint(340, 330));
+    if (barriers) {
+        QTest::qWait(300);
+        QCOMPARE(moved.count(), 0);
+    } else {
+        QTRY_VERIFY(moved.count() > 0);
+    }
+    // Into the corner, pressing against the desktop's edges.
+    int before = moved.count();
+    moveBy(-5000, -5000);
     QTRY_VERIFY(moved.count() > before);
+    QTRY_COMPARE(GetCursorPos(), QPoint(0, 0));
+    // Followed: a move out of the corner is heard.
+    motion->FollowMoves(true);
+    QTest::qWait(100);
+    before = moved.count();
+    moveBy(100, 100);
+    QTRY_VERIFY(moved.count() > before);
+    motion->FollowMoves(false);
+    QTest::qWait(100);
+    before = moved.count();
+    moveBy(100, 100);
+    QTRY_COMPARE(GetCursorPos(), QPoint(200, 200));
+    if (barriers) {
+        QTest::qWait(300);
+        QCOMPARE(moved.count(), before);
+    } else {
+        QTRY_VERIFY(moved.count() > before);
+    }
 }
 
 QTEST_MAIN(TestWindowServices)

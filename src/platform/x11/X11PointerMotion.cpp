@@ -3,29 +3,115 @@
 #include "platform/PointerMotion.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QVector>
 #include <QtGui/qguiapplication_platform.h>
 
 // X11 headers last: their macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
+// Moves read together: after telling of some, the connection is left
+// unread this long, so that a moving pointer wakes the program some twenty
+// times a second rather than at the mouse's rate.
+constexpr int CoalesceMs = 50;
+
 class TX11PointerMotion : public TPointerMotion {
 public:
-    TX11PointerMotion(Display *display, int opcode) : FDisplay(display), FOpcode(opcode)
+    TX11PointerMotion(Display *display, int opcode, bool barriers)
+        : FDisplay(display), FOpcode(opcode), FBarriers(barriers), FRoot(DefaultRootWindow(display))
     {
         FNotifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
         connect(FNotifier, &QSocketNotifier::activated, this, &TX11PointerMotion::ReadEvents);
+        FResume = new QTimer(this);
+        FResume->setSingleShot(true);
+        FResume->setInterval(CoalesceMs);
+        connect(FResume, &QTimer::timeout, this, [this] {
+            FNotifier->setEnabled(true);
+            ReadEvents();
+        });
+        SelectEvents();
     }
     ~TX11PointerMotion() override
     {
         delete FNotifier;
+        RemoveBarriers();
         XCloseDisplay(FDisplay);
     }
 
+    void WatchCorners(const THotCornerAreas &areas) override
+    {
+        if (!FBarriers)
+            return;
+        RemoveBarriers();
+        // The server counts device pixels; the program works in Qt's.
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+        const auto px = [ratio](int v) { return int(qRound(v * ratio)); };
+        for (const THotCornerArea &area : areas) {
+            const int left = px(area.Square.Left);
+            const int top = px(area.Square.Top);
+            const int right = px(area.Square.Right);
+            const int bottom = px(area.Square.Bottom);
+            const bool onLeft = area.Corner == hcpTopLeft || area.Corner == hcpBottomLeft;
+            const bool onTop = area.Corner == hcpTopLeft || area.Corner == hcpTopRight;
+            // Each barrier lies on an outer edge along the corner's side and
+            // holds only moves out of the desktop, which the edge holds
+            // anyway: the pointer is never stopped where it could go. A
+            // barrier on the right or bottom edge lies just past the last
+            // pixel, where a move out of the desktop meets it.
+            const int x = onLeft ? left : right;
+            const int y = onTop ? top : bottom;
+            FBarrierIds.append(XFixesCreatePointerBarrier(FDisplay, FRoot, x, top, x, bottom,
+                                                          onLeft ? BarrierPositiveX : BarrierNegativeX, 0, nullptr));
+            FBarrierIds.append(XFixesCreatePointerBarrier(FDisplay, FRoot, left, y, right, y,
+                                                          onTop ? BarrierPositiveY : BarrierNegativeY, 0, nullptr));
+        }
+        SelectEvents();
+    }
+
+    void FollowMoves(bool on) override
+    {
+        if (on == FFollowing)
+            return;
+        FFollowing = on;
+        SelectEvents();
+    }
+
 private:
+    // Raw motion while there are no barriers to listen to, or while every
+    // move is followed; barrier events while there are barriers.
+    void SelectEvents()
+    {
+        const bool fenced = !FBarrierIds.isEmpty();
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        if (!fenced || FFollowing)
+            XISetMask(bits, XI_RawMotion);
+        if (fenced) {
+            XISetMask(bits, XI_BarrierHit);
+            XISetMask(bits, XI_BarrierLeave);
+        }
+        XIEventMask mask;
+        mask.deviceid = XIAllMasterDevices;
+        mask.mask_len = sizeof bits;
+        mask.mask = bits;
+        XISelectEvents(FDisplay, FRoot, &mask, 1);
+        XFlush(FDisplay);
+    }
+
+    void RemoveBarriers()
+    {
+        for (PointerBarrier barrier : qAsConst(FBarrierIds))
+            XFixesDestroyPointerBarrier(FDisplay, barrier);
+        FBarrierIds.clear();
+        XFlush(FDisplay);
+    }
+
     void ReadEvents()
     {
         // The library may have read several events off the socket at once;
@@ -34,17 +120,33 @@ private:
         while (XPending(FDisplay) > 0) {
             XEvent event;
             XNextEvent(FDisplay, &event);
-            if (event.type == GenericEvent && event.xcookie.extension == FOpcode
-                && (event.xcookie.evtype == XI_RawMotion || event.xcookie.evtype == XI_Motion))
+            if (event.type != GenericEvent || event.xcookie.extension != FOpcode)
+                continue;
+            switch (event.xcookie.evtype) {
+            case XI_RawMotion:
+            case XI_BarrierHit:
+            case XI_BarrierLeave:
                 moved = true;
+                break;
+            default:
+                break;
+            }
         }
-        if (moved)
-            emit Moved();
+        if (!moved)
+            return;
+        FNotifier->setEnabled(false);
+        FResume->start();
+        emit Moved();
     }
 
     Display *FDisplay;
     int FOpcode;
+    bool FBarriers;
+    Window FRoot;
+    bool FFollowing = false;
+    QVector<PointerBarrier> FBarrierIds;
     QSocketNotifier *FNotifier = nullptr;
+    QTimer *FResume = nullptr;
 };
 
 // The display the application is connected to, by name.
@@ -56,9 +158,21 @@ QByteArray DisplayName()
     return QByteArray();
 }
 
+// Pointer barriers and their events: XFixes 5 and X Input 2.3.
+bool HasBarriers(Display *display, int inputMajor, int inputMinor)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 5;
+    int minor = 0;
+    return (inputMajor > 2 || (inputMajor == 2 && inputMinor >= 3))
+           && XFixesQueryExtension(display, &eventBase, &errorBase) && XFixesQueryVersion(display, &major, &minor)
+           && major >= 5;
+}
+
 } // namespace
 
-std::unique_ptr<TPointerMotion> CreateX11PointerMotion()
+std::unique_ptr<TPointerMotion> CreateX11PointerMotion(bool barriers)
 {
     const QByteArray name = DisplayName();
     // A connection of its own: its events wake the program only while the
@@ -70,26 +184,14 @@ std::unique_ptr<TPointerMotion> CreateX11PointerMotion()
     int firstEvent = 0;
     int firstError = 0;
     // Version 2.1 and later deliver raw events even while another client
-    // holds the pointer grabbed (a menu open, a window being dragged).
+    // holds the pointer grabbed (a menu open, a window being dragged); 2.3
+    // has barrier events.
     int major = 2;
-    int minor = 2;
+    int minor = 3;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError)
         || XIQueryVersion(display, &major, &minor) != Success || major < 2) {
         XCloseDisplay(display);
         return nullptr;
     }
-    // Raw motion comes from the devices themselves, wherever the pointer
-    // is. A pointer warped by a program makes none; its move is seen only
-    // where it reaches the bare root window (no other window takes it).
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawMotion);
-    XISetMask(bits, XI_Motion);
-    XIEventMask mask;
-    mask.deviceid = XIAllMasterDevices;
-    mask.mask_len = sizeof bits;
-    mask.mask = bits;
-    for (int screen = 0; screen < ScreenCount(display); ++screen)
-        XISelectEvents(display, RootWindow(display, screen), &mask, 1);
-    XFlush(display);
-    return std::make_unique<TX11PointerMotion>(display, opcode);
+    return std::make_unique<TX11PointerMotion>(display, opcode, barriers && HasBarriers(display, major, minor));
 }
