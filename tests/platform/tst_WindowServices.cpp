@@ -98,10 +98,11 @@ void TestWindowServices::cursorPosition()
 }
 
 // The pointer's moves are told as they happen (the test server offers
-// pointer barriers and version 2.4 of the X Input extension). With the
-// corners fenced, a pointer moving elsewhere is not heard; pressing against
-// a corner's edge is, and so is every move while followed. Without barriers
-// every move of a device is heard.
+// pointer barriers, XFixes 6 and X Input 2.4), with the corners fenced or
+// not. The server's test device, through which xdotool (as remote desktops
+// and input sharing) moves the pointer, is one that barriers do not hold:
+// its moves are heard everywhere, whether followed or not, and the barriers
+// keep the pointer from nothing.
 void TestWindowServices::pointerMotion_data()
 {
     QTest::addColumn<bool>("barriers");
@@ -119,41 +120,23 @@ void TestWindowServices::pointerMotion()
     QVERIFY(motion);
     motion->WatchCorners({{TRect{0, 0, 8, 8}, hcpTopLeft}});
     QSignalSpy moved(motion.get(), &TPointerMotion::Moved);
-    // Moves as a mouse makes them (through the server's test device). Ones
-    // that are not to be heard are given time to arrive all the same.
     const auto moveBy = [](int dx, int dy) {
         QProcess::execute("xdotool", {"mousemove_relative", "--", QString::number(dx), QString::number(dy)});
     };
     moveBy(40, 30);
-    QTRY_COMPARE(GetCursorPos(), QPoint(340, 330));
-    if (barriers) {
-        QTest::qWait(300);
-        QCOMPARE(moved.count(), 0);
-    } else {
-        QTRY_VERIFY(moved.count() > 0);
-    }
-    // Into the corner, pressing against the desktop's edges.
+    QTRY_VERIFY(moved.count() > 0);
+    // Into the corner, past it and back.
     int before = moved.count();
     moveBy(-5000, -5000);
     QTRY_VERIFY(moved.count() > before);
     QTRY_COMPARE(GetCursorPos(), QPoint(0, 0));
-    // Followed: a move out of the corner is heard.
-    motion->FollowMoves(true);
-    QTest::qWait(100);
-    before = moved.count();
-    moveBy(100, 100);
-    QTRY_VERIFY(moved.count() > before);
-    motion->FollowMoves(false);
-    QTest::qWait(100);
-    before = moved.count();
-    moveBy(100, 100);
-    QTRY_COMPARE(GetCursorPos(), QPoint(200, 200));
-    if (barriers) {
-        QTest::qWait(300);
-        QCOMPARE(moved.count(), before);
-    } else {
+    for (const bool follow : {true, false}) {
+        motion->FollowMoves(follow);
+        before = moved.count();
+        moveBy(100, 100);
         QTRY_VERIFY(moved.count() > before);
     }
+    QTRY_COMPARE(GetCursorPos(), QPoint(200, 200));
 }
 
 QTEST_MAIN(TestWindowServices)

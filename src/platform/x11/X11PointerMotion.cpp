@@ -9,6 +9,8 @@
 #include <QVector>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <cstring>
+
 // X11 headers last: their macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -20,6 +22,14 @@ namespace {
 // unread this long, so that a moving pointer wakes the program some twenty
 // times a second rather than at the mouse's rate.
 constexpr int CoalesceMs = 50;
+// How far past the corner, outside the desktop, its barriers reach.
+constexpr int Overshoot = 4096;
+
+// Barrier ends are 16-bit coordinates.
+int Coordinate(int v)
+{
+    return qBound(-32768, v, 32767);
+}
 
 class TX11PointerMotion : public TPointerMotion {
 public:
@@ -64,12 +74,19 @@ public:
             // holds only moves out of the desktop, which the edge holds
             // anyway: the pointer is never stopped where it could go. A
             // barrier on the right or bottom edge lies just past the last
-            // pixel, where a move out of the desktop meets it.
+            // pixel, where a move out of the desktop meets it. Beyond the
+            // corner each goes on outside the desktop, so that a fast move
+            // whose one step leaves the desktop past the corner (and is put
+            // back into the corner by the edges) meets one too.
             const int x = onLeft ? left : right;
             const int y = onTop ? top : bottom;
-            FBarrierIds.append(XFixesCreatePointerBarrier(FDisplay, FRoot, x, top, x, bottom,
+            const int y1 = onTop ? Coordinate(top - Overshoot) : top;
+            const int y2 = onTop ? bottom : Coordinate(bottom + Overshoot);
+            const int x1 = onLeft ? Coordinate(left - Overshoot) : left;
+            const int x2 = onLeft ? right : Coordinate(right + Overshoot);
+            FBarrierIds.append(XFixesCreatePointerBarrier(FDisplay, FRoot, x, y1, x, y2,
                                                           onLeft ? BarrierPositiveX : BarrierNegativeX, 0, nullptr));
-            FBarrierIds.append(XFixesCreatePointerBarrier(FDisplay, FRoot, left, y, right, y,
+            FBarrierIds.append(XFixesCreatePointerBarrier(FDisplay, FRoot, x1, y, x2, y,
                                                           onTop ? BarrierPositiveY : BarrierNegativeY, 0, nullptr));
         }
         SelectEvents();
@@ -85,23 +102,68 @@ public:
 
 private:
     // Raw motion while there are no barriers to listen to, or while every
-    // move is followed; barrier events while there are barriers.
+    // move is followed; barrier events while there are barriers, with raw
+    // motion of the devices that barriers do not hold.
     void SelectEvents()
     {
         const bool fenced = !FBarrierIds.isEmpty();
-        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-        if (!fenced || FFollowing)
-            XISetMask(bits, XI_RawMotion);
-        if (fenced) {
-            XISetMask(bits, XI_BarrierHit);
-            XISetMask(bits, XI_BarrierLeave);
-        }
-        XIEventMask mask;
-        mask.deviceid = XIAllMasterDevices;
-        mask.mask_len = sizeof bits;
-        mask.mask = bits;
-        XISelectEvents(FDisplay, FRoot, &mask, 1);
+        QVector<XIEventMask> masks;
+        QVector<QByteArray> bits;
+        const auto add = [&](int device, std::initializer_list<int> events) {
+            QByteArray b(XIMaskLen(XI_LASTEVENT), '\0');
+            for (int e : events)
+                XISetMask(reinterpret_cast<unsigned char *>(b.data()), e);
+            bits.append(b);
+            masks.append({device, int(b.size()), nullptr});
+        };
+        if (!fenced)
+            add(XIAllMasterDevices, {XI_RawMotion});
+        else if (FFollowing)
+            add(XIAllMasterDevices, {XI_RawMotion, XI_BarrierHit, XI_BarrierLeave});
+        else
+            add(XIAllMasterDevices, {XI_BarrierHit, XI_BarrierLeave});
+        // Devices come and go.
+        add(XIAllDevices, fenced ? std::initializer_list<int>{XI_HierarchyChanged} : std::initializer_list<int>{});
+        // Each device selected before is selected anew, if only to clear it.
+        const QVector<int> unfenced = fenced && !FFollowing ? UnfencedDevices() : QVector<int>();
+        for (int device : qAsConst(FSelectedDevices))
+            if (!unfenced.contains(device))
+                add(device, {});
+        for (int device : unfenced)
+            add(device, {XI_RawMotion});
+        FSelectedDevices = unfenced;
+        for (int i = 0; i < masks.size(); ++i)
+            masks[i].mask = reinterpret_cast<unsigned char *>(bits[i].data());
+        XISelectEvents(FDisplay, FRoot, masks.data(), int(masks.size()));
         XFlush(FDisplay);
+    }
+
+    // The pointer devices whose moves barriers do not hold: the server's
+    // test devices, through which remote desktops and input sharing move
+    // the pointer, and devices that place it absolutely (tablets, touch
+    // screens). Their raw motion is heard everywhere, as without barriers.
+    QVector<int> UnfencedDevices()
+    {
+        QVector<int> devices;
+        int count = 0;
+        XIDeviceInfo *info = XIQueryDevice(FDisplay, XIAllDevices, &count);
+        for (int i = 0; i < count; ++i) {
+            const XIDeviceInfo &device = info[i];
+            if (device.use != XISlavePointer)
+                continue;
+            bool unfenced = device.name && std::strstr(device.name, "XTEST") != nullptr;
+            for (int c = 0; c < device.num_classes && !unfenced; ++c) {
+                const XIAnyClassInfo *any = device.classes[c];
+                if (any->type == XIValuatorClass) {
+                    const auto *valuator = reinterpret_cast<const XIValuatorClassInfo *>(any);
+                    unfenced = valuator->number == 0 && valuator->mode == XIModeAbsolute;
+                }
+            }
+            if (unfenced)
+                devices.append(device.deviceid);
+        }
+        XIFreeDeviceInfo(info);
+        return devices;
     }
 
     void RemoveBarriers()
@@ -123,6 +185,9 @@ private:
             if (event.type != GenericEvent || event.xcookie.extension != FOpcode)
                 continue;
             switch (event.xcookie.evtype) {
+            case XI_HierarchyChanged:
+                SelectEvents();
+                break;
             case XI_RawMotion:
             case XI_BarrierHit:
             case XI_BarrierLeave:
@@ -145,6 +210,8 @@ private:
     Window FRoot;
     bool FFollowing = false;
     QVector<PointerBarrier> FBarrierIds;
+    // Slave devices whose raw motion is selected on their own.
+    QVector<int> FSelectedDevices;
     QSocketNotifier *FNotifier = nullptr;
     QTimer *FResume = nullptr;
 };
