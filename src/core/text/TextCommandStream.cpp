@@ -173,6 +173,16 @@ void TTextCommandStream::Finish()
 
 void TTextCommandStream::FeedBytes(QByteArrayView bytes, bool final)
 {
+    // A whole block of valid bytes with nothing held before it is read
+    // where it lies.
+    if (FByteCommand && FStarted && FValid && FHeld.isEmpty() && bytes.size() >= FBlockBytes && !final) {
+        const qsizetype cut = CompleteUtf8Prefix(bytes);
+        if (bytes.first(cut).isValidUtf8()) {
+            ConsumeUtf8(bytes.first(cut));
+            FHeld.append(bytes.sliced(cut));
+            return;
+        }
+    }
     FHeld.append(bytes);
     if (!FByteCommand) {
         if (FHeld.size() < FBlockBytes && !final)
@@ -222,28 +232,76 @@ void TTextCommandStream::ConsumeUtf8(QByteArrayView utf8)
     }
 }
 
+namespace {
+
+const char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Base64 of size bytes (a multiple of three but at the end) at out, with
+// "=" padding as QByteArray::toBase64 writes it; returns the end.
+char *EncodeBase64(const unsigned char *in, qsizetype size, char *out)
+{
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+        *out++ = Base64Alphabet[v >> 18];
+        *out++ = Base64Alphabet[(v >> 12) & 63];
+        *out++ = Base64Alphabet[(v >> 6) & 63];
+        *out++ = Base64Alphabet[v & 63];
+    }
+    if (i < size) {
+        const unsigned v = unsigned(in[i]) << 16 | (i + 1 < size ? unsigned(in[i + 1]) << 8 : 0u);
+        *out++ = Base64Alphabet[v >> 18];
+        *out++ = Base64Alphabet[(v >> 12) & 63];
+        *out++ = i + 1 < size ? Base64Alphabet[(v >> 6) & 63] : '=';
+        *out++ = '=';
+    }
+    return out;
+}
+
+} // namespace
+
 // Whole lines of 76 characters as their 57 bytes are complete; the last,
 // shorter one at the end. Lines are separated by CR LF, with none after the
-// last.
+// last. The lines are written into one buffer kept from block to block.
 void TTextCommandStream::Base64Encode(QByteArrayView bytes, bool final)
 {
-    FPendingBytes.append(bytes);
-    if (FPendingBytes.size() < FBlockBytes && !final)
-        return;
-    const qsizetype take = final ? FPendingBytes.size() : FPendingBytes.size() / Base64LineBytes * Base64LineBytes;
-    if (take == 0)
-        return;
-    const QByteArray encoded = FPendingBytes.first(take).toBase64();
-    QByteArray piece;
-    piece.reserve(encoded.size() + encoded.size() / Base64LineLength * 2 + 4);
-    for (qsizetype at = 0; at < encoded.size(); at += Base64LineLength) {
-        if (FBase64LineWritten)
-            piece.append("\r\n", 2);
-        piece.append(encoded.constData() + at, qMin(Base64LineLength, encoded.size() - at));
-        FBase64LineWritten = true;
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    qsizetype size = bytes.size();
+    // A line begun in the last block is finished first.
+    if (!FPendingBytes.isEmpty() && size > 0) {
+        const qsizetype take = qMin(Base64LineBytes - FPendingBytes.size(), size);
+        FPendingBytes.append(bytes.first(take));
+        in += take;
+        size -= take;
     }
-    FPendingBytes.remove(0, take);
-    FWrite(piece);
+    const bool pendingLine = FPendingBytes.size() == Base64LineBytes || (final && !FPendingBytes.isEmpty());
+    const qsizetype lines = size / Base64LineBytes + (final && size % Base64LineBytes ? 1 : 0);
+    const qsizetype needed = (lines + 1) * (Base64LineLength + 2);
+    if (FOut.size() < needed)
+        FOut.resize(needed);
+    char *const start = FOut.data();
+    char *out = start;
+    const auto line = [&](const unsigned char *data, qsizetype n) {
+        if (FBase64LineWritten) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        out = EncodeBase64(data, n, out);
+        FBase64LineWritten = true;
+    };
+    if (pendingLine) {
+        line(reinterpret_cast<const unsigned char *>(FPendingBytes.constData()), FPendingBytes.size());
+        FPendingBytes.clear();
+    }
+    for (qsizetype l = 0; l < lines; ++l) {
+        const qsizetype n = qMin(Base64LineBytes, size - l * Base64LineBytes);
+        line(in + l * Base64LineBytes, n);
+    }
+    const qsizetype done = lines * Base64LineBytes;
+    if (done < size)
+        FPendingBytes.append(reinterpret_cast<const char *>(in + done), size - done);
+    if (out > start)
+        FWrite(QByteArrayView(start, out - start));
 }
 
 void TTextCommandStream::ProcessText(bool final)

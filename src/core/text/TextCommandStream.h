@@ -76,5 +76,7 @@ private:
     QByteArray FOutHeld;
     bool FOutFirstBlock = true;
     bool FBase64LineWritten = false;
+    // Where Base64's lines are written, kept from block to block.
+    QByteArray FOut;
     std::unique_ptr<TDigestSink> FDigest;
 };
