@@ -97,7 +97,19 @@ int RunTextCommand(const QStringList &args, TCliStreams &io)
             }
             stream.Finish();
         } else {
-            out->write(ProcessTextBytes(in->readAll(), index, locale));
+            // A file is read into room made for it at once.
+            QByteArray input;
+            if (in->size() > 0)
+                input.reserve(in->size());
+            for (qint64 n = 1; n > 0;) {
+                const qsizetype at = input.size();
+                input.resize(at + TTextCommandStream::DefaultBlockBytes);
+                n = in->read(input.data() + at, TTextCommandStream::DefaultBlockBytes);
+                input.resize(at + qMax<qint64>(n, 0));
+            }
+            const auto write = [out](QByteArrayView piece) { out->write(piece.data(), piece.size()); };
+            if (index != tckRemoveDuplicateLines || !RemoveDuplicateLinesUtf8(input, locale, write))
+                out->write(ProcessTextBytes(std::move(input), index, locale));
         }
     } catch (const ETextProcessError &e) {
         io.Err << QCoreApplication::translate("jotterly-cli", "文本处理失败：") << e.Message() << '\n';

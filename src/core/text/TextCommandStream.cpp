@@ -1,12 +1,16 @@
 #include "TextCommandStream.h"
 
+#include "LineCollator.h"
 #include "TextCommand.h"
 #include "TextProcessError.h"
 #include "TextProcessor.h"
 
 #include <QCoreApplication>
 
+#include <QHash>
+
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -105,6 +109,113 @@ QByteArray ProcessTextBytes(QByteArray input, int index, const QLocale &collatio
     input = QByteArray();
     QStringEncoder encode(QStringConverter::Utf8);
     return encode(ProcessText(text, index, collationLocale));
+}
+
+bool RemoveDuplicateLinesUtf8(QByteArrayView input, const QLocale &collationLocale,
+                              const std::function<void(QByteArrayView)> &write)
+{
+    const QByteArrayView body = StartsWithBom(input) ? input.sliced(3) : input;
+    if (!body.isValidUtf8())
+        return false;
+    const char *const data = body.data();
+    const qsizetype size = body.size();
+    // The text's own break style, as DetectLineBreak and EndsWithLineBreak
+    // tell it.
+    const QByteArrayView lineBreak = body.contains("\r\n") ? QByteArrayView("\r\n")
+                                     : body.contains('\n') ? QByteArrayView("\n")
+                                     : body.contains('\r') ? QByteArrayView("\r")
+                                                             : QByteArrayView("\r\n");
+    const bool finalBreak = size > 0 && (data[size - 1] == '\r' || data[size - 1] == '\n');
+    const TLineCollator collator(collationLocale);
+
+    // Distinct lines seen: the hash of their identity and where they start
+    // (plus one; zero marks a free slot), open addressing.
+    struct TSlot {
+        quint64 Hash = 0;
+        quint64 Start = 0;
+    };
+    std::vector<TSlot> table(1024);
+    qsizetype used = 0;
+    std::vector<uint8_t> buffer;
+    std::vector<uint8_t> other;
+    const auto lineEnd = [&](qsizetype start) {
+        qsizetype end = start;
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        return end;
+    };
+    const auto identity = [&](qsizetype start, qsizetype length, std::vector<uint8_t> &into) {
+        return collator.Identity(QString::fromUtf8(data + start, length), into);
+    };
+    const auto insert = [&](quint64 hash, quint64 start) {
+        size_t i = size_t(hash) & (table.size() - 1);
+        while (table[i].Start != 0)
+            i = (i + 1) & (table.size() - 1);
+        table[i] = {hash, start};
+    };
+
+    QByteArray out;
+    constexpr qsizetype FlushBytes = 64 * 1024;
+    bool firstLine = true;
+    bool emptySeen = false;
+    const auto put = [&](qsizetype start, qsizetype length) {
+        if (!firstLine)
+            out.append(lineBreak);
+        firstLine = false;
+        out.append(data + start, length);
+        if (out.size() >= FlushBytes) {
+            write(out);
+            out.clear();
+        }
+    };
+    const auto line = [&](qsizetype start, qsizetype length) {
+        if (length == 0) {
+            if (!emptySeen)
+                put(start, 0);
+            emptySeen = true;
+            return;
+        }
+        const QByteArrayView key = identity(start, length, buffer);
+        const quint64 hash = qHashBits(key.data(), size_t(key.size()));
+        for (size_t i = size_t(hash) & (table.size() - 1); table[i].Start != 0; i = (i + 1) & (table.size() - 1)) {
+            if (table[i].Hash != hash)
+                continue;
+            const qsizetype seen = qsizetype(table[i].Start - 1);
+            if (identity(seen, lineEnd(seen) - seen, other) == key)
+                return;
+        }
+        if (++used * 2 > qsizetype(table.size())) {
+            std::vector<TSlot> old(table.size() * 2);
+            old.swap(table);
+            for (const TSlot &slot : old)
+                if (slot.Start != 0)
+                    insert(slot.Hash, slot.Start);
+        }
+        insert(hash, quint64(start) + 1);
+        put(start, length);
+    };
+
+    // Lines end at CR LF, a lone CR or a lone LF; text after the last break
+    // is a line only if it is not empty, and an empty text is one empty line.
+    qsizetype start = 0;
+    bool anyLine = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        line(start, i - start);
+        anyLine = true;
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size || !anyLine)
+        line(start, size - start);
+    if (finalBreak)
+        out.append(lineBreak);
+    if (!out.isEmpty())
+        write(out);
+    return true;
 }
 
 class TTextCommandStream::TDigestSink : public TTextDigest {

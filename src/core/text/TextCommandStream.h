@@ -16,6 +16,13 @@
 // The whole input at once; every command.
 QByteArray ProcessTextBytes(QByteArray input, int index, const QLocale &collationLocale = QLocale());
 
+// Removes duplicate lines as ProcessTextBytes does, byte for byte, from
+// valid UTF-8 (false, writing nothing, for other bytes): each line is read
+// from the input where it lies and written as soon as it is found new, so
+// that beside the input only one entry for each distinct line is held.
+bool RemoveDuplicateLinesUtf8(QByteArrayView input, const QLocale &collationLocale,
+                              const std::function<void(QByteArrayView)> &write);
+
 // The commands that need no more than a block of the text at a time (case,
 // conversions, URL coding, Base64, digests), run on input handed over in
 // pieces of any size: the result, handed to Write as it comes, is byte for

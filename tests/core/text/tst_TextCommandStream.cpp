@@ -13,6 +13,8 @@ private slots:
     void sameAsWhole();
     void longInput();
     void unfinishedSequenceAtTheEnd();
+    void removeDuplicateLines_data();
+    void removeDuplicateLines();
     void streamingCommands();
 };
 
@@ -117,6 +119,43 @@ void TestTextCommandStream::unfinishedSequenceAtTheEnd()
     QCOMPARE(ProcessTextBytes(input, tckUpperCase), QByteArray("ABC\xEF\xBF\xBD\xEF\xBF\xBD"));
     QCOMPARE(ProcessTextBytes(input, tckSortLines), QByteArray("abc\xEF\xBF\xBD\xEF\xBF\xBD"));
     QCOMPARE(ProcessTextBytes(input, tckUrlEncode), QByteArray("abc%EF%BF%BD%EF%BF%BD"));
+}
+
+void TestTextCommandStream::removeDuplicateLines_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("empty") << QByteArray() << "zh_CN";
+    QTest::newRow("one break") << QByteArray("\n") << "zh_CN";
+    QTest::newRow("letter case, LF") << QByteArray("b\nA\na\nB\nb\n") << "zh_CN";
+    QTest::newRow("CR LF anywhere makes every break CR LF") << QByteArray("x\ny\r\nX\rz") << "zh_CN";
+    QTest::newRow("lone CRs, no final break") << QByteArray("a\ra\rb") << "en_US";
+    QTest::newRow("blank lines: the first kept") << QByteArray("\n\na\n\n\nb\n\n") << "zh_CN";
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFa\nA\n\xEF\xBB\xBF\n") << "zh_CN";
+    QTest::newRow("width forms stay apart, case does not")
+        << QByteArray("\xEF\xBD\x81\na\nA\n\xEF\xBC\xA1\n\xE5\xA4\xB4\xE5\x8F\x91\n") << "zh_CN";
+    QTest::newRow("C locale: folded text") << QByteArray("Straße\nSTRASSE\nstraße\n\xC3\x84\n\xC3\xA4") << "C";
+    QTest::newRow("surrogate pairs") << QByteArray("\xF0\x90\x90\x80\n\xF0\x90\x90\xA8\nx") << "zh_CN";
+    QTest::newRow("invalid bytes: the whole way") << QByteArray("a\n\xFF\nA\n") << "zh_CN";
+    QByteArray many;
+    for (int i = 0; i < 5000; ++i)
+        many += "Line " + QByteArray::number(i * 7919 % 1500) + (i % 2 ? "\n" : "\r\n");
+    QTest::newRow("many lines") << many << "zh_CN";
+}
+
+// Duplicate lines removed from the bytes where they lie, byte for byte as
+// from the whole text.
+void TestTextCommandStream::removeDuplicateLines()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, locale);
+    QByteArray out;
+    const bool valid = RemoveDuplicateLinesUtf8(input, QLocale(locale), [&out](QByteArrayView piece) { out.append(piece); });
+    QCOMPARE(valid, QByteArrayView(input).isValidUtf8());
+    if (valid)
+        QCOMPARE(out, ProcessTextBytes(input, tckRemoveDuplicateLines, QLocale(locale)));
+    else
+        QVERIFY(out.isEmpty());
 }
 
 // The commands that need the whole text (its line break style, the count
