@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n qt6-l10n-tools qt6-tools-dev
   libquazip1-qt6-dev libopencc-dev opencc libicu-dev libuchardet-dev
-  libx11-dev libxcb1-dev libxcb-keysyms1-dev libxi-dev
+  libx11-dev libxcb1-dev libxcb-keysyms1-dev libxi-dev libxfixes-dev
   libbenchmark-dev
   libssl-dev clang libclang-rt-14-dev python3
   xvfb xauth xdotool x11-utils xclip imagemagick trayer openbox

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Wake-ups of the program hidden in the tray with nothing edited: context
-# switches and CPU time over a minute, with hot corners off and on (the
-# pointer still). The real program runs from a temporary program directory
+# switches and CPU time over a minute, with hot corners off and on, the
+# pointer still, and with hot corners on while the pointer moves about the
+# middle of the screen (as a mouse moves it, about a hundred moves a second)
+# far from the corners. The real program runs from a temporary program directory
 # (a copy of the executable, pages of about 10 KB beside it, one with a
 # reminder due tomorrow) on a private Xvfb with a window manager and a tray
 # host.
@@ -23,8 +25,10 @@ ticks=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
 pid=
+mover=
 source "$root/scripts/xsession.sh"
 cleanup() {
+  [ -n "$mover" ] && kill "$mover" 2>/dev/null && wait "$mover" 2>/dev/null || true
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
   stop_private_x
   rm -rf "$work"
@@ -62,9 +66,21 @@ switches() {
 }
 cpu_ms() { awk -v t="$ticks" '{print int(($14 + $15) * 1000 / t)}' "/proc/$pid/stat"; }
 
-# measure NAME HOTCORNERPOSITIONS
+# Moves the pointer to and fro about the middle of the screen until killed.
+move_pointer() {
+  xdotool mousemove 400 300
+  while :; do
+    for step in 7 -7; do
+      for _ in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove_relative -- "$step" "$step"
+      done
+    done
+  done
+}
+
+# measure NAME HOTCORNERPOSITIONS [moving]
 measure() {
-  local dir=$work/$1 corners=$2
+  local dir=$work/$1 corners=$2 moving=${3:-}
   mkdir -p "$dir/tmp" "$dir/config" "$dir/share"
   cp "$exe" "$dir/jotterly"
   make_pages "$dir/Data"
@@ -81,12 +97,21 @@ measure() {
     exit 1
   fi
   local before after cpu0 cpu1 threads
+  if [ -n "$moving" ]; then
+    move_pointer >/dev/null 2>&1 &
+    mover=$!
+  fi
   read -r -a before <<<"$(switches)"
   cpu0=$(cpu_ms)
   sleep "$seconds"
   read -r -a after <<<"$(switches)"
   cpu1=$(cpu_ms)
   threads=$(ls /proc/"$pid"/task | wc -l)
+  if [ -n "$mover" ]; then
+    kill "$mover"
+    wait "$mover" 2>/dev/null || true
+    mover=
+  fi
   printf '%-24s %14d %14d %10d %8d\n' "$1" $(((after[0] - before[0]) * 60 / seconds)) \
     $(((after[1] - before[1]) * 60 / seconds)) $(((cpu1 - cpu0) * 60 / seconds)) "$threads"
   kill "$pid"
@@ -94,7 +119,8 @@ measure() {
   pid=
 }
 
-echo "$exe, $pages pages, hidden in the tray, nothing edited, pointer still; per minute:"
+echo "$exe, $pages pages, hidden in the tray, nothing edited; per minute:"
 printf '%-24s %14s %14s %10s %8s\n' "" "main thread" "all threads" "CPU ms" "threads"
 measure "hot corners off" 0
 measure "hot corners on" 15
+measure "on, pointer moving" 15 moving

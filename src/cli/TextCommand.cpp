@@ -1,14 +1,13 @@
 #include "CliCommands.h"
 
 #include "text/TextCommand.h"
+#include "text/TextCommandStream.h"
 #include "text/TextProcessError.h"
 #include "text/TextProcessor.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QLocale>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace {
 
@@ -81,23 +80,36 @@ int RunTextCommand(const QStringList &args, TCliStreams &io)
 
     // Standard input is UTF-8, whatever its first bytes look like (a leading
     // UTF-8 byte order mark is dropped, as a file loaded into a page loses
-    // it). It is read whole, in one go.
-    QByteArray input = io.In.device()->readAll();
-    const QByteArrayView body = input.startsWith("\xEF\xBB\xBF") ? QByteArrayView(input).sliced(3) : QByteArrayView(input);
+    // it). The commands that need no more than a block at a time read and
+    // write it block by block; the others read it whole.
+    QIODevice *in = io.In.device();
     QIODevice *out = io.Out.device();
     io.Out.flush();
     try {
-        if (IsByteTextCommand(index) && body.isValidUtf8()) {
-            // The bytes already are the text's UTF-8 form: no round trip
-            // through UTF-16 is needed for the commands that read only them.
-            ProcessUtf8(body, index, [out](QByteArrayView piece) { out->write(piece.data(), piece.size()); });
+        if (TTextCommandStream::Streams(index)) {
+            TTextCommandStream stream(index, [out](QByteArrayView piece) { out->write(piece.data(), piece.size()); });
+            QByteArray block(TTextCommandStream::DefaultBlockBytes, Qt::Uninitialized);
+            for (;;) {
+                const qint64 n = in->read(block.data(), block.size());
+                if (n <= 0)
+                    break;
+                stream.Feed(QByteArrayView(block.constData(), n));
+            }
+            stream.Finish();
         } else {
-            QStringDecoder decode(QStringConverter::Utf8);
-            const QString text = decode(input);
-            input.clear();
-            QStringEncoder encode(QStringConverter::Utf8);
-            const QByteArray output = encode(ProcessText(text, index, locale));
-            out->write(output);
+            // A file is read into room made for it at once.
+            QByteArray input;
+            if (in->size() > 0)
+                input.reserve(in->size());
+            for (qint64 n = 1; n > 0;) {
+                const qsizetype at = input.size();
+                input.resize(at + TTextCommandStream::DefaultBlockBytes);
+                n = in->read(input.data() + at, TTextCommandStream::DefaultBlockBytes);
+                input.resize(at + qMax<qint64>(n, 0));
+            }
+            const auto write = [out](QByteArrayView piece) { out->write(piece.data(), piece.size()); };
+            if (index != tckRemoveDuplicateLines || !RemoveDuplicateLinesUtf8(input, locale, write))
+                out->write(ProcessTextBytes(std::move(input), index, locale));
         }
     } catch (const ETextProcessError &e) {
         io.Err << QCoreApplication::translate("jotterly-cli", "文本处理失败：") << e.Message() << '\n';

@@ -51,10 +51,9 @@ bool IsOuterCorner(const TMonitorList &monitors, const TRect &b, THotCornerPosit
     return false;
 }
 
-THotCornerPositions HotCornerAt(const TMonitorList &monitors, THotCornerPositions enabled, const QPoint &point)
+THotCornerAreas HotCornerAreas(const TMonitorList &monitors, THotCornerPositions enabled)
 {
-    const int x = point.x();
-    const int y = point.y();
+    THotCornerAreas areas;
     for (const TMonitorInfo &m : monitors) {
         const TRect &b = m.Bounds;
         const int s = HotCornerSize(m.Dpi);
@@ -63,12 +62,19 @@ THotCornerPositions HotCornerAt(const TMonitorList &monitors, THotCornerPosition
                 continue;
             const bool left = corner == hcpTopLeft || corner == hcpBottomLeft;
             const bool top = corner == hcpTopLeft || corner == hcpTopRight;
-            const bool inX = left ? x >= b.Left && x < b.Left + s : x >= b.Right - s && x < b.Right;
-            const bool inY = top ? y >= b.Top && y < b.Top + s : y >= b.Bottom - s && y < b.Bottom;
-            if (inX && inY)
-                return corner;
+            const int x = left ? b.Left : b.Right - s;
+            const int y = top ? b.Top : b.Bottom - s;
+            areas.append({TRect{x, y, x + s, y + s}, corner});
         }
     }
+    return areas;
+}
+
+THotCornerPositions HotCornerAt(const TMonitorList &monitors, THotCornerPositions enabled, const QPoint &point)
+{
+    for (const THotCornerArea &area : HotCornerAreas(monitors, enabled))
+        if (Contains(area.Square, point.x(), point.y()))
+            return area.Corner;
     return 0;
 }
 

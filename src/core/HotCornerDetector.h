@@ -18,6 +18,21 @@ bool IsOuterCorner(const TMonitorList &monitors, const TRect &bounds, THotCorner
 // top-left, top-right, bottom-left, bottom-right); 0 when none does.
 THotCornerPositions HotCornerAt(const TMonitorList &monitors, THotCornerPositions enabled, const QPoint &point);
 
+// One enabled outer corner: the square that counts as it, and which corner
+// of its monitor it is (its two outer sides are the desktop's edges).
+struct THotCornerArea {
+    TRect Square;
+    THotCornerPosition Corner;
+    bool operator==(const THotCornerArea &o) const
+    {
+        return Square.Left == o.Square.Left && Square.Top == o.Square.Top && Square.Right == o.Square.Right
+               && Square.Bottom == o.Square.Bottom && Corner == o.Corner;
+    }
+};
+using THotCornerAreas = QVector<THotCornerArea>;
+// Every enabled outer corner, in the order HotCornerAt tries them.
+THotCornerAreas HotCornerAreas(const TMonitorList &monitors, THotCornerPositions enabled);
+
 // What the detector asks of the desktop at each poll.
 class THotCornerSources {
 public:
@@ -55,6 +70,8 @@ public:
     bool Poll(THotCornerPositions enabled);
     // The current stay in a corner has fired already.
     bool Triggered() const { return FHotCornerTriggered; }
+    // The last poll found the pointer in an enabled corner.
+    bool InCorner() const { return FInCorner; }
     // After a poll, with the pointer left where it is: milliseconds until a
     // poll may fire, or -1 when only a move of the pointer can make one
     // fire (it is in no corner, its stay has fired already, or it could not

@@ -137,16 +137,53 @@ QString PageCommands::AppendedPart(const QString &pageText, const QString &addit
 
 QString PageCommands::SearchLines(const QString &title, const QString &pageText, const QString &pattern)
 {
-    const TCaselessPattern caseless(pattern);
+    return SearchLines(title, pageText, TCaselessPattern(pattern));
+}
+
+QString PageCommands::SearchLines(const QString &title, const QString &pageText, const TCaselessPattern &pattern)
+{
     QString out;
-    if (caseless.IsEmpty())
+    // A line holds no break, so a pattern with one is in none.
+    if (pattern.IsEmpty() || pattern.Upper().contains(QLatin1Char('\r')) || pattern.Upper().contains(QLatin1Char('\n')))
         return out;
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    const QStringList lines = pageText.split(breaks);
-    for (int i = 0; i < lines.size(); ++i)
-        if (caseless.IsIn(lines.at(i)))
-            out += title + QLatin1Char('\t') + QString::number(i + 1) + QLatin1Char('\t') + lines.at(i)
-                + QLatin1Char('\n');
+    // The whole text is searched; a match found, its line is looked for
+    // around it, the lines before it counted as they go by. Lines end at
+    // CR LF, a lone CR or a lone LF. A match never spans a break, since no
+    // character of the pattern is one.
+    const QChar *const data = pageText.constData();
+    const qsizetype size = pageText.size();
+    qsizetype line = 1;
+    qsizetype lineStart = 0;
+    qsizetype counted = 0;  // breaks before this position are counted
+    qsizetype from = 0;
+    while (from <= size) {
+        const qsizetype hit = pattern.IndexIn(pageText, from);
+        if (hit < 0)
+            break;
+        for (qsizetype i = counted; i < hit; ++i) {
+            const QChar c = data[i];
+            if (c == u'\n' || c == u'\r') {
+                if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+                    ++i;
+                ++line;
+                lineStart = i + 1;
+            }
+        }
+        qsizetype lineEnd = hit;
+        while (lineEnd < size && data[lineEnd] != u'\n' && data[lineEnd] != u'\r')
+            ++lineEnd;
+        out += title;
+        out += QLatin1Char('\t');
+        out += QString::number(line);
+        out += QLatin1Char('\t');
+        out += QStringView(data + lineStart, lineEnd - lineStart);
+        out += QLatin1Char('\n');
+        // The search goes on at the break ending this line, counted then.
+        counted = lineEnd;
+        from = lineEnd;
+        if (lineEnd == size)
+            break;
+    }
     return out;
 }
 
@@ -197,10 +234,12 @@ TRemoteReply PageCommands::Run(const TPageCommand &command, TPageCommandTarget &
             reply.Out = target.PageText(page).replace(CRLF, QStringLiteral("\n"));
             break;
         }
-        case TPageCommand::pcSearch:
+        case TPageCommand::pcSearch: {
+            const TCaselessPattern pattern(command.Title);
             for (int i = 0; i < target.PageCount(); ++i)
-                reply.Out += SearchLines(target.PageTitle(i), target.PageText(i), command.Title);
+                reply.Out += SearchLines(target.PageTitle(i), target.PageText(i), pattern);
             break;
+        }
         case TPageCommand::pcShow:
         case TPageCommand::pcHide:
         case TPageCommand::pcToggle: {

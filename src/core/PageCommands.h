@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TCaselessPattern;
+
 // jotterly-cli's commands on pages and on the window. They follow one set of
 // rules whether the running copy answers them on its window or the command
 // line works on the page files.
@@ -77,6 +79,8 @@ QString AppendedPart(const QString &pageText, const QString &addition);
 // The matching lines of a page, each "title<TAB>line<TAB>text\n" with the
 // line numbered from 1; caseless as the search bar.
 QString SearchLines(const QString &title, const QString &pageText, const QString &pattern);
+// The same with the pattern made once for every page of a search.
+QString SearchLines(const QString &title, const QString &pageText, const TCaselessPattern &pattern);
 // The title the New page command gives: "新建页", or "新建页(n)" with the
 // smallest n that no page has yet. taken says whether a page has a title.
 QString NewPageTitle(const std::function<bool(const QString &)> &taken);

@@ -1,7 +1,5 @@
 #include "RemoteChannel.h"
 
-#include <QElapsedTimer>
-#include <QLocalSocket>
 #include <QtDebug>
 
 #include <sys/socket.h>
@@ -9,9 +7,6 @@
 
 namespace {
 
-constexpr int ConnectTimeoutMs = 1000;
-// A running copy answers at once unless it is busy saving a large page.
-constexpr int ReplyTimeoutMs = 30000;
 // The longest header line ("reply 2 67108864 67108864" and room to spare).
 constexpr qsizetype MaxHeaderBytes = 64;
 
@@ -55,22 +50,6 @@ bool PeerIsThisUser(qintptr socketDescriptor)
     socklen_t length = sizeof peer;
     return ::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0
         && peer.uid == ::getuid();
-}
-
-bool ConnectToRunningCopy(QLocalSocket &socket, const QString &serverName)
-{
-    socket.connectToServer(serverName);
-    if (!socket.waitForConnected(ConnectTimeoutMs))
-        return false;
-    // Only a copy run by this same user counts: a socket another user put
-    // under this name must neither end every start silently nor see what a
-    // command sends.
-    if (!PeerIsThisUser(socket.socketDescriptor())) {
-        qWarning("Jotterly: the single-instance socket belongs to another user; ignoring it");
-        socket.abort();
-        return false;
-    }
-    return true;
 }
 
 QByteArray EncodeRemoteCall(const QStringList &args)
@@ -192,34 +171,4 @@ bool TRemoteReplyReader::Feed(const QByteArray &bytes)
     FReply.Out = QString::fromUtf8(FBuffer.left(FOutSize));
     FReply.Err = QString::fromUtf8(FBuffer.mid(FOutSize, FErrSize));
     return true;
-}
-
-TRemoteCallResult CallRunningCopy(const QStringList &args, TRemoteReply &reply, const QString &serverName)
-{
-    QLocalSocket socket;
-    if (!ConnectToRunningCopy(socket, serverName))
-        return TRemoteCallResult::NoRunningCopy;
-    socket.write(EncodeRemoteCall(args));
-    TRemoteReplyReader reader;
-    QElapsedTimer clock;
-    clock.start();
-    while (socket.bytesToWrite() > 0 && clock.elapsed() < ReplyTimeoutMs)
-        if (!socket.waitForBytesWritten(int(ReplyTimeoutMs - clock.elapsed())))
-            break;
-    bool complete = false;
-    while (!complete) {
-        const qint64 left = ReplyTimeoutMs - clock.elapsed();
-        if (left <= 0)
-            break;
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(left))) {
-            // The last bytes may have come with the close.
-            complete = reader.Feed(socket.readAll());
-            break;
-        }
-        complete = reader.Feed(socket.readAll());
-    }
-    if (!complete || reader.Malformed())
-        return TRemoteCallResult::Failed;
-    reply = reader.Reply();
-    return TRemoteCallResult::Replied;
 }

@@ -11,6 +11,8 @@ private slots:
     void answers_data();
     void answers();
     void helpListsExpressionForms();
+    void loadsOnlyWhatItUses_data();
+    void loadsOnlyWhatItUses();
 };
 
 void TestCliUsage::answers_data()
@@ -77,6 +79,42 @@ void TestCliUsage::helpListsExpressionForms()
     for (const char *form : {"add [--page TITLE] [TEXT... | -]", "new [--title TITLE] [TEXT... | -]", "cat TITLE",
                              "search TEXT", "show | hide | toggle", "the first of them in page order"})
         QVERIFY2(help.contains(QString::fromUtf8(form)), form);
+}
+
+void TestCliUsage::loadsOnlyWhatItUses_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("loaded");
+    const QStringList none;
+    QTest::newRow("eval") << QStringList{"eval", "1+2"} << QByteArray() << none;
+    QTest::newRow("a text command of its own") << QStringList{"text", "upper"} << QByteArray("a") << none;
+    QTest::newRow("a digest") << QStringList{"text", "sha1"} << QByteArray("a") << QStringList{"libcrypto"};
+    QTest::newRow("a conversion") << QStringList{"text", "s2t"} << QByteArray("a") << QStringList{"libopencc"};
+}
+
+// A process of the command line loads the shared libraries its command
+// needs and no others: no network, Kerberos or archive code at all, OpenCC
+// and libcrypto only for the commands that use them.
+void TestCliUsage::loadsOnlyWhatItUses()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, loaded);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    p.setProcessEnvironment(env);
+    p.start(JOTTERLY_CLI, args);
+    p.write(input);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    for (const char *library : {"libQt6Network", "libkrb5", "libgssapi", "libquazip", "libcrypto", "libopencc"}) {
+        const bool wanted = loaded.contains(QLatin1String(library));
+        QVERIFY2(log.contains(QStringLiteral("file=%1").arg(QLatin1String(library))) == wanted, library);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliUsage)

@@ -75,6 +75,22 @@ public:
     int *HeldAtEnd = nullptr;
 };
 
+// Pointer motion that notes the corners it is asked to fence and whether
+// it follows every move.
+class TFakePointerMotion : public TPointerMotion {
+public:
+    void WatchCorners(const THotCornerAreas &areas) override
+    {
+        Corners = areas;
+        ++Fencings;
+    }
+    void FollowMoves(bool on) override { Following = on; }
+
+    THotCornerAreas Corners;
+    int Fencings = 0;
+    bool Following = false;
+};
+
 class TFakeDesktop : public TFakeHotCornerSourcesOf<TDesktop> {
 public:
     bool IsForegroundWindow(const QWidget *window) override { return window && window->isVisible() && InFront; }
@@ -84,12 +100,21 @@ public:
     {
         if (!ReportsMotion)
             return nullptr;
-        auto motion = std::make_unique<TPointerMotion>();
+        auto motion = std::make_unique<TFakePointerMotion>();
         Motion = motion.get();
         return motion;
     }
-    // Puts the pointer at pos and tells of the move as the desktop does.
+    // Puts the pointer at pos and tells of the move as the desktop does: a
+    // fenced desktop only while the motion follows every move.
     void MovePointer(const QPoint &pos)
+    {
+        Pointer = pos;
+        if (Motion && (!Fenced || Motion->Following))
+            emit Motion->Moved();
+    }
+    // Puts the pointer at pos, pressing against a fenced corner's edge: the
+    // barrier's event.
+    void PressAgainstCorner(const QPoint &pos)
     {
         Pointer = pos;
         if (Motion)
@@ -103,6 +128,8 @@ public:
     bool PlacesWindows = true;
     // False: a desktop that does not tell of the pointer's moves.
     bool ReportsMotion = true;
+    // True: a desktop with pointer barriers at the corners it was given.
+    bool Fenced = false;
     // The motion the window life is listening to; null while it is not.
-    QPointer<TPointerMotion> Motion;
+    QPointer<TFakePointerMotion> Motion;
 };

@@ -1,6 +1,10 @@
 #include "PageCommands.h"
 #include "RemoteChannel.h"
 
+#include "text/CaselessPattern.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 // What travels between jotterly-cli (or a later start) and the running
@@ -19,6 +23,9 @@ private slots:
     void commandWords();
     void appendedPart_data();
     void appendedPart();
+    void searchLines_data();
+    void searchLines();
+    void searchLinesAsSplitLines();
 };
 
 using TState = TRemoteRequestReader::TState;
@@ -271,6 +278,60 @@ void TestRemoteChannel::appendedPart()
     QFETCH(QString, addition);
     QFETCH(QString, part);
     QCOMPARE(PageCommands::AppendedPart(pageText, addition), part);
+}
+
+void TestRemoteChannel::searchLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("every kind of break")
+        << "ab\r\nxAb\nc\rAB\r\n\r\nab" << "ab" << "T\t1\tab\nT\t2\txAb\nT\t4\tAB\nT\t6\tab\n";
+    QTest::newRow("a line matched twice is given once") << "abab ab\nx" << "AB" << "T\t1\tabab ab\n";
+    QTest::newRow("a match at the very end") << "x\r\nyz" << "Z" << "T\t2\tyz\n";
+    QTest::newRow("lone CR then LF lines") << "\r\r\na\n\nA" << "a" << "T\t3\ta\nT\t5\tA\n";
+    QTest::newRow("a pattern with a break is in no line") << "a\nb" << "a\nb" << "";
+    QTest::newRow("a pattern with a CR is in no line") << "a\r\nb" << "\r\n" << "";
+    QTest::newRow("empty pattern") << "a" << "" << "";
+    QTest::newRow("empty text") << "" << "a" << "";
+    QTest::newRow("caseless beyond ASCII, a surrogate pair kept whole")
+        << QString::fromUtf8("Straße\n\xF0\x90\x90\x80x\nÄrger") << QString::fromUtf8("\xF0\x90\x90\xA8X")
+        << QString::fromUtf8("T\t2\t\xF0\x90\x90\x80x\n");
+    QTest::newRow("Chinese") << QString::fromUtf8("买鸡蛋\r\n牛奶\r\n鸡蛋羹") << QString::fromUtf8("鸡蛋")
+                             << QString::fromUtf8("T\t1\t买鸡蛋\nT\t3\t鸡蛋羹\n");
+}
+
+void TestRemoteChannel::searchLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(QString, found);
+    QCOMPARE(PageCommands::SearchLines(QStringLiteral("T"), text, pattern), found);
+    QCOMPARE(PageCommands::SearchLines(QStringLiteral("T"), text, TCaselessPattern(pattern)), found);
+}
+
+// Texts of random lines against the plain reading: split into lines, each
+// line searched on its own.
+void TestRemoteChannel::searchLinesAsSplitLines()
+{
+    const QStringList pieces{"a", "A", "b", "\r", "\n", "\r\n", QString::fromUtf8("é"), QString::fromUtf8("É"),
+                             QString::fromUtf8("\xF0\x90\x90\x80"), " "};
+    const QStringList patterns{"a", "AB", "ba", QString::fromUtf8("é"), QString::fromUtf8("\xF0\x90\x90\xA8"), "a a"};
+    QRandomGenerator random(17);
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int count = int(random.bounded(30));
+        for (int i = 0; i < count; ++i)
+            text += pieces.at(int(random.bounded(pieces.size())));
+        const QString pattern = patterns.at(round % patterns.size());
+        const TCaselessPattern caseless(pattern);
+        QString expected;
+        const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        for (int i = 0; i < lines.size(); ++i)
+            if (caseless.IsIn(lines.at(i)))
+                expected += QStringLiteral("T\t%1\t%2\n").arg(i + 1).arg(lines.at(i));
+        QCOMPARE(PageCommands::SearchLines(QStringLiteral("T"), text, caseless), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRemoteChannel)

@@ -355,10 +355,11 @@ void TestInstall::debianPackage()
     const QString depends = field("Depends");
     // Read off the programs by dpkg-shlibdeps, with versions.
     for (const char *library : {"libc6 (>=", "libqt6core6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=",
-                                 "libopencc"})
+                                 "libxfixes3 (>="})
         QVERIFY2(depends.contains(QString::fromLatin1(library)), qPrintable(depends));
     // Loaded at run time, so named by hand.
-    QVERIFY2(depends.contains(QStringLiteral("qt6-qpa-plugins")), qPrintable(depends));
+    for (const char *package : {"qt6-qpa-plugins", "libopencc1.1"})
+        QVERIFY2(depends.contains(QString::fromLatin1(package)), qPrintable(depends));
     const QString recommends = field("Recommends");
     QVERIFY2(recommends.contains(QStringLiteral("fonts-wqy-microhei")), qPrintable(recommends));
     QVERIFY2(recommends.contains(QStringLiteral("qt6-translations-l10n")), qPrintable(recommends));

@@ -1,5 +1,6 @@
 #include "platform/PointerMotion.h"
 #include "platform/WindowServices.h"
+#include "platform/x11/X11PointerMotion.h"
 
 #include <QtTest>
 #include <QWidget>
@@ -17,6 +18,7 @@ private slots:
     void stayOnTopOnUnshownWindow();
     void forceForegroundWindow();
     void cursorPosition();
+    void pointerMotion_data();
     void pointerMotion();
 
 private:
@@ -96,24 +98,45 @@ void TestWindowServices::cursorPosition()
 }
 
 // The pointer's moves are told as they happen (the test server offers
-// version 2 of the X Input extension): a device's moves anywhere, and a
-// pointer warped by a program onto the bare desktop.
+// pointer barriers, XFixes 6 and X Input 2.4), with the corners fenced or
+// not. The server's test device, through which xdotool (as remote desktops
+// and input sharing) moves the pointer, is one that barriers do not hold:
+// its moves are heard everywhere, whether followed or not, and the barriers
+// keep the pointer from nothing.
+void TestWindowServices::pointerMotion_data()
+{
+    QTest::addColumn<bool>("barriers");
+    QTest::newRow("barriers") << true;
+    QTest::newRow("raw motion") << false;
+}
+
 void TestWindowServices::pointerMotion()
 {
     JOTTERLY_REQUIRE_X_SETUP(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
+    QFETCH(bool, barriers);
     QProcess::execute("xdotool", {"mousemove", "300", "300"});
     QTRY_COMPARE(GetCursorPos(), QPoint(300, 300));
-    std::unique_ptr<TPointerMotion> motion = CreatePointerMotion();
+    std::unique_ptr<TPointerMotion> motion = CreateX11PointerMotion(barriers);
     QVERIFY(motion);
+    motion->WatchCorners({{TRect{0, 0, 8, 8}, hcpTopLeft}});
     QSignalSpy moved(motion.get(), &TPointerMotion::Moved);
-    // As a mouse moves it (through the server's test device)...
-    QProcess::execute("xdotool", {"mousemove_relative", "--", "-5000", "-5000"});
+    const auto moveBy = [](int dx, int dy) {
+        QProcess::execute("xdotool", {"mousemove_relative", "--", QString::number(dx), QString::number(dy)});
+    };
+    moveBy(40, 30);
     QTRY_VERIFY(moved.count() > 0);
-    QTRY_COMPARE(GetCursorPos(), QPoint(0, 0));
-    // ...and warped.
-    const int before = moved.count();
-    QProcess::execute("xdotool", {"mousemove", "200", "150"});
+    // Into the corner, past it and back.
+    int before = moved.count();
+    moveBy(-5000, -5000);
     QTRY_VERIFY(moved.count() > before);
+    QTRY_COMPARE(GetCursorPos(), QPoint(0, 0));
+    for (const bool follow : {true, false}) {
+        motion->FollowMoves(follow);
+        before = moved.count();
+        moveBy(100, 100);
+        QTRY_VERIFY(moved.count() > before);
+    }
+    QTRY_COMPARE(GetCursorPos(), QPoint(200, 200));
 }
 
 QTEST_MAIN(TestWindowServices)

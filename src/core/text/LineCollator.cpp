@@ -165,6 +165,27 @@ QList<QStringView> TLineCollator::Sorted(const QList<QStringView> &lines) const
     return sorted;
 }
 
+QByteArrayView TLineCollator::Identity(QStringView line, std::vector<uint8_t> &buffer) const
+{
+    const QString folded = line.toString().toCaseFolded();
+    if (!FCollator) {
+        const size_t size = size_t(folded.size()) * sizeof(char16_t);
+        buffer.resize(size);
+        std::memcpy(buffer.data(), folded.utf16(), size);
+        return QByteArrayView(buffer.data(), qsizetype(size));
+    }
+    if (buffer.size() < size_t(folded.size()) * 2 + 64)
+        buffer.resize(size_t(folded.size()) * 2 + 64);
+    for (;;) {
+        const int32_t size = ucol_getSortKey(FCollator, reinterpret_cast<const UChar *>(folded.utf16()),
+                                             int32_t(folded.size()), buffer.data(),
+                                             int32_t(std::min<size_t>(buffer.size(), INT32_MAX)));
+        if (size_t(size) <= buffer.size())
+            return QByteArrayView(buffer.data(), qsizetype(size) - 1);  // without its closing zero
+        buffer.resize(size_t(size));
+    }
+}
+
 QList<QStringView> TLineCollator::WithoutDuplicates(const QList<QStringView> &lines) const
 {
     // Lines compare equal exactly when their keys (or, without a collation,

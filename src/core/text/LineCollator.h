@@ -4,6 +4,9 @@
 #include <QLocale>
 #include <QStringView>
 
+#include <cstdint>
+#include <vector>
+
 struct UCollator;
 
 // Orders and compares lines the way the user's language does, ignoring
@@ -25,6 +28,11 @@ public:
     QList<QStringView> Sorted(const QList<QStringView> &lines) const;
     // The first of every group of equal lines, in the given order.
     QList<QStringView> WithoutDuplicates(const QList<QStringView> &lines) const;
+    // Bytes that are equal for two non-empty lines exactly when the lines
+    // are equal here (WithoutDuplicates' test), written into buffer: the
+    // folded line's collation key, or without a collation the folded line's
+    // UTF-16 code units. An empty line equals only an empty line.
+    QByteArrayView Identity(QStringView line, std::vector<uint8_t> &buffer) const;
 
 private:
     class TKeys;

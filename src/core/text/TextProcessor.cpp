@@ -8,11 +8,14 @@
 #include "WidthConverter.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringEncoder>
 
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 
 #include <new>
@@ -170,53 +173,66 @@ void ForEachUtf8Block(QStringView text, Consume consume)
     }
 }
 
-const EVP_MD *DigestOf(int index)
+// libcrypto is opened on the first digest, not when the program starts:
+// most runs of jotterly-cli never make one.
+struct TCrypto {
+    decltype(&EVP_md5) Md5 = nullptr;
+    decltype(&EVP_sha1) Sha1 = nullptr;
+    decltype(&EVP_sha256) Sha256 = nullptr;
+    decltype(&EVP_MD_CTX_new) ContextNew = nullptr;
+    decltype(&EVP_MD_CTX_free) ContextFree = nullptr;
+    decltype(&EVP_DigestInit_ex) Init = nullptr;
+    decltype(&EVP_DigestUpdate) Update = nullptr;
+    decltype(&EVP_DigestFinal_ex) Final = nullptr;
+};
+
+template <typename F>
+bool Resolve(void *library, const char *name, F &function)
+{
+    function = reinterpret_cast<F>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+[[noreturn]] void DigestFailed()
+{
+    throw ETextProcessError(QCoreApplication::translate("TextProcessing", "无法计算摘要"));
+}
+
+const TCrypto &Crypto()
+{
+    static QMutex mutex;
+    static TCrypto api;
+    static bool loaded = false;
+    QMutexLocker lock(&mutex);
+    if (loaded)
+        return api;
+    void *library = ::dlopen(JOTTERLY_CRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!library || !Resolve(library, "EVP_md5", api.Md5) || !Resolve(library, "EVP_sha1", api.Sha1)
+        || !Resolve(library, "EVP_sha256", api.Sha256) || !Resolve(library, "EVP_MD_CTX_new", api.ContextNew)
+        || !Resolve(library, "EVP_MD_CTX_free", api.ContextFree)
+        || !Resolve(library, "EVP_DigestInit_ex", api.Init) || !Resolve(library, "EVP_DigestUpdate", api.Update)
+        || !Resolve(library, "EVP_DigestFinal_ex", api.Final))
+        DigestFailed();
+    loaded = true;
+    return api;
+}
+
+const EVP_MD *DigestOf(const TCrypto &crypto, int index)
 {
     switch (index) {
     case tckMd5:
-        return EVP_md5();
+        return crypto.Md5();
     case tckSha1:
-        return EVP_sha1();
+        return crypto.Sha1();
     default:
-        return EVP_sha256();
+        return crypto.Sha256();
     }
 }
 
-// Lower-case hexadecimal digest of bytes handed over in blocks, by libcrypto
-// (which uses the processor's SHA instructions where there are some).
-class TDigest {
-public:
-    explicit TDigest(int index) : FContext(EVP_MD_CTX_new())
-    {
-        if (!FContext || EVP_DigestInit_ex(FContext, DigestOf(index), nullptr) != 1)
-            throw ETextProcessError(QCoreApplication::translate("TextProcessing", "无法计算摘要"));
-    }
-    ~TDigest() { EVP_MD_CTX_free(FContext); }
-    TDigest(const TDigest &) = delete;
-    TDigest &operator=(const TDigest &) = delete;
-
-    void Add(const char *data, qsizetype size)
-    {
-        if (EVP_DigestUpdate(FContext, data, size_t(size)) != 1)
-            throw ETextProcessError(QCoreApplication::translate("TextProcessing", "无法计算摘要"));
-    }
-    QByteArray HexResult()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        if (EVP_DigestFinal_ex(FContext, digest, &size) != 1)
-            throw ETextProcessError(QCoreApplication::translate("TextProcessing", "无法计算摘要"));
-        return QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex();
-    }
-
-private:
-    EVP_MD_CTX *FContext;
-};
-
 QString HexDigest(const QString &text, int index)
 {
-    TDigest digest(index);
-    ForEachUtf8Block(text, [&](const char *data, qsizetype size) { digest.Add(data, size); });
+    TTextDigest digest(index);
+    ForEachUtf8Block(text, [&](const char *data, qsizetype size) { digest.Add(QByteArrayView(data, size)); });
     return QString::fromLatin1(digest.HexResult());
 }
 
@@ -473,6 +489,36 @@ QString Base64Decode(const QString &text)
     return QString::fromUtf8(QByteArray::fromBase64(alphabetOnly));
 }
 
+// By libcrypto, which uses the processor's SHA instructions where there are
+// some.
+TTextDigest::TTextDigest(int index) : FContext(Crypto().ContextNew())
+{
+    if (!FContext || Crypto().Init(FContext, DigestOf(Crypto(), index), nullptr) != 1)
+        DigestFailed();
+}
+
+TTextDigest::~TTextDigest()
+{
+    // A context was made only once the library was loaded.
+    if (FContext)
+        Crypto().ContextFree(FContext);
+}
+
+void TTextDigest::Add(QByteArrayView bytes)
+{
+    if (Crypto().Update(FContext, bytes.data(), size_t(bytes.size())) != 1)
+        DigestFailed();
+}
+
+QByteArray TTextDigest::HexResult()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (Crypto().Final(FContext, digest, &size) != 1)
+        DigestFailed();
+    return QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex();
+}
+
 bool IsByteTextCommand(int index)
 {
     return index == tckUrlEncode || index == tckBase64Encode || index == tckMd5 || index == tckSha1
@@ -493,8 +539,8 @@ void ProcessUtf8(QByteArrayView utf8, int index, const std::function<void(QByteA
     case tckMd5:
     case tckSha1:
     case tckSha256: {
-        TDigest digest(index);
-        digest.Add(utf8.data(), utf8.size());
+        TTextDigest digest(index);
+        digest.Add(utf8);
         write(digest.HexResult());
         return;
     }

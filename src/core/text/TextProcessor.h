@@ -10,6 +10,8 @@
 
 #include <functional>
 
+struct evp_md_ctx_st;
+
 // The text commands and the line model they share. A line ends at CR LF, at
 // a lone CR or at a lone LF; the commands that work line by line write all
 // lines back with one break style, the text's own.
@@ -65,6 +67,23 @@ bool IsByteTextCommand(int index);
 // (valid UTF-8 without a byte order mark), sparing the conversion; the
 // result is ProcessText's, as ASCII bytes handed to `write` piece by piece.
 void ProcessUtf8(QByteArrayView utf8, int index, const std::function<void(QByteArrayView)> &write);
+
+// The lower-case hexadecimal digest of a digest command (md5, sha1, sha256)
+// over bytes handed over in pieces. Throws ETextProcessError when the digest
+// cannot be made.
+class TTextDigest {
+public:
+    explicit TTextDigest(int index);
+    ~TTextDigest();
+    TTextDigest(const TTextDigest &) = delete;
+    TTextDigest &operator=(const TTextDigest &) = delete;
+
+    void Add(QByteArrayView bytes);
+    QByteArray HexResult();
+
+private:
+    evp_md_ctx_st *FContext;
+};
 
 // How running a command on a selection changes the editor: the text that
 // replaces the selection and the range selected afterwards.

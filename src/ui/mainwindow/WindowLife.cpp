@@ -640,9 +640,22 @@ void TWindowLife::UpdateHotCornerTimer()
     if (!FHotCornersOn) {
         FHotCornersOn = true;
         FPointerMotion = FDesktop->WatchPointerMotion();
-        if (FPointerMotion)
+        if (FPointerMotion) {
             connect(FPointerMotion.get(), &TPointerMotion::Moved, this, &TWindowLife::PointerMoved);
+            // The corners move with the monitors.
+            const auto watchScreen = [this](QScreen *screen) {
+                connect(screen, &QScreen::geometryChanged, FPointerMotion.get(), [this] { FenceHotCorners(); });
+            };
+            for (QScreen *screen : QGuiApplication::screens())
+                watchScreen(screen);
+            connect(qGuiApp, &QGuiApplication::screenAdded, FPointerMotion.get(), [this, watchScreen](QScreen *s) {
+                watchScreen(s);
+                FenceHotCorners();
+            });
+            connect(qGuiApp, &QGuiApplication::screenRemoved, FPointerMotion.get(), [this] { FenceHotCorners(); });
+        }
     }
+    FenceHotCorners();
     // A first look with the corners now chosen: the pointer may rest in one
     // already.
     if (!FHotCornerTimer->isActive())
@@ -652,6 +665,12 @@ void TWindowLife::UpdateHotCornerTimer()
 int TWindowLife::HotCornerNextCheck() const
 {
     return FHotCornerTimer->isActive() ? FHotCornerTimer->interval() : -1;
+}
+
+void TWindowLife::FenceHotCorners()
+{
+    if (FPointerMotion && AppConfig)
+        FPointerMotion->WatchCorners(HotCornerAreas(FDesktop->Monitors(), AppConfig->HotCornerPositions()));
 }
 
 void TWindowLife::PointerMoved()
@@ -671,6 +690,9 @@ void TWindowLife::ScheduleHotCornerCheck()
         FHotCornerTimer->start(HotCornerIntervalMs);
         return;
     }
+    // Every move counts while the pointer is in a corner (its leaving arms
+    // the corner again); elsewhere only pressing against a corner does.
+    FPointerMotion->FollowMoves(FHotCornerDetector.InCorner());
     // With the pointer still, the next look is needed only when a dwell or
     // the re-trigger guard ends, or something blocking a corner may have
     // gone; otherwise the next move brings it.

@@ -143,6 +143,8 @@ private:
     void SnapTimerTimer();
     void PointerMoved();
     void ScheduleHotCornerCheck();
+    // Tells the pointer motion where the enabled corners now are.
+    void FenceHotCorners();
 
     QMainWindow *FWindow;
     TPadWindow &FPages;

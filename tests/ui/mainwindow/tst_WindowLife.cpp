@@ -128,6 +128,7 @@ private slots:
     void hotCorner();
     void hotCornersFollowMotion();
     void hotCornerBlockedWhileStill();
+    void hotCornersBehindBarriers();
     void hotCornersPolledWithoutMotion();
     void moveToBottomRight();
     void snapToEdges();
@@ -576,6 +577,88 @@ void TestWindowLife::hotCornersFollowMotion()
     l.Life->HotCornerTimerTimer();
     QVERIFY(!l.Window->isVisible());
     QCOMPARE(l.Life->HotCornerNextCheck(), -1);
+}
+
+// With pointer barriers at the corners, only pressing against a corner is
+// heard while the pointer moves elsewhere; once in a corner every move is
+// followed until it leaves, and the rest and the re-trigger guard hold as
+// with every move heard. The barriers go to the outer corners of the
+// enabled positions and follow the settings.
+void TestWindowLife::hotCornersBehindBarriers()
+{
+    TLife l([](TAppConfigMgr &c) {
+        c.SetHotCornerAutoShow(true);
+        c.SetHotCornerAutoHide(true);
+        c.SetHotCornerPositions(hcpTopRight | hcpBottomRight);
+    });
+    // Two monitors side by side: the left one's right corners are inner.
+    l.Desktop->MonitorList = {{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}, 96},
+                              {TRect{1920, 0, 3840, 1080}, TRect{1920, 0, 3840, 1080}, 96}};
+    l.Desktop->Fenced = true;
+    l.Life->UpdateHotCornerTimer();
+    QVERIFY(l.Desktop->Motion);
+    const THotCornerAreas outer{{TRect{3832, 0, 3840, 8}, hcpTopRight}, {TRect{3832, 1072, 3840, 1080}, hcpBottomRight}};
+    QCOMPARE(l.Desktop->Motion->Corners, outer);
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), -1);
+    QVERIFY(!l.Desktop->Motion->Following);
+
+    // Moving about, even through the inner corners, is not heard.
+    for (const QPoint &p : {QPoint(900, 500), QPoint(1918, 2), QPoint(1922, 1078), QPoint(3000, 600)}) {
+        l.Desktop->MovePointer(p);
+        QCOMPARE(l.Life->HotCornerNextCheck(), -1);
+    }
+
+    // Pressing against the top right corner: a look, then every move until
+    // the rest ends and the corner fires.
+    const QPoint corner(3839, 0);
+    l.Desktop->PressAgainstCorner(corner);
+    QCOMPARE(l.Life->HotCornerNextCheck(), 50);
+    l.Life->HotCornerTimerTimer();
+    QVERIFY(l.Desktop->Motion->Following);
+    QCOMPARE(l.Life->HotCornerNextCheck(), 150);
+    l.Clock.Advance(100);
+    l.Desktop->MovePointer(corner + QPoint(-3, 3));
+    QCOMPARE(l.Life->HotCornerNextCheck(), 50);
+    l.Clock.Advance(50);
+    l.Life->HotCornerTimerTimer();
+    QVERIFY(l.Window->isVisible());
+    QCOMPARE(l.Life->HotCornerNextCheck(), -1);
+    // Resting there after the firing: still followed, since the leaving
+    // must be seen for the corner to be armed again.
+    QVERIFY(l.Desktop->Motion->Following);
+
+    // Leaving: no longer followed. Pressing again 100 ms after the firing
+    // waits for the re-trigger guard, then hides the window in front.
+    l.Clock.Advance(50);
+    l.Desktop->MovePointer(QPoint(3000, 600));
+    l.Life->HotCornerTimerTimer();
+    QVERIFY(!l.Desktop->Motion->Following);
+    QCOMPARE(l.Life->HotCornerNextCheck(), -1);
+    l.Clock.Advance(50);
+    l.Desktop->PressAgainstCorner(QPoint(3839, 1079));
+    l.Life->HotCornerTimerTimer();
+    QCOMPARE(l.Life->HotCornerNextCheck(), 700);
+    l.Clock.Advance(700);
+    l.Life->HotCornerTimerTimer();
+    QVERIFY(!l.Window->isVisible());
+
+    // A press that has left the corner by the time of the look fires
+    // nothing and follows nothing.
+    l.Desktop->MovePointer(QPoint(3000, 600));
+    l.Life->HotCornerTimerTimer();
+    l.Clock.Advance(1000);
+    l.Desktop->PressAgainstCorner(corner);
+    l.Desktop->Pointer = QPoint(3700, 30);
+    l.Life->HotCornerTimerTimer();
+    QVERIFY(!l.Desktop->Motion->Following);
+    QCOMPARE(l.Life->HotCornerNextCheck(), -1);
+    QVERIFY(!l.Window->isVisible());
+
+    // Other corners chosen: the barriers move.
+    l.Config->SetHotCornerPositions(hcpTopLeft);
+    l.Life->UpdateHotCornerTimer();
+    QCOMPARE(l.Desktop->Motion->Corners, (THotCornerAreas{{TRect{0, 0, 8, 8}, hcpTopLeft}}));
 }
 
 // What keeps a corner from firing (a drag, a dialog, a full-screen program)

@@ -1,4 +1,5 @@
 #include "controls/SysHotKey.h"
+#include "mainwindow/WindowLife.h"
 #include "platform/WindowServices.h"
 #include "ui/MainWindowProgram.h"
 
@@ -91,6 +92,7 @@ private slots:
     void oversizedWindowFitsTheWorkArea();
     void snapsToTheWorkAreaEdge();
     void commandKeysNeverType();
+    void hotCornerShowsTheWindow();
 };
 
 void TestWindowLifeDesktop::initTestCase()
@@ -357,6 +359,29 @@ void TestWindowLifeDesktop::commandKeysNeverType()
     // Nothing else came in late.
     QTest::qWait(200);
     QCOMPARE(p.Form->Pages().ActiveMemo()->Text(), QStringLiteral("ab"));
+}
+
+// Pushing the pointer into an enabled corner as a mouse does (one fast
+// move past it) shows the hidden window. The test server has pointer
+// barriers; xdotool moves the pointer through the server's test device,
+// which they do not hold and whose moves are followed.
+void TestWindowLifeDesktop::hotCornerShowsTheWindow()
+{
+    XdoTool({"mousemove", "400", "300"});
+    TDesktopProgram p([](TAppConfigMgr &c) {
+        c.SetHotCornerAutoShow(true);
+        c.SetHotCornerAutoHide(false);
+        c.SetHotCornerPositions(hcpTopLeft);
+    });
+    const TWindowLife *life = p.Form->findChild<TWindowLife *>();
+    QVERIFY(life);
+    // The first look has found the pointer in no corner: only a move brings
+    // the next one.
+    QTRY_COMPARE_WITH_TIMEOUT(life->HotCornerNextCheck(), -1, DesktopTimeout);
+    QVERIFY(!p.Form->isVisible());
+    XdoTool({"mousemove_relative", "--", "20", "20"});
+    XdoTool({"mousemove_relative", "--", "-3000", "-3000"});
+    QTRY_VERIFY_WITH_TIMEOUT(p.Form->isVisible(), DesktopTimeout);
 }
 
 QTEST_MAIN(TestWindowLifeDesktop)
