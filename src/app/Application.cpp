@@ -9,7 +9,10 @@
 #include "config/AppConfigMgr.h"
 #include "config/EffectiveTheme.h"
 #include "mainwindow/Appearance.h"
+#include "mainwindow/DesktopSearch.h"
+#include "mainwindow/GlobalSearch.h"
 #include "mainwindow/RemoteCommands.h"
+#include "platform/DesktopSearchBus.h"
 #include "platform/SessionSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemColorScheme.h"
@@ -153,6 +156,18 @@ int TApplication::Run(const QStringList &arguments)
     // and all, when its theme says so.
     connect(FColorScheme.get(), &TSystemColorScheme::Changed, FMainForm->Appearance(),
             &TAppearance::SystemThemeChanged);
+    // The pages in the desktop's search box, on the session bus when there
+    // is one; a copy that finds the name taken goes on without it.
+    auto *desktopSearch = new TDesktopSearch(
+        FMainForm->PadWindow(),
+        [form = FMainForm.get()](const QString &query) {
+            form->ShowMainForm();
+            form->GlobalSearch()->SearchFor(query);
+        },
+        FMainForm.get());
+    (new TDesktopSearchBus(*desktopSearch, QString::fromLatin1(JotterlyAppId), QDBusConnection::sessionBus(),
+                           desktopSearch))
+        ->Start();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SaveAtSessionEnd(); });
 
