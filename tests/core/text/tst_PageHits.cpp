@@ -102,7 +102,7 @@ void TestPageHits::cap_data()
     QTest::newRow("titles fill the list, no text read") << 25 << 30 << 3 << 20 << 0 << 0;
     QTest::newRow("titles then lines up to the cap") << 5 << 30 << 3 << 5 << 15 << 5;
     QTest::newRow("fewer than the cap: all, every text read") << 2 << 10 << 1 << 2 << 10 << 30;
-    QTest::newRow("lines alone stop at the cap") << 0 << 30 << 4 << 0 << 20 << 5;
+    QTest::newRow("lines alone stop at the cap, inside a page") << 0 << 30 << 3 << 0 << 20 << 7;
 }
 
 void TestPageHits::cap()
