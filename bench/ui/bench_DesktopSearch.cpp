@@ -13,10 +13,32 @@
 #include "PageText.h"
 #include "WindowBench.h"
 #include "mainwindow/DesktopSearch.h"
+#include "mainwindow/PadWindow.h"
+
+#include <QTextCursor>
 
 #include <QTemporaryDir>
 
+#include <ctime>
+
 namespace {
+
+qint64 ThreadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Wall time and the UI thread's CPU time (the machine may be busy with
+// other work, which only the first counts).
+void PrintBoth(const QString &what, const std::vector<qint64> &wall, const std::vector<qint64> &cpu)
+{
+    const TStats w = Summarise(wall);
+    const TStats c = Summarise(cpu);
+    std::printf("%s: median %.2f ms (CPU %.2f ms), 95%% %.2f ms (CPU %.2f ms), max %.2f ms\n", qPrintable(what),
+                w.Median, c.Median, w.P95, c.P95, w.Max);
+}
 
 void RunCase(const QString &name)
 {
@@ -60,18 +82,21 @@ void RunCase(const QString &name)
     QStringList ids;
     for (const auto &[what, query] : queries) {
         std::vector<qint64> times;
+        std::vector<qint64> cpu;
         int found = 0;
         for (int round = 0; round < 20; ++round) {
             QElapsedTimer t;
             t.start();
+            const qint64 cpuStart = ThreadCpuNs();
             const QList<TDesktopSearchResult> results = search.Search(query);
+            cpu.push_back(ThreadCpuNs() - cpuStart);
             times.push_back(t.nsecsElapsed());
             found = results.size();
             if (ids.isEmpty() && results.size() == 20)
                 for (const TDesktopSearchResult &result : results)
                     ids << result.Id;
         }
-        Print(qPrintable(QStringLiteral("%1, %2 results").arg(QString::fromUtf8(what)).arg(found)), times);
+        PrintBoth(QStringLiteral("%1, %2 results").arg(QString::fromUtf8(what)).arg(found), times, cpu);
     }
 
     // The shell then asks how each result reads; lines of the last pages
@@ -82,16 +107,19 @@ void RunCase(const QString &name)
     for (const auto &[what, list] : {std::pair("names of 20 results on the first page", ids),
                                      std::pair("names of results on the last pages", farIds)}) {
         std::vector<qint64> times;
+        std::vector<qint64> cpu;
         for (int round = 0; round < 20; ++round) {
             QElapsedTimer t;
             t.start();
+            const qint64 cpuStart = ThreadCpuNs();
             for (const QString &id : list) {
                 TDesktopSearchResult result;
                 search.Describe(id, result);
             }
+            cpu.push_back(ThreadCpuNs() - cpuStart);
             times.push_back(t.nsecsElapsed());
         }
-        Print(qPrintable(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(what)).arg(list.size())), times);
+        PrintBoth(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(what)).arg(list.size()), times, cpu);
     }
     std::printf("\n");
     std::fflush(stdout);

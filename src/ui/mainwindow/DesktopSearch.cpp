@@ -17,12 +17,23 @@ QList<TDesktopSearchResult> TDesktopSearch::Search(const QString &query)
         query, FWindow.PageCount(), [this](int i) { return FWindow.PageTitle(i); },
         [this](int i) { return FWindow.PageText(i); });
     QList<TDesktopSearchResult> results;
+    FFoundPages.clear();
     for (const TPageHit &hit : hits) {
+        const QString pageId = FWindow.PageId(hit.PageIndex);
+        FFoundPages.insert(pageId, hit.PageIndex);
         TDesktopSearchResult result = Result(hit.PageIndex, hit.LineIndex, hit.Column, hit.Text);
-        result.Id = PageHits::HitId(FWindow.PageId(hit.PageIndex), hit);
+        result.Id = PageHits::HitId(pageId, hit);
         results.append(result);
     }
     return results;
+}
+
+int TDesktopSearch::PageOf(const QString &pageId) const
+{
+    const int found = FFoundPages.value(pageId, -1);
+    if (found >= 0 && found < FWindow.PageCount() && FWindow.PageId(found) == pageId)
+        return found;
+    return FWindow.FindPageById(pageId);
 }
 
 bool TDesktopSearch::Describe(const QString &id, TDesktopSearchResult &result)
@@ -32,7 +43,7 @@ bool TDesktopSearch::Describe(const QString &id, TDesktopSearchResult &result)
     qsizetype column = 0;
     if (!PageHits::ParseHitId(id, pageId, line, column))
         return false;
-    const int page = FWindow.FindPageById(pageId);
+    const int page = PageOf(pageId);
     QString text;
     if (page < 0 || (line >= 0 && !PageHits::LineAt(FWindow.PageText(page), line, text)))
         return false;
@@ -59,7 +70,7 @@ void TDesktopSearch::Activate(const QString &id)
     QString pageId;
     int line = -1;
     qsizetype column = 0;
-    const int page = PageHits::ParseHitId(id, pageId, line, column) ? FWindow.FindPageById(pageId) : -1;
+    const int page = PageHits::ParseHitId(id, pageId, line, column) ? PageOf(pageId) : -1;
     // A page that went meanwhile: the window comes up as it is.
     if (page >= 0)
         FWindow.CloseSearch();

@@ -2,6 +2,7 @@
 
 #include "platform/DesktopSearchHandler.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -32,6 +33,13 @@ private:
     // A result's one line and the line under it.
     TDesktopSearchResult Result(int pageIndex, int lineIndex, qsizetype column, const QString &text) const;
 
+    // The page with this id: where the last search found it, if it is
+    // still there, else looked up among all pages.
+    int PageOf(const QString &pageId) const;
+
     TPadWindow &FWindow;
     TShowSearch FShowSearch;
+    // Where the last search found each page it gave results of: the shell
+    // asks about those results next.
+    QHash<QString, int> FFoundPages;
 };

@@ -48,6 +48,7 @@ private slots:
     void activation_data();
     void activation();
     void activationOfGonePage();
+    void resultFollowsMovedPage();
     void launchSearchOpensWindowSearch();
     void secondCopyGoesOnWithoutName();
     void noBusNoName();
@@ -300,6 +301,23 @@ void TestDesktopSearch::activationOfGonePage()
          {QStringLiteral("no such id"), QString()});
     QCOMPARE(FWindow->Current, 1);
     QCOMPARE(FWindow->ShowCount, 2);
+}
+
+// Pages moved between the search and the choice: the id finds its page.
+void TestDesktopSearch::resultFollowsMovedPage()
+{
+    QDBusMessage reply = Call(TDesktopSearchBus::RunnerPath, RunnerInterface, QStringLiteral("Match"), {"eggs"});
+    const auto matches = qdbus_cast<TKRunnerMatches>(reply.arguments().value(0));
+    QCOMPARE(matches.size(), 1);
+    FWindow->MovePage(0, 2);
+    reply = Call(TDesktopSearchBus::ProviderPath, ProviderInterface, QStringLiteral("GetResultMetas"),
+                 {QStringList{matches.first().Id}});
+    const auto metas = qdbus_cast<QList<QVariantMap>>(reply.arguments().value(0));
+    QCOMPARE(metas.size(), 1);
+    QCOMPARE(metas.first().value("description").toString(), QStringLiteral("Shopping 清单 · 第 2 行"));
+    Call(TDesktopSearchBus::RunnerPath, RunnerInterface, QStringLiteral("Run"), {matches.first().Id, QString()});
+    QCOMPARE(FWindow->Current, 2);
+    QCOMPARE(FWindow->PageMemo(2)->SelText(), QStringLiteral("Eggs and MILK"));
 }
 
 void TestDesktopSearch::launchSearchOpensWindowSearch()
