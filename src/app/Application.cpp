@@ -34,6 +34,19 @@
 #include <QTimer>
 #include <QtDebug>
 
+namespace {
+
+// The session bus started this copy ("/min" from the program's D-Bus
+// service) because the desktop's search asked for it.
+bool StartedByBus()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    return arguments.size() > 1 && arguments.at(1) == QLatin1String("/min")
+           && qEnvironmentVariable("DBUS_STARTER_BUS_TYPE") == QLatin1String("session");
+}
+
+} // namespace
+
 TApplication::TApplication() = default;
 
 TApplication::~TApplication()
@@ -231,7 +244,10 @@ bool TApplication::LockDataDirectory()
         // A copy in another session (another display, or a Wayland and an X11
         // session) works on these files; this one touches nothing.
         qWarning("Jotterly: another copy uses the data directory");
-        ShowMsgBox(nullptr, FDataDirLock->HeldElsewhereText(), mtInformation, {mbOK});
+        // Started by the session bus for the desktop's search box, which
+        // asks again at every key: a box each time would be in the way.
+        if (!StartedByBus())
+            ShowMsgBox(nullptr, FDataDirLock->HeldElsewhereText(), mtInformation, {mbOK});
         return false;
     case TDataDirLock::dlsUnavailable:
         qWarning().noquote() << QStringLiteral("Jotterly: cannot lock the data directory: ")

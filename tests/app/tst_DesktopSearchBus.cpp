@@ -9,6 +9,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 
+#include <QElapsedTimer>
+
 #include <csignal>
 
 namespace {
@@ -43,6 +45,7 @@ private slots:
     void cleanup();
     void busStartsTheProgramInTheTray();
     void copyFindingTheNameTakenGoesOn();
+    void busStartInAnotherSessionKeepsQuiet();
 
 private:
     // Starts the bus; the program it starts runs in run's environment.
@@ -166,6 +169,44 @@ void TestDesktopSearchBus::copyFindingTheNameTakenGoesOn()
     QVERIFY(holder.unregisterService(AppId()));
     program = run.Start({"/min"}, {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), FAddress}});
     QTRY_COMPARE_WITH_TIMEOUT(NameOwnerPid(), program->processId(), 10000);
+}
+
+// The pages are held by a copy in another session (another display, with a
+// session bus of its own): a copy the bus starts for a search ends at once
+// and quietly, as the search would otherwise meet a box at every key.
+void TestDesktopSearchBus::busStartInAnotherSessionKeepsQuiet()
+{
+    TProgramRunner run;
+    QProcess *first = run.Start({"/min"});
+    QTRY_VERIFY_WITH_TIMEOUT(run.IsListening(), 10000);
+    // The bus and the copies it starts live in the other session: they
+    // cannot reach the first copy's socket.
+    QDir().mkpath(run.FilePath("other-session"));
+    QProcessEnvironment env = run.Environment();
+    env.insert(QStringLiteral("TMPDIR"), run.FilePath("other-session"));
+    const QString services = FDir->filePath(QStringLiteral("services"));
+    const QString config = WritePrivateBusConfig(FDir->path(), services);
+    QVERIFY(WriteBytes(QDir(services).filePath(AppId() + QStringLiteral(".service")),
+                       QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 /min\n")
+                           .arg(AppId(), run.FilePath(QStringLiteral("jotterly")))
+                           .toUtf8()));
+    FDaemon.setProcessEnvironment(env);
+    FDaemon.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--print-address=1"});
+    QVERIFY(FDaemon.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(FDaemon.canReadLine(), 10000);
+    FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
+
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    const QString out = Gdbus({"--dest", AppId(), "--object-path", ProviderPath, "--method",
+                               Provider + ".GetInitialResultSet", "['milk']"},
+                              &status);
+    // A box would hold the started copy until the bus gave up on it.
+    QVERIFY2(out.contains(QStringLiteral("ChildExited")), qPrintable(out));
+    QVERIFY(status != 0);
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(first->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopSearchBus)
