@@ -9,7 +9,10 @@
 #include "config/AppConfigMgr.h"
 #include "config/EffectiveTheme.h"
 #include "mainwindow/Appearance.h"
+#include "mainwindow/DesktopSearch.h"
+#include "mainwindow/GlobalSearch.h"
 #include "mainwindow/RemoteCommands.h"
+#include "platform/DesktopSearchBus.h"
 #include "platform/SessionSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemColorScheme.h"
@@ -30,6 +33,19 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtDebug>
+
+namespace {
+
+// The session bus started this copy ("/min" from the program's D-Bus
+// service) because the desktop's search asked for it.
+bool StartedByBus()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    return arguments.size() > 1 && arguments.at(1) == QLatin1String("/min")
+           && qEnvironmentVariable("DBUS_STARTER_BUS_TYPE") == QLatin1String("session");
+}
+
+} // namespace
 
 TApplication::TApplication() = default;
 
@@ -153,6 +169,18 @@ int TApplication::Run(const QStringList &arguments)
     // and all, when its theme says so.
     connect(FColorScheme.get(), &TSystemColorScheme::Changed, FMainForm->Appearance(),
             &TAppearance::SystemThemeChanged);
+    // The pages in the desktop's search box, on the session bus when there
+    // is one; a copy that finds the name taken goes on without it.
+    auto *desktopSearch = new TDesktopSearch(
+        FMainForm->PadWindow(),
+        [form = FMainForm.get()](const QString &query) {
+            form->ShowMainForm();
+            form->GlobalSearch()->SearchFor(query);
+        },
+        FMainForm.get());
+    (new TDesktopSearchBus(*desktopSearch, QString::fromLatin1(JotterlyAppId), QDBusConnection::sessionBus(),
+                           desktopSearch))
+        ->Start();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { SaveAtSessionEnd(); });
 
@@ -216,7 +244,10 @@ bool TApplication::LockDataDirectory()
         // A copy in another session (another display, or a Wayland and an X11
         // session) works on these files; this one touches nothing.
         qWarning("Jotterly: another copy uses the data directory");
-        ShowMsgBox(nullptr, FDataDirLock->HeldElsewhereText(), mtInformation, {mbOK});
+        // Started by the session bus for the desktop's search box, which
+        // asks again at every key: a box each time would be in the way.
+        if (!StartedByBus())
+            ShowMsgBox(nullptr, FDataDirLock->HeldElsewhereText(), mtInformation, {mbOK});
         return false;
     case TDataDirLock::dlsUnavailable:
         qWarning().noquote() << QStringLiteral("Jotterly: cannot lock the data directory: ")

@@ -52,6 +52,9 @@ QStringList ExpectedFiles()
         QStringLiteral("bin/jotterly-cli"),
         QStringLiteral("share/applications/%1.desktop").arg(AppId()),
         QStringLiteral("share/bash-completion/completions/jotterly-cli"),
+        QStringLiteral("share/dbus-1/services/%1.service").arg(AppId()),
+        QStringLiteral("share/gnome-shell/search-providers/%1.search-provider.ini").arg(AppId()),
+        QStringLiteral("share/krunner/dbusplugins/%1.desktop").arg(AppId()),
         QStringLiteral("share/doc/jotterly/changelog.gz"),
         QStringLiteral("share/doc/jotterly/copyright"),
         QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(AppId()),
@@ -145,6 +148,7 @@ private slots:
     void programsAnswer_data();
     void programsAnswer();
     void desktopEntry();
+    void desktopSearchFiles();
     void metainfo();
     void icons_data();
     void icons();
@@ -256,6 +260,34 @@ void TestInstall::desktopEntry()
     }
 }
 
+// What lets the desktop's search box find the pages: GNOME Shell's search
+// provider, KRunner's runner, and the bus service that starts the program
+// in the tray for them when it is not running.
+void TestInstall::desktopSearchFiles()
+{
+    const QString provider =
+        ReadText(Installed(QStringLiteral("share/gnome-shell/search-providers/%1.search-provider.ini").arg(AppId())));
+    const QString group = QStringLiteral("Shell Search Provider");
+    QCOMPARE(DesktopValue(provider, "BusName", group), AppId());
+    QCOMPARE(DesktopValue(provider, "ObjectPath", group), QStringLiteral("/org/jotterly/Jotterly/SearchProvider"));
+    QCOMPARE(DesktopValue(provider, "Version", group), QStringLiteral("2"));
+    QVERIFY(QFileInfo::exists(Installed("share/applications/" + DesktopValue(provider, "DesktopId", group))));
+
+    const QString runnerPath = Installed(QStringLiteral("share/krunner/dbusplugins/%1.desktop").arg(AppId()));
+    const TRunResult r = Run(QStringLiteral("desktop-file-validate"), {runnerPath});
+    QVERIFY2(r.Status == 0 && r.Out.isEmpty() && r.Err.isEmpty(), qPrintable(r.Out + r.Err));
+    const QString runner = ReadText(runnerPath);
+    QCOMPARE(DesktopValue(runner, "X-Plasma-API"), QStringLiteral("DBus"));
+    QCOMPARE(DesktopValue(runner, "X-Plasma-DBusRunner-Service"), AppId());
+    QCOMPARE(DesktopValue(runner, "X-Plasma-DBusRunner-Path"), QStringLiteral("/org/jotterly/Jotterly/KRunner"));
+
+    // The installed program by its full path: the bus starts it with no
+    // search path of the user's.
+    const QString service = ReadText(Installed(QStringLiteral("share/dbus-1/services/%1.service").arg(AppId())));
+    QCOMPARE(DesktopValue(service, "Name", "D-BUS Service"), AppId());
+    QCOMPARE(DesktopValue(service, "Exec", "D-BUS Service"), Installed("bin/jotterly") + QStringLiteral(" /min"));
+}
+
 void TestInstall::metainfo()
 {
     const QString path = Installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(AppId()));
@@ -343,6 +375,12 @@ void TestInstall::debianPackage()
     for (const QString &file : ExpectedFiles())
         expected << QStringLiteral("./usr/") + file;
     QCOMPARE(files, expected);
+    // The bus service names the program where the package puts it.
+    const QString unpacked = FRoot.filePath(QStringLiteral("unpacked"));
+    QCOMPARE(Run(QStringLiteral("dpkg-deb"), {"-x", deb, unpacked}).Status, 0);
+    const QString service =
+        ReadText(unpacked + QStringLiteral("/usr/share/dbus-1/services/%1.service").arg(AppId()));
+    QCOMPARE(DesktopValue(service, "Exec", "D-BUS Service"), QStringLiteral("/usr/bin/jotterly /min"));
 
     r = Run(QStringLiteral("dpkg-deb"), {"-I", deb});
     QCOMPARE(r.Status, 0);

@@ -160,6 +160,12 @@ void TGlobalSearch::CloseSearch()
             memo->setFocus();
 }
 
+void TGlobalSearch::SearchFor(const QString &text)
+{
+    OpenSearchBar();
+    FBar->Field()->setText(text);
+}
+
 void TGlobalSearch::ToggleSearchBar()
 {
     if (IsBarVisible())

@@ -55,6 +55,9 @@ public:
     void OpenSearchBar();
     // Empties the field, shows every page again and hides the bar.
     void CloseSearch();
+    // Opens the bar with text in its field, the pages filtered by it as if
+    // it had been typed there.
+    void SearchFor(const QString &text);
     // The global search command: closes an open bar, opens a closed one.
     void ToggleSearchBar();
     // Filters the tab views by the field's text, keeping page keep (the

@@ -124,6 +124,7 @@ private slots:
     void refreshKeepsTheFilter();
     void newPageClosesTheSearch();
     void closeSearchFromOutside();
+    void searchForFromOutside();
     void typingReusesPageCopies();
     void keysSeeChangedPages();
     void searchOnWorkerThread();
@@ -414,6 +415,21 @@ void TestGlobalSearch::closeSearchFromOutside()
     QCOMPARE(p.Tabs(), AllTabs);
     QVERIFY(EditorShown(p));
     QVERIFY(p.W().Pages().CanEditActivePage());
+}
+
+// The desktop's search hands its text over: the bar opens with it and
+// filters as if it had been typed, also over a search already open.
+void TestGlobalSearch::searchForFromOutside()
+{
+    TMainWindowProgram p(Pages);
+    p.W().GlobalSearch()->SearchFor(QStringLiteral("APPLE"));
+    QVERIFY(!Bar(p)->isHidden());
+    QCOMPARE(Field(p)->text(), QStringLiteral("APPLE"));
+    QCOMPARE(p.Tabs(), (QStringList{"购物", "Apple 日记", "杂项"}));
+    QCOMPARE(Status(p), QStringLiteral("1/3"));
+    p.W().GlobalSearch()->SearchFor(QStringLiteral("meeting notes"));
+    QCOMPARE(p.Tabs(), QStringList{"工作"});
+    QCOMPARE(p.Current(), 1);
 }
 
 void TestGlobalSearch::typingReusesPageCopies()
