@@ -12,7 +12,7 @@ packages=(
   libssl-dev clang libclang-rt-14-dev python3
   xvfb xauth xdotool x11-utils xclip imagemagick trayer openbox
   desktop-file-utils appstream dpkg-dev file lintian
-  dbus-daemon at-spi2-core python3-pyatspi
+  dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi
   fonts-wqy-microhei
   syncthing
 )
