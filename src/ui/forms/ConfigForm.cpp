@@ -170,9 +170,18 @@ QWidget *TConfigForm::CreateGeneralPage()
     ThemeComboBox = new QComboBox(general);
     ThemeComboBox->addItems({tr("浅色"), tr("深色"), tr("跟随系统")});
     ThemeLabel->setBuddy(ThemeComboBox);
+    auto *reminderLabel = new QLabel(tr("提醒方式:"), general);
+    ReminderDisplayComboBox = new QComboBox(general);
+    ReminderDisplayComboBox->setObjectName(QStringLiteral("ReminderDisplayComboBox"));
+    // In the order of TReminderDisplay.
+    ReminderDisplayComboBox->addItems({tr("通知"), tr("弹出窗口")});
+    reminderLabel->setBuddy(ReminderDisplayComboBox);
     auto *themeRow = new QHBoxLayout;
     themeRow->addWidget(ThemeLabel);
     themeRow->addWidget(ThemeComboBox);
+    themeRow->addSpacing(Scaled(this, 16));
+    themeRow->addWidget(reminderLabel);
+    themeRow->addWidget(ReminderDisplayComboBox);
     themeRow->addStretch();
     auto *languageLabel = new QLabel(tr("语言:"), general);
     LanguageComboBox = new QComboBox(general);
@@ -543,6 +552,7 @@ void TConfigForm::LoadSettings()
     ClipStackPageTitleEdit->setText(c.ClipStackPageTitle());
     ClipStackMaxItemsEdit->setText(QString::number(c.ClipStackMaxItems()));
     checkButton(QuickCopyModeGroup, c.QuickCopyMode());
+    ReminderDisplayComboBox->setCurrentIndex(c.ReminderDisplay() <= rdPopup ? int(c.ReminderDisplay()) : -1);
     CheckUpgradeIntervalComboBox->setCurrentIndex(c.CheckUpgradeInterval() <= cuiEveryMonth
                                                       ? int(c.CheckUpgradeInterval())
                                                       : -1);
@@ -565,6 +575,8 @@ void TConfigForm::StoreSettings()
     if (LanguageComboBox->currentIndex() > 0 || LanguageComboBox->findData(c.Language()) >= 0)
         c.SetLanguage(LanguageComboBox->currentData().toString());
     StoreDataDirectory(c);
+    if (ReminderDisplayComboBox->currentIndex() >= 0)
+        c.SetReminderDisplay(static_cast<TReminderDisplay>(ReminderDisplayComboBox->currentIndex()));
     c.SetWindowTransparent(WindowTransparentCheckBox->isChecked());
     c.SetWindowOpacity(WindowOpacityTrackBar->value());
     if (DblClickTitleActionGroup->checkedId() >= 0)
