@@ -170,18 +170,9 @@ QWidget *TConfigForm::CreateGeneralPage()
     ThemeComboBox = new QComboBox(general);
     ThemeComboBox->addItems({tr("浅色"), tr("深色"), tr("跟随系统")});
     ThemeLabel->setBuddy(ThemeComboBox);
-    auto *reminderLabel = new QLabel(tr("提醒方式:"), general);
-    ReminderDisplayComboBox = new QComboBox(general);
-    ReminderDisplayComboBox->setObjectName(QStringLiteral("ReminderDisplayComboBox"));
-    // In the order of TReminderDisplay.
-    ReminderDisplayComboBox->addItems({tr("通知"), tr("弹出窗口")});
-    reminderLabel->setBuddy(ReminderDisplayComboBox);
     auto *themeRow = new QHBoxLayout;
     themeRow->addWidget(ThemeLabel);
     themeRow->addWidget(ThemeComboBox);
-    themeRow->addSpacing(Scaled(this, 16));
-    themeRow->addWidget(reminderLabel);
-    themeRow->addWidget(ReminderDisplayComboBox);
     themeRow->addStretch();
     auto *languageLabel = new QLabel(tr("语言:"), general);
     LanguageComboBox = new QComboBox(general);
@@ -207,6 +198,16 @@ QWidget *TConfigForm::CreateGeneralPage()
     dataDirectoryRow->addWidget(dataDirectoryLabel);
     dataDirectoryRow->addWidget(DataDirectoryEdit, 1);
     dataDirectoryRow->addWidget(DataDirectoryBrowseButton);
+    auto *reminderLabel = new QLabel(tr("提醒方式:"), general);
+    ReminderDisplayComboBox = new QComboBox(general);
+    ReminderDisplayComboBox->setObjectName(QStringLiteral("ReminderDisplayComboBox"));
+    // In the order of TReminderDisplay.
+    ReminderDisplayComboBox->addItems({tr("通知"), tr("弹出窗口")});
+    reminderLabel->setBuddy(ReminderDisplayComboBox);
+    auto *reminderRow = new QHBoxLayout;
+    reminderRow->addWidget(reminderLabel);
+    reminderRow->addWidget(ReminderDisplayComboBox);
+    reminderRow->addStretch();
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(RunOnStartupCheckBox);
     generalLayout->addWidget(MinOnCloseCheckBox);
@@ -214,6 +215,7 @@ QWidget *TConfigForm::CreateGeneralPage()
     generalLayout->addLayout(themeRow);
     generalLayout->addLayout(languageRow);
     generalLayout->addLayout(dataDirectoryRow);
+    generalLayout->addLayout(reminderRow);
 
     auto *transparency = new QGroupBox(tr("窗口透明度"), page);
     WindowTransparentCheckBox = new QCheckBox(tr("启用窗口半透明"), transparency);
