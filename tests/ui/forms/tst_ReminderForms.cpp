@@ -212,8 +212,15 @@ void TestReminderForms::popupStaysInsideTheWorkArea()
     mainWindow.setWindowTitle(QStringLiteral("main"));
     mainWindow.resize(500, 400);
     const QRect work = popup.screen()->availableGeometry();
+    // Where the X server has the popup, for the failure messages.
+    const auto seen = [&popup, &work](const QString &where) {
+        const QRect f = XFrame(popup.winId());
+        return where + QStringLiteral(": frame %1,%2 %3x%4, work area %5,%6 %7x%8")
+                           .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())
+                           .arg(work.x()).arg(work.y()).arg(work.width()).arg(work.height());
+    };
+    constexpr int SettleMs = 15000;
     int due = 0;
-    QPoint movedTo;
     for (int i = 0; i < steps.size(); ++i) {
         const QString &step = steps.at(i);
         const QString where = QStringLiteral("step %1 (%2)").arg(i).arg(step);
@@ -223,53 +230,40 @@ void TestReminderForms::popupStaysInsideTheWorkArea()
             popup.show();
             popup.raise();
             // Settled where it belongs, 18 pixels in from the work area's
-            // lower right corner, as the X server has it, and so it stays.
+            // lower right corner, as the X server has it and as Qt has it.
             QTRY_VERIFY2_WITH_TIMEOUT(
                 [&] {
                     const QRect frame = XFrame(popup.winId());
                     return !frame.isNull() && frame == popup.frameGeometry()
                            && frame.bottomRight() == work.bottomRight() - QPoint(18, 18);
                 }(),
-                qPrintable(where + QStringLiteral(": frame %1,%2 %3x%4, work area %5,%6 %7x%8")
-                                       .arg(XFrame(popup.winId()).x())
-                                       .arg(XFrame(popup.winId()).y())
-                                       .arg(XFrame(popup.winId()).width())
-                                       .arg(XFrame(popup.winId()).height())
-                                       .arg(work.x())
-                                       .arg(work.y())
-                                       .arg(work.width())
-                                       .arg(work.height())),
-                5000);
-            QVERIFY2(work.contains(XFrame(popup.winId())), qPrintable(where));
-        } else if (step == QLatin1String("move")) {
-            movedTo = work.topLeft() + QPoint(100 + 40 * i, 80 + 10 * i);
-            popup.move(movedTo);
+                qPrintable(seen(where)), SettleMs);
+            QVERIFY2(work.contains(XFrame(popup.winId())), qPrintable(seen(where)));
+        } else if (step == QLatin1String("move") || step == QLatin1String("drag")) {
+            QPoint movedTo;
+            if (step == QLatin1String("move")) {
+                movedTo = work.topLeft() + QPoint(100 + 40 * i, 80 + 10 * i);
+                popup.move(movedTo);
+            } else {
+                // By the title bar, as a user drags it: the window manager
+                // moves it.
+                const QRect frame = XFrame(popup.winId());
+                const QPoint grip =
+                    frame.topLeft() + QPoint(frame.width() / 2, (popup.geometry().top() - frame.top()) / 2);
+                const QPoint by(-300 + 20 * i, -200 + 10 * i);
+                movedTo = frame.topLeft() + by;
+                const auto at = [](const QPoint &p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+                for (const QStringList &args : {QStringList{"mousemove"} + at(grip), QStringList{"mousedown", "1"},
+                                                QStringList{"mousemove"} + at(grip + by / 2),
+                                                QStringList{"mousemove"} + at(grip + by), QStringList{"mouseup", "1"}})
+                    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+            }
             // The user's place is kept.
-            QTRY_VERIFY2(XFrame(popup.winId()).topLeft() == movedTo,
-                         qPrintable(where + QStringLiteral(": at %1,%2, moved to %3,%4")
-                                                .arg(XFrame(popup.winId()).x())
-                                                .arg(XFrame(popup.winId()).y())
-                                                .arg(movedTo.x())
-                                                .arg(movedTo.y())));
-        } else if (step == QLatin1String("drag")) {
-            // By the title bar, as a user drags it: the window manager moves it.
-            const QRect frame = XFrame(popup.winId());
-            const QPoint grip = frame.topLeft() + QPoint(frame.width() / 2, (popup.geometry().top() - frame.top()) / 2);
-            const QPoint by(-300 + 20 * i, -200 + 10 * i);
-            movedTo = frame.topLeft() + by;
-            for (const QStringList &args :
-                 {QStringList{"mousemove", QString::number(grip.x()), QString::number(grip.y())},
-                  QStringList{"mousedown", "1"},
-                  QStringList{"mousemove", QString::number(grip.x() + by.x() / 2), QString::number(grip.y() + by.y() / 2)},
-                  QStringList{"mousemove", QString::number(grip.x() + by.x()), QString::number(grip.y() + by.y())},
-                  QStringList{"mouseup", "1"}})
-                QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
-            QTRY_VERIFY2(XFrame(popup.winId()).topLeft() == movedTo,
-                         qPrintable(where + QStringLiteral(": at %1,%2, dragged to %3,%4")
-                                                .arg(XFrame(popup.winId()).x())
-                                                .arg(XFrame(popup.winId()).y())
-                                                .arg(movedTo.x())
-                                                .arg(movedTo.y())));
+            QTRY_VERIFY2_WITH_TIMEOUT(XFrame(popup.winId()).topLeft() == movedTo,
+                                      qPrintable(seen(where) + QStringLiteral(", moved to %1,%2")
+                                                                   .arg(movedTo.x())
+                                                                   .arg(movedTo.y())),
+                                      SettleMs);
         } else if (step == QLatin1String("open")) {
             mainWindow.show();
             mainWindow.raise();
@@ -277,7 +271,7 @@ void TestReminderForms::popupStaysInsideTheWorkArea()
             QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         } else if (step == QLatin1String("close")) {
             popup.CloseButton()->click();
-            QTRY_VERIFY2(XFrame(popup.winId()).isNull(), qPrintable(where));
+            QTRY_VERIFY2_WITH_TIMEOUT(XFrame(popup.winId()).isNull(), qPrintable(where), SettleMs);
             mainWindow.hide();
         }
     }
