@@ -109,7 +109,8 @@ void TestAppConfigMgr::defaultsWithoutFile_data()
         {"ClipStackDoubleCopyEnabled", "False"}, {"ClipStackPageTitle", "剪贴板"}, {"ClipStackMaxItems", "30"},
         {"QuickCopyMode", "0"}, {"ShowLineNumbers", "False"}, {"CheckUpgradeInterval", "2"},
         {"LastUpgradeCheckDate", "0"}, {"UpgradeEndpoint", ""},
-        {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}, {"Language", ""}, {"ReminderDisplay", "0"}};
+        {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}, {"Language", ""},
+        {"ReminderDisplay", "0"}};
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromUtf8(row.first) << QString::fromUtf8(row.second);
 }

@@ -114,10 +114,10 @@ QRect XFrame(WId window)
     };
     const QRect client(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
                        value("Height"));
-    const QStringList extents =
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_FRAME_EXTENTS")})
-            .section(QLatin1Char('='), 1)
-            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                              QStringLiteral("_NET_FRAME_EXTENTS")})
+                                    .section(QLatin1Char('='), 1)
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (extents.size() != 4)
         return client;
     // left, right, top, bottom
@@ -252,7 +252,9 @@ void TestReminderForms::popupStaysInsideTheWorkArea()
                     frame.topLeft() + QPoint(frame.width() / 2, (popup.geometry().top() - frame.top()) / 2);
                 const QPoint by(-300 + 20 * i, -200 + 10 * i);
                 movedTo = frame.topLeft() + by;
-                const auto at = [](const QPoint &p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+                const auto at = [](const QPoint &p) {
+                    return QStringList{QString::number(p.x()), QString::number(p.y())};
+                };
                 for (const QStringList &args : {QStringList{"mousemove"} + at(grip), QStringList{"mousedown", "1"},
                                                 QStringList{"mousemove"} + at(grip + by / 2),
                                                 QStringList{"mousemove"} + at(grip + by), QStringList{"mouseup", "1"}})
