@@ -20,6 +20,7 @@ namespace {
 // A server that does not answer must not hold up the program for long: the
 // caller then shows what it has to say in a window of its own.
 constexpr int CallTimeoutMs = 2000;
+constexpr int StartTimeoutMs = 5000;
 
 // The markup servers read knows only these three characters as special; a
 // reminder's own "<b>" stays text.
@@ -63,14 +64,39 @@ QString TDesktopNotifier::CurrentOwner() const
     return owner.isValid() ? owner.value() : QString();
 }
 
+bool TDesktopNotifier::Activatable() const
+{
+    if (!FBus.isConnected() || !FBus.interface())
+        return false;
+    const QDBusReply<QStringList> names = FBus.interface()->activatableServiceNames();
+    return names.isValid() && names.value().contains(Service);
+}
+
 bool TDesktopNotifier::ServerPresent() const
 {
-    return !CurrentOwner().isEmpty();
+    return !CurrentOwner().isEmpty() || Activatable();
+}
+
+QString TDesktopNotifier::Server()
+{
+    const QString owner = CurrentOwner();
+    if (!owner.isEmpty() || !Activatable())
+        return owner;
+    // Many desktops start their notification server with the first
+    // notification; it gets a little longer to come up than a call to
+    // answer.
+    QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("/org/freedesktop/DBus"),
+                                                        QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("StartServiceByName"));
+    start << Service << uint(0);
+    FBus.call(start, QDBus::Block, StartTimeoutMs);
+    return CurrentOwner();
 }
 
 QStringList TDesktopNotifier::Capabilities()
 {
-    const QString owner = CurrentOwner();
+    const QString owner = Server();
     if (owner.isEmpty())
         return {};
     if (owner == FCapabilitiesOwner)
@@ -86,7 +112,7 @@ QStringList TDesktopNotifier::Capabilities()
 
 uint TDesktopNotifier::Notify(const TNotification &notification)
 {
-    const QString owner = CurrentOwner();
+    const QString owner = Server();
     if (owner.isEmpty())
         return 0;
     const bool markup = Capabilities().contains(QStringLiteral("body-markup"));

@@ -33,7 +33,7 @@ public:
     explicit TDesktopNotifier(const QDBusConnection &bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     ~TDesktopNotifier() override;
 
-    // A server owns the service name now.
+    // A server owns the service name now, or the bus starts one on demand.
     bool ServerPresent() const;
     // The present server's capabilities (asked once per server); empty
     // without a server or an answer.
@@ -65,6 +65,11 @@ private slots:
 
 private:
     QString CurrentOwner() const;
+    // The bus can start a server on demand.
+    bool Activatable() const;
+    // The server's unique name; a server the bus starts on demand is
+    // started first. Empty without one.
+    QString Server();
     // The signal came from the server that showed notification id.
     bool FromServerOf(uint id);
 

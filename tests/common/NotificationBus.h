@@ -28,6 +28,18 @@ public:
 
     ~TNotificationBus() { Stop(); }
 
+    // Lets the bus start the stand-in itself, on demand, as many desktops
+    // start theirs; it records its events in recordFile. Before Start.
+    void AddActivatableServer(const QString &recordFile)
+    {
+        QVERIFY(QDir().mkpath(FDir.filePath(QStringLiteral("services"))));
+        QFile service(FDir.filePath(QStringLiteral("services/org.freedesktop.Notifications.service")));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write(QStringLiteral("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=%1 %2 --record %3\n")
+                          .arg(Python(), QStringLiteral(NOTIFICATION_SERVER_SCRIPT), recordFile)
+                          .toUtf8());
+    }
+
     void Start()
     {
         const QString config = WritePrivateBusConfig(FDir.path(), FDir.filePath(QStringLiteral("services")));

@@ -12,8 +12,9 @@ act as a user would:
   sync               nothing (its "done" tells that all before it is done)
   quit               leave the bus and end
 
-Arguments: --capabilities a,b,c (default "actions,body") and --first-id N
-(the first id it gives, default 1).
+Arguments: --capabilities a,b,c (default "actions,body"), --first-id N
+(the first id it gives, default 1) and --record FILE (the events also go
+there: for a copy the bus starts, whose output nobody reads).
 """
 
 import argparse
@@ -30,9 +31,16 @@ NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
 
 
+RECORD = None
+
+
 def say(event):
-    sys.stdout.write(json.dumps(event, ensure_ascii=False) + "\n")
+    line = json.dumps(event, ensure_ascii=False) + "\n"
+    sys.stdout.write(line)
     sys.stdout.flush()
+    if RECORD:
+        with open(RECORD, "a", encoding="utf-8") as record:
+            record.write(line)
 
 
 def plain(value):
@@ -93,7 +101,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--capabilities", default="actions,body")
     parser.add_argument("--first-id", type=int, default=1)
+    parser.add_argument("--record", help="also append the events to this file")
     args = parser.parse_args()
+    global RECORD
+    RECORD = args.record
 
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
@@ -118,7 +129,9 @@ def main():
         nonlocal pending
         chunk = os.read(fd, 4096)
         if not chunk:
-            loop.quit()
+            # Started by the bus, with nothing on stdin: it keeps serving.
+            if not RECORD:
+                loop.quit()
             return False
         pending += chunk
         while b"\n" in pending:

@@ -20,6 +20,7 @@ private slots:
     void reportsOnlyItsOwnFromItsServer();
     void closesOnlyItsOwn();
     void hintHasNoButtons();
+    void serverStartedOnDemand();
 
 private:
     // Sends a signal of the notification interface from a connection that
@@ -196,6 +197,28 @@ void TestDesktopNotifier::hintHasNoButtons()
     QVERIFY(n["actions"].toArray().isEmpty());
     QCOMPARE(n["hints"].toObject()["urgency"].toInt(-1), 1);
     QCOMPARE(n["hints"].toObject()["desktop-entry"].toString(), QStringLiteral("org.jotterly.Jotterly"));
+}
+
+void TestDesktopNotifier::serverStartedOnDemand()
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("record.jsonl"));
+    {
+        TNotificationBus bus;
+        bus.AddActivatableServer(record);
+        bus.Start();
+        TDesktopNotifier notifier(bus.Connect(QStringLiteral("on demand")));
+        // Nobody owns the name yet, but the bus can start a server.
+        QVERIFY(notifier.ServerPresent());
+        QVERIFY(notifier.OffersActions());
+        QVERIFY(notifier.Notify(Reminder("x")) > 0);
+        const auto recorded = [&record] {
+            QFile file(record);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_VERIFY(recorded().contains(QStringLiteral("\"notify\"")));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("on demand"));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopNotifier)
