@@ -233,6 +233,7 @@ const std::vector<TSettingKey> &TAppConfigMgr::SettingKeys()
         StringKey("UpgradePublicKey", &C::FUpgradePublicKey, QString()),
         StringKey("Language", &C::FLanguage, QString()),
         StringKey("DataDirectory", &C::FDataDirectory, QString()),
+        OrdinalKey<TReminderDisplay>("ReminderDisplay", &C::FReminderDisplay, rdNotification, Within(rdPopup)),
     };
     return keys;
 }

@@ -168,6 +168,9 @@ public:
     // program's own (DataRootDir); empty: the program's own. Read at start.
     QString DataDirectory() const { return FDataDirectory; }
     void SetDataDirectory(const QString &v) { FDataDirectory = v; }
+    // Where due reminders are announced.
+    TReminderDisplay ReminderDisplay() const { return FReminderDisplay; }
+    void SetReminderDisplay(TReminderDisplay v) { FReminderDisplay = v; }
     // A move of the pages waiting for the next start: the folder (a root,
     // as DataRootDir gives it) that still holds "Data" and "Data.recycle",
     // which then go to the folder DataDirectory names. Until then the pages
@@ -244,6 +247,7 @@ private:
     QString FLanguage;
     QString FDataDirectory;
     QString FDataMoveFrom;
+    TReminderDisplay FReminderDisplay;
 };
 
 // The settings of the running program: set by the application while its

@@ -27,6 +27,11 @@ enum TQuickCopyMode : quint8 { qcmDisabled = 0, qcmSelection = 1, qcmLine = 2, q
 
 enum TCheckUpgradeInterval : quint8 { cuiNever = 0, cuiEveryDay = 1, cuiEveryWeek = 2, cuiEveryMonth = 3 };
 
+// How due reminders are announced: in the desktop's notification list where
+// it has a server that shows buttons (the popup elsewhere), or always in the
+// program's own popup.
+enum TReminderDisplay : quint8 { rdNotification = 0, rdPopup = 1 };
+
 // Bits of the global hotkey's modifier set.
 enum THotKeyModifier : quint8 { moShift = 0x01, moControl = 0x02, moAlt = 0x04, moWin = 0x08 };
 using THotKeyModifiers = quint8;

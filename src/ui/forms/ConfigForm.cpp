@@ -218,6 +218,16 @@ QWidget *TConfigForm::CreateGeneralPage()
     dataDirectoryRow->addWidget(dataDirectoryLabel);
     dataDirectoryRow->addWidget(DataDirectoryEdit, 1);
     dataDirectoryRow->addWidget(DataDirectoryBrowseButton);
+    auto *reminderLabel = new QLabel(tr("提醒方式:"), general);
+    ReminderDisplayComboBox = new QComboBox(general);
+    ReminderDisplayComboBox->setObjectName(QStringLiteral("ReminderDisplayComboBox"));
+    // In the order of TReminderDisplay.
+    ReminderDisplayComboBox->addItems({tr("通知"), tr("弹出窗口")});
+    reminderLabel->setBuddy(ReminderDisplayComboBox);
+    auto *reminderRow = new QHBoxLayout;
+    reminderRow->addWidget(reminderLabel);
+    reminderRow->addWidget(ReminderDisplayComboBox);
+    reminderRow->addStretch();
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(RunOnStartupCheckBox);
     generalLayout->addWidget(MinOnCloseCheckBox);
@@ -225,6 +235,7 @@ QWidget *TConfigForm::CreateGeneralPage()
     generalLayout->addLayout(themeRow);
     generalLayout->addLayout(languageRow);
     generalLayout->addLayout(dataDirectoryRow);
+    generalLayout->addLayout(reminderRow);
 
     auto *transparency = new QGroupBox(tr("窗口透明度"), page);
     WindowTransparentCheckBox = new QCheckBox(tr("启用窗口半透明"), transparency);
@@ -573,6 +584,7 @@ void TConfigForm::LoadSettings()
     ClipStackPageTitleEdit->setText(c.ClipStackPageTitle());
     ClipStackMaxItemsEdit->setText(QString::number(c.ClipStackMaxItems()));
     checkButton(QuickCopyModeGroup, c.QuickCopyMode());
+    ReminderDisplayComboBox->setCurrentIndex(c.ReminderDisplay() <= rdPopup ? int(c.ReminderDisplay()) : -1);
     CheckUpgradeIntervalComboBox->setCurrentIndex(c.CheckUpgradeInterval() <= cuiEveryMonth
                                                       ? int(c.CheckUpgradeInterval())
                                                       : -1);
@@ -595,6 +607,8 @@ void TConfigForm::StoreSettings()
     if (LanguageComboBox->currentIndex() > 0 || LanguageComboBox->findData(c.Language()) >= 0)
         c.SetLanguage(LanguageComboBox->currentData().toString());
     StoreDataDirectory(c);
+    if (ReminderDisplayComboBox->currentIndex() >= 0)
+        c.SetReminderDisplay(static_cast<TReminderDisplay>(ReminderDisplayComboBox->currentIndex()));
     c.SetWindowTransparent(WindowTransparentCheckBox->isChecked());
     c.SetWindowOpacity(WindowOpacityTrackBar->value());
     if (DblClickTitleActionGroup->checkedId() >= 0)

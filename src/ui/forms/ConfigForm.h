@@ -69,6 +69,7 @@ public:
     QCheckBox *ScreenSnapCheckBox = nullptr;
     QLabel *ThemeLabel = nullptr;
     QComboBox *ThemeComboBox = nullptr;
+    QComboBox *ReminderDisplayComboBox = nullptr;  // index: TReminderDisplay
     QComboBox *LanguageComboBox = nullptr;  // item data: the "Language" setting
     QLineEdit *DataDirectoryEdit = nullptr;  // empty: the program's own folder
     QPushButton *DataDirectoryBrowseButton = nullptr;

@@ -88,15 +88,42 @@ void TReminderForm::AddReminders(const TReminderItems &items)
     UpdateOpenButton();
 }
 
+QMargins TReminderForm::FrameMargins()
+{
+    // While the window manager frames the window (it reparents it into a
+    // frame that starts tiny and grows), the margins read from the window
+    // tree can be nonsense: negative, or as large as the window. Only
+    // margins of a shown window that make sense are taken; until then the
+    // last known ones stand (none before the first frame).
+    // A window shown again has no frame for a moment; it gets the one it
+    // had before.
+    const QMargins m = windowHandle() && isVisible() ? windowHandle()->frameMargins() : FKnownMargins;
+    const bool sane = m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0
+                      && m.left() + m.right() < width() && m.top() + m.bottom() < height();
+    if (!sane || m.isNull())
+        return FKnownMargins;
+    FKnownMargins = m;
+    return m;
+}
+
 void TReminderForm::PlacePopup()
 {
     QScreen *s = screen();
     if (!s)
         return;
     const QRect work = s->availableGeometry();
-    FPlacedMargins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QRect frame = frameGeometry();
-    move(work.x() + work.width() - frame.width() - ScreenMargin, work.y() + work.height() - frame.height() - ScreenMargin);
+    // The outer size from the window's own size and the frame's margins,
+    // not from the frame geometry, which is only half made while the window
+    // manager frames the window.
+    const QMargins margins = FrameMargins();
+    FPlacedMargins = margins;
+    const QSize outer = size().grownBy(margins);
+    QPoint at(work.x() + work.width() - outer.width() - ScreenMargin,
+              work.y() + work.height() - outer.height() - ScreenMargin);
+    // A work area smaller than the popup shows its top left corner.
+    at.setX(qMax(at.x(), work.x()));
+    at.setY(qMax(at.y(), work.y()));
+    move(at);
 }
 
 bool TReminderForm::event(QEvent *event)
@@ -107,7 +134,7 @@ bool TReminderForm::event(QEvent *event)
     // moved or resized keeps its frame and stays where the user put it.
     const QEvent::Type type = event->type();
     if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && isVisible() && windowHandle()
-        && windowHandle()->frameMargins() != FPlacedMargins)
+        && FrameMargins() != FPlacedMargins)
         PlacePopup();
     return result;
 }

@@ -40,6 +40,8 @@ private:
     void OpenSelected();
     void UpdateOpenButton();
     void ClearRows();
+    // The frame's margins as far as they are known.
+    QMargins FrameMargins();
 
     QTreeWidget *FListView;
     QPushButton *FOpenButton;
@@ -48,5 +50,8 @@ private:
     // The window frame's margins when the popup was placed: the window
     // manager adds its frame only after the window appears.
     QMargins FPlacedMargins;
+    // The last margins a framed window had: a window being shown again is
+    // framed like before.
+    QMargins FKnownMargins;
     TOpenReminderEvent FOnOpenReminder;
 };

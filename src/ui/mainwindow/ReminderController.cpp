@@ -5,7 +5,9 @@
 #include "controls/PadMemo.h"
 #include "forms/ReminderForm.h"
 #include "forms/ReminderListForm.h"
+#include "config/AppConfigMgr.h"
 #include "config/SysUtils.h"
+#include "platform/DesktopNotifier.h"
 
 #include <QAction>
 #include <QApplication>
@@ -215,8 +217,13 @@ void TReminderController::ScheduleNextCheck()
     FReminderTimer->start(int(qMax<qint64>(wait, ChangeCheckMs)));
 }
 
-void TReminderController::ShowDueReminders(const TReminderItems &items)
+void TReminderController::ShowDueReminders(const TReminderItems &itemsDue)
 {
+    // A notification is marked exactly as a popup row is: announced once.
+    TReminderItems items = itemsDue;
+    if (!items.empty() && AppConfig && AppConfig->ReminderDisplay() == rdNotification && Notifier()
+        && Notifier()->OffersActions())
+        items = NotifyReminders(items);
     if (!items.empty()) {
         // One popup for the whole run, owned here rather than by the main
         // window so that it is a window of its own.
@@ -229,8 +236,66 @@ void TReminderController::ShowDueReminders(const TReminderItems &items)
         FReminderPopup->raise();
     }
     QApplication::alert(FWindow.Widget(), AlertMs);
-    for (const TReminderItem &item : items)
+    for (const TReminderItem &item : itemsDue)
         FReminderManager.MarkFired(item);
+}
+
+void TReminderController::SetNotifier(TDesktopNotifier *notifier)
+{
+    if (FNotifier)
+        disconnect(FNotifier, nullptr, this, nullptr);
+    FNotified.clear();
+    FNotifier = notifier;
+    if (!notifier)
+        return;
+    connect(notifier, &TDesktopNotifier::ActionInvoked, this, &TReminderController::NotificationAction);
+    // Closed without a button: the reminder stays announced, as after the
+    // popup's close box.
+    connect(notifier, &TDesktopNotifier::NotificationClosed, this, [this](uint id) { FNotified.remove(id); });
+}
+
+TDesktopNotifier *TReminderController::Notifier()
+{
+    if (!FNotifier)
+        SetNotifier(&DesktopNotifier());
+    return FNotifier;
+}
+
+TReminderItems TReminderController::NotifyReminders(const TReminderItems &items)
+{
+    TReminderItems byDue = items;
+    std::stable_sort(byDue.begin(), byDue.end(),
+                     [](const TReminderItem &a, const TReminderItem &b) { return a.DueAt < b.DueAt; });
+    TReminderItems unsent;
+    for (const TReminderItem &item : byDue) {
+        TDesktopNotifier::TNotification n;
+        n.Summary = tr("Jotterly 提醒");
+        n.Body = item.DueAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char('\n') + item.MessageText;
+        n.Urgency = TDesktopNotifier::nuCritical;
+        n.Actions = {{TDesktopNotifier::DefaultAction, tr("打开页面")},
+                     {QStringLiteral("open"), tr("打开页面")},
+                     {QStringLiteral("dismiss"), tr("知道了")}};
+        const uint id = FNotifier->Notify(n);
+        if (id == 0)
+            unsent.push_back(item);  // the popup shows it instead
+        else
+            FNotified.insert(id, item);
+    }
+    return unsent;
+}
+
+void TReminderController::NotificationAction(uint id, const QString &actionKey)
+{
+    const auto it = FNotified.constFind(id);
+    if (it == FNotified.cend())
+        return;
+    const TReminderItem item = it.value();
+    if (actionKey == TDesktopNotifier::DefaultAction || actionKey == QLatin1String("open")) {
+        LocateReminder(item.PageId, item.PageIndex, item.LineIndex);
+    } else if (actionKey == QLatin1String("dismiss")) {
+        FNotified.remove(id);
+        FNotifier->Close(id);
+    }
 }
 
 void TReminderController::LocateReminder(const QString &pageId, int pageIndex, int lineIndex)

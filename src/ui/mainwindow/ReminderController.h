@@ -12,12 +12,15 @@ class QAction;
 class QTextDocument;
 class QTimer;
 class TClock;
+class TDesktopNotifier;
 class TPadWindow;
 class TPadMemo;
 class TReminderForm;
 
 // The main window's reminders: it rescans the pages after they changed,
-// announces due reminders in the popup, and serves the reminder windows'
+// announces due reminders (in the desktop's notification list where the
+// settings ask for it and a server shows buttons there, in the popup
+// otherwise), and serves the reminder windows'
 // requests to open or delete a reminder line.
 //
 // The check wakes when the next reminder falls due, within a second after
@@ -58,6 +61,9 @@ public:
     void RescanReminders(bool force);
     void ReminderTimerTimer();
     void ShowDueReminders(const TReminderItems &items);
+    // Where due reminders go as notifications; the desktop's own unless
+    // set.
+    void SetNotifier(TDesktopNotifier *notifier);
     // Shows the page of a reminder with its line selected.
     void LocateReminder(const QString &pageId, int pageIndex, int lineIndex);
     // Deletes a reminder line the list window shows, as one undo step; false
@@ -84,6 +90,11 @@ private:
     void ScheduleNextCheck();
     void FollowDocument(TPageScan &scan, QObject *page, QTextDocument *document);
     void DocumentChanged(QObject *page, QTextDocument *document, int position, int added);
+    TDesktopNotifier *Notifier();
+    // Sends each reminder as a notification of its own, in due order; the
+    // ones no server took are returned.
+    TReminderItems NotifyReminders(const TReminderItems &items);
+    void NotificationAction(uint id, const QString &actionKey);
 
     TPadWindow &FWindow;
     TReminderManager FReminderManager;
@@ -92,6 +103,11 @@ private:
     QHash<const QObject *, TPageScan> FPageScans;
     int FScannedPageCount = 0;
     std::unique_ptr<TReminderForm> FReminderPopup;
+    // Null until the first reminder is announced.
+    QPointer<TDesktopNotifier> FNotifier;
+    // The reminders shown as notifications, by notification id, until the
+    // notification is closed.
+    QHash<uint, TReminderItem> FNotified;
     QAction *FListRemindersAction;
     QStringList FListPageTitles;
 };

@@ -8,6 +8,7 @@
 #include "controls/PadMemo.h"
 #include "controls/SysHotKey.h"
 #include "forms/MessageForm.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/DisplaySession.h"
 #include "platform/PointerMotion.h"
@@ -224,8 +225,16 @@ void TWindowLife::UpdateTrayMenuCaption()
 void TWindowLife::ShowBalloon(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon)
 {
     emit BalloonRequested(title, text);
-    if (!FTrayIcon || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (!FTrayIcon || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        // No tray to point at: the desktop's notification list, where it
+        // has one.
+        const uint id = ShowDesktopHint(title, text, FNotifier ? *FNotifier : DesktopNotifier());
+        if (text == tr(TrayHintText)) {
+            FTrayHintPending = false;
+            FTrayHintNotification = id;
+        }
         return;
+    }
     ShowBalloonWhenDocked(title, text, icon, BalloonDockWaitMs / BalloonDockPollMs);
 }
 
@@ -255,6 +264,10 @@ void TWindowLife::ShowBalloonWhenDocked(const QString &title, const QString &tex
 void TWindowLife::CloseTrayHint()
 {
     FTrayHintPending = false;
+    if (FTrayHintNotification) {
+        (FNotifier ? *FNotifier : DesktopNotifier()).Close(FTrayHintNotification);
+        FTrayHintNotification = 0;
+    }
     if (FTrayIcon && QtBalloonShows(tr(TrayHintText)))
         FTrayIcon->showMessage(QString(), QString());
 }

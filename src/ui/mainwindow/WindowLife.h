@@ -15,6 +15,7 @@ class QAction;
 class QMainWindow;
 class QMenu;
 class QTimer;
+class TDesktopNotifier;
 class TGlobalHotKeys;
 class TPadWindow;
 class TPointerMotion;
@@ -102,6 +103,9 @@ public:
     QString HotKeyNote() const;
     // Why hot corners do nothing on this desktop; empty where they work.
     QString HotCornersNote() const;
+    // Where the one-time hints go when there is no tray; the desktop's own
+    // notification service unless set.
+    void SetNotifier(TDesktopNotifier *notifier) { FNotifier = notifier; }
 
     // Hot corners are on, followed by the pointer's moves or polled.
     bool HotCornersWatched() const { return FHotCornersOn; }
@@ -113,7 +117,8 @@ public:
     void HotCornerTimerTimer();
 
 signals:
-    // A balloon is due (shown when there is a tray to show it).
+    // A balloon is due (shown in the tray, or where there is none in the
+    // desktop's notification list).
     void BalloonRequested(const QString &title, const QString &text);
 
 protected:
@@ -169,6 +174,10 @@ private:
     bool FUnsupportedReported = false;
     // The tray hint is asked for and not yet shown.
     bool FTrayHintPending = false;
+    // The tray hint in the desktop's notification list, where there is no
+    // tray; 0 when none shows.
+    uint FTrayHintNotification = 0;
+    TDesktopNotifier *FNotifier = nullptr;
 
     QAction *FStayOnTopAction = nullptr;
     QAction *FMoveToBottomRightAction = nullptr;

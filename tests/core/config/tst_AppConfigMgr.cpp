@@ -23,7 +23,7 @@ static const QStringList AllKeys = [] {
         keys << QStringLiteral("PageHotKey%1").arg(d);
     keys << "ClipStackDoubleCopyEnabled" << "ClipStackPageTitle" << "ClipStackMaxItems" << "QuickCopyMode"
          << "ShowLineNumbers" << "CheckUpgradeInterval" << "LastUpgradeCheckDate" << "UpgradeEndpoint"
-         << "UpgradeCheckSumSalt" << "UpgradePublicKey" << "Language" << "DataDirectory";
+         << "UpgradeCheckSumSalt" << "UpgradePublicKey" << "Language" << "DataDirectory" << "ReminderDisplay";
     return keys;
 }();
 
@@ -109,7 +109,8 @@ void TestAppConfigMgr::defaultsWithoutFile_data()
         {"ClipStackDoubleCopyEnabled", "False"}, {"ClipStackPageTitle", "剪贴板"}, {"ClipStackMaxItems", "30"},
         {"QuickCopyMode", "0"}, {"ShowLineNumbers", "False"}, {"CheckUpgradeInterval", "2"},
         {"LastUpgradeCheckDate", "0"}, {"UpgradeEndpoint", ""},
-        {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}, {"Language", ""}};
+        {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}, {"Language", ""},
+        {"ReminderDisplay", "0"}};
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromUtf8(row.first) << QString::fromUtf8(row.second);
 }
@@ -211,6 +212,8 @@ void TestAppConfigMgr::readAndWrittenBack_data()
         "q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k=");
     row("language kept", "Language", "en", "en");
     row("data folder kept", "DataDirectory", "/home/me/Sync/笔记", "/home/me/Sync/笔记");
+    row("reminders in the popup kept", "ReminderDisplay", "1", "1");
+    row("unknown reminder display gives default", "ReminderDisplay", "7", "0");
 }
 
 void TestAppConfigMgr::readAndWrittenBack()

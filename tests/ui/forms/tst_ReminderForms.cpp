@@ -3,6 +3,8 @@
 #include "forms/ReminderListForm.h"
 
 #include <QHeaderView>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -17,6 +19,8 @@ private slots:
     void popupListsEachReminderOnce();
     void popupOpenButtonAndDoubleClick();
     void popupSitsInTheLowerRightCorner();
+    void popupStaysInsideTheWorkArea_data();
+    void popupStaysInsideTheWorkArea();
     void listShowsStatesAndPages();
     void listSorting_data();
     void listSorting();
@@ -89,6 +93,38 @@ public:
     mutable QList<QRect> Frames;
 };
 
+// The window's frame as the X server has it: the client's place on the
+// screen widened by the frame extents the window manager set. Null while
+// the window is not mapped.
+QRect XFrame(WId window)
+{
+    const auto run = [](const QString &program, const QStringList &args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(5000);
+        return QString::fromLatin1(p.readAllStandardOutput());
+    };
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (!info.contains(QLatin1String("IsViewable")))
+        return {};
+    const auto value = [&info](const char *key) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QLatin1String(key) + QStringLiteral(":\\s*(-?\\d+)")).match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    const QRect client(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                       value("Height"));
+    const QStringList extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                              QStringLiteral("_NET_FRAME_EXTENTS")})
+                                    .section(QLatin1Char('='), 1)
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (extents.size() != 4)
+        return client;
+    // left, right, top, bottom
+    return client.adjusted(-extents[0].trimmed().toInt(), -extents[2].trimmed().toInt(), extents[1].trimmed().toInt(),
+                           extents[3].trimmed().toInt());
+}
+
 } // namespace
 
 void TestReminderForms::popupListsEachReminderOnce()
@@ -146,6 +182,101 @@ void TestReminderForms::popupSitsInTheLowerRightCorner()
         return frame.right() == work.right() - 18 && frame.bottom() == work.bottom() - 18;
     }());
     QVERIFY(popup.width() >= popup.minimumWidth());
+}
+
+void TestReminderForms::popupStaysInsideTheWorkArea_data()
+{
+    // Steps, as the reminder check and the user take them: "due" (a
+    // reminder falls due: added, shown, raised), "move" (the popup is moved
+    // elsewhere), "drag" (the user drags it by its title bar), "open" (the main window comes to the front, as
+    // "打开页面" brings it), "close" ("知道了").
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("shown again and again")
+        << QStringList{"due", "close", "due", "close", "due", "close", "due", "close", "due", "close", "due"};
+    QTest::newRow("moved, then shown again")
+        << QStringList{"due", "move", "close", "due", "move", "close", "due", "move", "close", "due"};
+    QTest::newRow("dragged, then shown again")
+        << QStringList{"due", "drag", "close", "due", "drag", "close", "due", "drag", "close", "due"};
+    QTest::newRow("page opened, then acknowledged")
+        << QStringList{"due", "open", "close", "due", "open", "close", "due", "open", "close", "due"};
+    QTest::newRow("due again while shown") << QStringList{"due", "due", "move", "due", "close", "due", "due"};
+}
+
+void TestReminderForms::popupStaysInsideTheWorkArea()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server with a window manager");
+    QFETCH(QStringList, steps);
+    TReminderForm popup;
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("main"));
+    mainWindow.resize(500, 400);
+    const QRect work = popup.screen()->availableGeometry();
+    // Where the X server has the popup, for the failure messages.
+    const auto seen = [&popup, &work](const QString &where) {
+        const QRect f = XFrame(popup.winId());
+        return where + QStringLiteral(": frame %1,%2 %3x%4, work area %5,%6 %7x%8")
+                           .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())
+                           .arg(work.x()).arg(work.y()).arg(work.width()).arg(work.height());
+    };
+    constexpr int SettleMs = 15000;
+    int due = 0;
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString &step = steps.at(i);
+        const QString where = QStringLiteral("step %1 (%2)").arg(i).arg(step);
+        if (step == QLatin1String("due")) {
+            ++due;
+            popup.AddReminders({Item(QString::number(due), At(9, due), QStringLiteral("第%1个").arg(due))});
+            popup.show();
+            popup.raise();
+            // Settled where it belongs, 18 pixels in from the work area's
+            // lower right corner, as the X server has it and as Qt has it.
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                [&] {
+                    const QRect frame = XFrame(popup.winId());
+                    return !frame.isNull() && frame == popup.frameGeometry()
+                           && frame.bottomRight() == work.bottomRight() - QPoint(18, 18);
+                }(),
+                qPrintable(seen(where)), SettleMs);
+            QVERIFY2(work.contains(XFrame(popup.winId())), qPrintable(seen(where)));
+        } else if (step == QLatin1String("move") || step == QLatin1String("drag")) {
+            QPoint movedTo;
+            if (step == QLatin1String("move")) {
+                movedTo = work.topLeft() + QPoint(100 + 40 * i, 80 + 10 * i);
+                popup.move(movedTo);
+            } else {
+                // By the title bar, as a user drags it: the window manager
+                // moves it.
+                const QRect frame = XFrame(popup.winId());
+                const QPoint grip =
+                    frame.topLeft() + QPoint(frame.width() / 2, (popup.geometry().top() - frame.top()) / 2);
+                const QPoint by(-300 + 20 * i, -200 + 10 * i);
+                movedTo = frame.topLeft() + by;
+                const auto at = [](const QPoint &p) {
+                    return QStringList{QString::number(p.x()), QString::number(p.y())};
+                };
+                for (const QStringList &args : {QStringList{"mousemove"} + at(grip), QStringList{"mousedown", "1"},
+                                                QStringList{"mousemove"} + at(grip + by / 2),
+                                                QStringList{"mousemove"} + at(grip + by), QStringList{"mouseup", "1"}})
+                    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+            }
+            // The user's place is kept.
+            QTRY_VERIFY2_WITH_TIMEOUT(XFrame(popup.winId()).topLeft() == movedTo,
+                                      qPrintable(seen(where) + QStringLiteral(", moved to %1,%2")
+                                                                   .arg(movedTo.x())
+                                                                   .arg(movedTo.y())),
+                                      SettleMs);
+        } else if (step == QLatin1String("open")) {
+            mainWindow.show();
+            mainWindow.raise();
+            mainWindow.activateWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        } else if (step == QLatin1String("close")) {
+            popup.CloseButton()->click();
+            QTRY_VERIFY2_WITH_TIMEOUT(XFrame(popup.winId()).isNull(), qPrintable(where), SettleMs);
+            mainWindow.hide();
+        }
+    }
 }
 
 void TestReminderForms::listShowsStatesAndPages()

@@ -1,8 +1,12 @@
 #include "forms/ReminderForm.h"
 #include "forms/ReminderListForm.h"
 #include "mainwindow/ReminderController.h"
+#include "platform/DesktopNotifier.h"
 #include "ui/MainWindowProgram.h"
+#include "common/NotificationBus.h"
 
+#include <QDBusConnectionInterface>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QPushButton>
@@ -31,6 +35,18 @@ private slots:
     void dueIn70sPopsUpAfter70s();
     void clockSetForwardCaughtWithinAMinute();
     void reminderEditsCheckedSoon();
+    void notificationOrPopup_data();
+    void notificationOrPopup();
+    void notificationButtons();
+    void cleanupTestCase();
+
+private:
+    // The private bus, started on first use; false without dbus-daemon or
+    // python3-dbus.
+    bool BusReady();
+
+    TNotificationBus FBus;
+    bool FBusStarted = false;
 };
 
 namespace {
@@ -502,6 +518,141 @@ void TestReminderController::reminderEditsCheckedSoon()
     // second too.
     p.AddPage("新的");
     QCOMPARE(timer->interval(), TReminderController::ChangeCheckMs);
+}
+
+bool TestReminderController::BusReady()
+{
+    if (!FBusStarted && TNotificationBus::Available()) {
+        FBus.Start();
+        FBusStarted = !FBus.Address().isEmpty();
+    }
+    return FBusStarted;
+}
+
+void TestReminderController::cleanupTestCase()
+{
+    FBus.Stop();
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+}
+
+void TestReminderController::notificationOrPopup_data()
+{
+    QTest::addColumn<QString>("server");  // its capabilities; none: no server
+    QTest::addColumn<int>("display");     // the setting
+    QTest::addColumn<bool>("notified");
+    QTest::newRow("server with buttons") << "actions,body" << int(rdNotification) << true;
+    QTest::newRow("server without buttons: the popup") << "body,persistence" << int(rdNotification) << false;
+    QTest::newRow("no server: the popup") << QString() << int(rdNotification) << false;
+    QTest::newRow("popup chosen") << "actions,body" << int(rdPopup) << false;
+}
+
+void TestReminderController::notificationOrPopup()
+{
+    QFETCH(QString, server);
+    QFETCH(int, display);
+    QFETCH(bool, notified);
+    if (!BusReady())
+        QSKIP("needs dbus-daemon and python3-dbus");
+    if (server.isEmpty())
+        FBus.StopServer();
+    else
+        FBus.StartServer(server);
+    TMainWindowProgram p;
+    QCOMPARE(p.Config->ReminderDisplay(), rdNotification);  // the default
+    p.Config->SetReminderDisplay(TReminderDisplay(display));
+    TReminderController &r = *p.W().Reminders();
+    TDesktopNotifier notifier(FBus.Connect(QStringLiteral("client")));
+    r.SetNotifier(&notifier);
+    p.AddPage("日程", "x\r\n@提醒 2024-05-01 09:31 测试\r\n");
+    r.ReminderTimerTimer();
+    p.Clock.Advance(60 * 1000);
+    r.ReminderTimerTimer();
+
+    if (notified) {
+        QTRY_COMPARE(FBus.Notified().size(), 1);
+        QCOMPARE(FBus.Notified().constFirst()["body"].toString(), QStringLiteral("2024-05-01 09:31\n测试"));
+        QVERIFY(!r.ReminderPopup());
+    } else {
+        QVERIFY(r.ReminderPopup() && r.ReminderPopup()->isVisible());
+        QCOMPARE(Rows(r.ReminderPopup()->ListView(), 1), QStringList{"测试"});
+    }
+    // Announced once, either way.
+    QVERIFY(r.ReminderManager().IsItemFired(r.ReminderManager().Items().front()));
+    p.Clock.Advance(60 * 1000);
+    r.ReminderTimerTimer();
+    if (!server.isEmpty())
+        FBus.Sync();
+    QCOMPARE(FBus.Notified().size(), notified ? 1 : 0);
+    QCOMPARE(notifier.OpenIds().size(), notified ? 1 : 0);
+}
+
+void TestReminderController::notificationButtons()
+{
+    if (!BusReady())
+        QSKIP("needs dbus-daemon and python3-dbus");
+    FBus.StartServer(QStringLiteral("actions,body"));
+    TMainWindowProgram p;
+    TReminderController &r = *p.W().Reminders();
+    TDesktopNotifier notifier(FBus.Connect(QStringLiteral("client")));
+    r.SetNotifier(&notifier);
+    // Due together, on pages in the other order than their times.
+    const int later = p.AddPage("早", "a\r\n@提醒 2024-05-01 09:32 晚一点的\r\n");
+    const int sooner = p.AddPage("日程", "x\ry\n@remind 2024-05-01 09:31 <先>到期 & 走\r\nz");
+    p.AddPage("别的");
+    p.W().HideMainForm();
+    p.Clock.Advance(3 * 60 * 1000);
+    r.ReminderTimerTimer();
+
+    // One notification each, in due order, with both buttons; the window
+    // stays hidden and no popup shows.
+    QTRY_COMPARE(FBus.Notified().size(), 2);
+    const QJsonObject first = FBus.Notified().at(0);
+    const QJsonObject second = FBus.Notified().at(1);
+    QCOMPARE(first["summary"].toString(), QStringLiteral("Jotterly 提醒"));
+    QCOMPARE(first["body"].toString(), QStringLiteral("2024-05-01 09:31\n<先>到期 & 走"));
+    QCOMPARE(second["body"].toString(), QStringLiteral("2024-05-01 09:32\n晚一点的"));
+    QCOMPARE(first["app_icon"].toString(), QStringLiteral("org.jotterly.Jotterly"));
+    QCOMPARE(first["hints"].toObject()["desktop-entry"].toString(), QStringLiteral("org.jotterly.Jotterly"));
+    QCOMPARE(first["hints"].toObject()["urgency"].toInt(), 2);
+    QCOMPARE(first["actions"].toArray(), QJsonArray({"default", "打开页面", "open", "打开页面", "dismiss", "知道了"}));
+    QVERIFY(!r.ReminderPopup());
+    QVERIFY(!p.W().IsShownState());
+    const uint soonerId = uint(first["id"].toInt());
+    const uint laterId = uint(second["id"].toInt());
+
+    // "打开页面": the window on that page with the reminder's line selected.
+    FBus.Invoke(soonerId, QStringLiteral("open"));
+    QTRY_VERIFY(p.W().IsShownState());
+    QCOMPARE(p.Current(), sooner);
+    QCOMPARE(p.Memo()->SelText(), QStringLiteral("@remind 2024-05-01 09:31 <先>到期 & 走"));
+    // A click on the notification itself does the same.
+    p.W().HideMainForm();
+    FBus.Invoke(laterId, QStringLiteral("default"));
+    QTRY_VERIFY(p.W().IsShownState());
+    QCOMPARE(p.Current(), later);
+    QCOMPARE(p.Memo()->SelText(), QStringLiteral("@提醒 2024-05-01 09:32 晚一点的"));
+
+    // "知道了" takes it off the desktop; it stays announced, as after the
+    // popup's "知道了", and further presses on it do nothing.
+    FBus.Invoke(soonerId, QStringLiteral("dismiss"));
+    QTRY_COMPARE(FBus.Closed(), QList<uint>{soonerId});
+    p.W().HideMainForm();
+    FBus.Invoke(soonerId, QStringLiteral("open"));
+    // Closed by the user without a button: nothing else happens.
+    FBus.EmitClosed(laterId, 2);
+    FBus.Invoke(laterId, QStringLiteral("open"));
+    QTRY_VERIFY(notifier.OpenIds().isEmpty());
+    // Everything the server sent has arrived and been dealt with.
+    QVERIFY(FBus.Connect(QStringLiteral("client")).interface()->isServiceRegistered(TDesktopNotifier::Service).value());
+    QCoreApplication::processEvents();
+    QVERIFY(!p.W().IsShownState());
+    for (const TReminderItem &item : r.ReminderManager().Items())
+        QVERIFY(r.ReminderManager().IsItemFired(item));
+    p.Clock.Advance(60 * 1000);
+    r.ReminderTimerTimer();
+    FBus.Sync();
+    QCOMPARE(FBus.Notified().size(), 2);
+    QVERIFY(!r.ReminderPopup());
 }
 
 QTEST_MAIN(TestReminderController)

@@ -6,6 +6,8 @@
 #include "controls/SysHotKey.h"
 #include "ui/mainwindow/StandInPadWindow.h"
 #include "forms/MessageForm.h"
+#include "platform/DesktopNotifier.h"
+#include "common/NotificationBus.h"
 
 #include <QAction>
 #include <QLabel>
@@ -121,6 +123,7 @@ private slots:
     void hotKey();
     void hotKeyPressToggles();
     void takenHotKeyReportedOnce();
+    void hintsWithoutTrayAsNotifications();
     void hotKeysOffAroundSettings();
     void hotCornerTimer_data();
     void hotCornerTimer();
@@ -418,6 +421,38 @@ void TestWindowLife::takenHotKeyReportedOnce()
     l.Config->SetHotKeyBase(vkE);
     l.Life->ApplyHotKey();
     QCOMPARE(l.Keys->Held.value(0), (TFakeHotKeys::TKey{vkE, moAlt}));
+}
+
+void TestWindowLife::hintsWithoutTrayAsNotifications()
+{
+    if (!TNotificationBus::Available())
+        QSKIP("needs dbus-daemon and python3-dbus");
+    TNotificationBus bus;
+    bus.Start();
+    bus.StartServer();
+    TDesktopNotifier notifier(bus.Connect(QStringLiteral("hints")));
+    {
+        // No tray here: the hints go to the desktop's notification list.
+        TLife l;
+        QVERIFY(!l.Life->TrayIcon());
+        l.Life->SetNotifier(&notifier);
+        l.Life->ShowMainForm();
+        l.Life->HideMainForm();
+        QTRY_COMPARE(bus.Notified().size(), 1);
+        QCOMPARE(bus.Notified().at(0)["summary"].toString(), QStringLiteral("提示"));
+        QCOMPARE(bus.Notified().at(0)["body"].toString(), TrayHint);
+        // The window is back: the hint on how to get it back goes.
+        l.Life->ShowMainForm();
+        QTRY_COMPARE(bus.Closed(), QList<uint>{uint(bus.Notified().at(0)["id"].toInt())});
+
+        l.Keys->Taken << TFakeHotKeys::TKey{vkZ, moAlt};
+        l.Life->ApplyHotKey();
+        QTRY_COMPARE(bus.Notified().size(), 2);
+        QVERIFY(bus.Notified().at(1)["body"].toString().contains(QStringLiteral("Alt+Z")));
+        QCOMPARE(l.Balloons.size(), 2);
+    }
+    bus.Stop();
+    QDBusConnection::disconnectFromBus(QStringLiteral("hints"));
 }
 
 void TestWindowLife::hotKeysOffAroundSettings()
