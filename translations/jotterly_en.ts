@@ -624,6 +624,18 @@ New location:
 
 The move takes place the next time Jotterly starts; whatever you write before then moves too. Choose “No” to leave the pages where they are and start the new data folder empty.</translation>
     </message>
+    <message>
+        <source>提醒方式:</source>
+        <translation>Reminders:</translation>
+    </message>
+    <message>
+        <source>通知</source>
+        <translation>Notification</translation>
+    </message>
+    <message>
+        <source>弹出窗口</source>
+        <translation>Pop-up window</translation>
+    </message>
 </context>
 <context>
     <name>TDataDirLock</name>
@@ -634,6 +646,17 @@ The move takes place the next time Jotterly starts; whatever you write before th
     <message>
         <source>数据目录由 jotterly-cli（进程 %1）使用。</source>
         <translation>The data folder is in use by jotterly-cli (process %1).</translation>
+    </message>
+</context>
+<context>
+    <name>TDesktopSearch</name>
+    <message>
+        <source>页面标题</source>
+        <translation>Page title</translation>
+    </message>
+    <message>
+        <source>%1 · 第 %2 行</source>
+        <translation>%1 · line %2</translation>
     </message>
 </context>
 <context>
@@ -1327,6 +1350,18 @@ The move takes place the next time Jotterly starts; whatever you write before th
         <source>提醒列表(&amp;R)...</source>
         <translation>&amp;Reminders...</translation>
     </message>
+    <message>
+        <source>Jotterly 提醒</source>
+        <translation>Jotterly Reminder</translation>
+    </message>
+    <message>
+        <source>打开页面</source>
+        <translation>Open Page</translation>
+    </message>
+    <message>
+        <source>知道了</source>
+        <translation>Dismiss</translation>
+    </message>
 </context>
 <context>
     <name>TReminderForm</name>
@@ -1804,6 +1839,10 @@ The move takes place the next time Jotterly starts; whatever you write before th
     <message>
         <source>桌面没有为此功能绑定按键。可在桌面的键盘快捷键设置中绑定。</source>
         <translation>The desktop bound no key to this. Bind one in the desktop&apos;s keyboard shortcut settings.</translation>
+    </message>
+    <message>
+        <source>Jotterly 仍在运行。从应用程序菜单再次启动 Jotterly 即可打开窗口。</source>
+        <translation>Jotterly is still running. Start Jotterly again from the applications menu to open its window.</translation>
     </message>
 </context>
 <context>

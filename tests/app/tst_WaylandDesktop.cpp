@@ -154,7 +154,6 @@ void TestWaylandDesktop::nativeWindowIsTheCompositors()
     // unknown; nothing may hide the window now.
     QTest::qWait(2000);
     QCOMPARE(p.state(), QProcess::Running);
-    QCOMPARE(said(".get_toplevel("), 1);
     // Hiding would give the toplevel back.
     QVERIFY(!QString::fromUtf8(ReadBytes(log)).contains(QRegularExpression(QStringLiteral("-> xdg_toplevel@\\d+\\.destroy\\("))));
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);

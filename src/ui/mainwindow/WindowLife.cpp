@@ -33,6 +33,9 @@ bool InNormalState(const QWidget *window)
 
 const char *const HintTitle = QT_TRANSLATE_NOOP("TWindowLife", "提示");
 const char *const TrayHintText = QT_TRANSLATE_NOOP("TWindowLife", "点击此处图标即可再次打开 Jotterly 窗口。");
+// Said instead where there is no tray icon to click.
+const char *const NoTrayHintText =
+    QT_TRANSLATE_NOOP("TWindowLife", "Jotterly 仍在运行。从应用程序菜单再次启动 Jotterly 即可打开窗口。");
 const char *const HotKeyTakenText = QT_TRANSLATE_NOOP("TWindowLife", "全局热键 %1 已被其他程序占用，请在设置中更换。");
 const char *const NoGlobalHotKeysText =
     QT_TRANSLATE_NOOP("TWindowLife", "当前桌面不支持全局热键，可为 “jotterly /toggle” 设置系统快捷键。");
@@ -229,9 +232,17 @@ void TWindowLife::ShowBalloon(const QString &title, const QString &text, QSystem
         // No tray to point at: the desktop's notification list, where it
         // has one.
         const uint id = ShowDesktopHint(title, text, FNotifier ? *FNotifier : DesktopNotifier());
-        if (text == tr(TrayHintText)) {
+        if (text == tr(NoTrayHintText)) {
             FTrayHintPending = false;
             FTrayHintNotification = id;
+        }
+        // Nor a notification list: a box of its own, which waits for
+        // nothing (it may come while the program starts or hides).
+        if (id == 0) {
+            auto *box = new TMessageForm(nullptr, text, mtInformation, {mbOK}, 0);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
         }
         return;
     }
@@ -327,7 +338,10 @@ void TWindowLife::HideMainForm()
     }
     if (AppConfig && AppConfig->PromptMinToTray()) {
         FTrayHintPending = true;
-        ShowBalloon(tr(HintTitle), tr(TrayHintText), QSystemTrayIcon::Information);
+        // Without a tray the window comes back through a new start of the
+        // program (it hands over to this copy): that is what is said then.
+        const bool tray = FTrayIcon && QSystemTrayIcon::isSystemTrayAvailable();
+        ShowBalloon(tr(HintTitle), tr(tray ? TrayHintText : NoTrayHintText), QSystemTrayIcon::Information);
         AppConfig->SetPromptMinToTray(false);
     }
 }

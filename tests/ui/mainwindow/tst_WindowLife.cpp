@@ -29,6 +29,8 @@ const TMonitorInfo Left1080{R(0, 0, 1920, 1080), R(0, 0, 1920, 1040), 96};
 const TMonitorInfo Right1024{R(1920, 0, 3200, 1024), R(1920, 0, 3200, 1024), 96};
 const TMonitorInfo Small720{R(0, 0, 1280, 720), R(0, 0, 1280, 680), 96};
 const QString TrayHint = QStringLiteral("点击此处图标即可再次打开 Jotterly 窗口。");
+// Without a tray icon: the way back is a new start of the program.
+const QString NoTrayHint = QStringLiteral("Jotterly 仍在运行。从应用程序菜单再次启动 Jotterly 即可打开窗口。");
 
 // The pages as the window life sees them: it focuses the active editor
 // when the window shows and saves the pages when it hides.
@@ -124,6 +126,7 @@ private slots:
     void hotKeyPressToggles();
     void takenHotKeyReportedOnce();
     void hintsWithoutTrayAsNotifications();
+    void hintsInABoxWithoutNotifications();
     void hotKeysOffAroundSettings();
     void hotCornerTimer_data();
     void hotCornerTimer();
@@ -249,7 +252,7 @@ void TestWindowLife::showAndHide()
     QVERIFY(!l.Window->isEnabled());
     QCOMPARE(l.Saves, 1);
     // The hint comes with the first hide only.
-    QCOMPARE(l.Balloons, (QList<QStringList>{{QStringLiteral("提示"), TrayHint}}));
+    QCOMPARE(l.Balloons, (QList<QStringList>{{QStringLiteral("提示"), NoTrayHint}}));
     QVERIFY(!l.Config->PromptMinToTray());
 
     l.Life->ShowMainForm();
@@ -440,7 +443,7 @@ void TestWindowLife::hintsWithoutTrayAsNotifications()
         l.Life->HideMainForm();
         QTRY_COMPARE(bus.Notified().size(), 1);
         QCOMPARE(bus.Notified().at(0)["summary"].toString(), QStringLiteral("提示"));
-        QCOMPARE(bus.Notified().at(0)["body"].toString(), TrayHint);
+        QCOMPARE(bus.Notified().at(0)["body"].toString(), NoTrayHint);
         // The window is back: the hint on how to get it back goes.
         l.Life->ShowMainForm();
         QTRY_COMPARE(bus.Closed(), QList<uint>{uint(bus.Notified().at(0)["id"].toInt())});
@@ -453,6 +456,45 @@ void TestWindowLife::hintsWithoutTrayAsNotifications()
     }
     bus.Stop();
     QDBusConnection::disconnectFromBus(QStringLiteral("hints"));
+}
+
+void TestWindowLife::hintsInABoxWithoutNotifications()
+{
+    // Neither a tray nor a notification service: each hint in a box of its
+    // own, which keeps nothing waiting.
+    const auto boxes = [] {
+        QStringList texts;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<TMessageForm *>(w); box && box->isVisible() && !box->isModal())
+                texts << box->MsgLabel->text();
+        return texts;
+    };
+    // Boxes the tests before left open are no concern here.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TMessageForm *>(w))
+            w->close();
+    QDBusConnection nowhere = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                            QStringLiteral("nowhere"));
+    TDesktopNotifier notifier(nowhere);
+    {
+        TLife l;
+        l.Life->SetNotifier(&notifier);
+        l.Life->ShowMainForm();
+        l.Life->HideMainForm();
+        QCOMPARE(boxes(), QStringList{NoTrayHint});
+        l.Keys->Owned = true;
+        l.Keys->Lose();
+        l.Life->ApplyHotKey();
+        QCOMPARE(boxes().size(), 2);
+        QCOMPARE(boxes().filter(QStringLiteral("jotterly /toggle")).size(), 1);
+        // Once per run.
+        l.Life->ApplyHotKey();
+        QCOMPARE(boxes().size(), 2);
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TMessageForm *>(w))
+            w->close();
+    QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
 }
 
 void TestWindowLife::hotKeysOffAroundSettings()
