@@ -1,5 +1,7 @@
 #include "VirtualKey.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace {
@@ -94,6 +96,11 @@ TVirtualKey VirtualKeyOfCode(quint16 code)
     return vkNone;
 }
 
+QString WinModifierName()
+{
+    return QCoreApplication::translate("THotKeyText", "Win");
+}
+
 QString HotKeyText(THotKeyModifiers modifiers, TVirtualKey key)
 {
     QString text;
@@ -104,7 +111,7 @@ QString HotKeyText(THotKeyModifiers modifiers, TVirtualKey key)
     if (modifiers & moShift)
         text += QStringLiteral("Shift+");
     if (modifiers & moWin)
-        text += QStringLiteral("Win+");
+        text += WinModifierName() + QLatin1Char('+');
     return text + VirtualKeyName(key);
 }
 

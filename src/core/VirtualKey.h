@@ -28,6 +28,11 @@ QString VirtualKeyName(TVirtualKey key);
 // The first key, in enumeration order, whose code is Code; vkNone if none.
 TVirtualKey VirtualKeyOfCode(quint16 code);
 
+// The Win modifier's name as the user reads it: "Win" in the Chinese texts,
+// "Super" (the key's name on Linux desktops) in English. Only what is shown;
+// the settings store the modifier as a bit.
+QString WinModifierName();
+
 // "Ctrl+Alt+Shift+Win+" in this order for the modifiers present, then the
 // key's name: the hotkey as messages name it ("Alt+Z").
 QString HotKeyText(THotKeyModifiers modifiers, TVirtualKey key);

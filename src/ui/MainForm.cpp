@@ -61,6 +61,8 @@ namespace {
 // Lengths of the window's layout at 96 DPI.
 constexpr int InitialClientWidth = 758;
 constexpr int InitialClientHeight = 501;
+// How long the tray says that others added or removed pages.
+constexpr int OutsideChangeBalloonMs = 5000;
 
 } // namespace
 
@@ -133,6 +135,15 @@ void TMainForm::CreateFeatures(const TClock &clock)
     FPadWindow = new TMainPadWindow(*this, *FPages);
     connect(FPages, &TPageViews::StateChanged, this, &TMainForm::UpdateActions);
     connect(FPages, &TPageViews::ErrorOccurred, this, &TMainForm::ShowError);
+    // Pages others added or removed are said once, in the tray, so that the
+    // user need not look for them at the end of the tabs.
+    connect(FPages, &TPageViews::PagesChangedOutside, this,
+            [this](const QStringList &added, const QStringList &removed) {
+                if (TrayIcon() && TrayIcon()->isVisible())
+                    TrayIcon()->showMessage(TOutsideChangeWatcher::NoticeTitle(),
+                                            TOutsideChangeWatcher::NoticeText(added, removed),
+                                            QSystemTrayIcon::Information, OutsideChangeBalloonMs);
+            });
     connect(FPages, &TPageViews::TitleDoubleClicked, this, &TMainForm::RunTitleDoubleClickAction);
     connect(FPages, &TPageViews::FreeTabAreaDoubleClicked, this, &TMainForm::NewPageActionExecute);
     connect(FPages, &TPageViews::TabContextMenuRequested, this, [this](const QPoint &pos) { FTabContextMenu->popup(pos); });

@@ -1,5 +1,9 @@
 #include "PageCommands.h"
 #include "Translation.h"
+#include "VirtualKey.h"
+#include "config/AppConfigMgr.h"
+#include "controls/SysHotKey.h"
+#include "controls/ControlUtils.h"
 #include "forms/AboutForm.h"
 #include "forms/ConfigForm.h"
 #include "forms/ExpressionGuideForm.h"
@@ -10,9 +14,12 @@
 #include "forms/ShortcutsForm.h"
 #include "forms/UpgradeForm.h"
 #include "mainwindow/HelpMenu.h"
+#include "mainwindow/LongLinePageView.h"
+#include "platform/GlobalHotKeys.h"
 #include "mainwindow/ReminderController.h"
 #include "mainwindow/WindowLife.h"
 #include "expr/ExprParser.h"
+#include "text/ClipStack.h"
 #include "text/InsertText.h"
 #include "text/TextCommand.h"
 #include "ui/MainWindowProgram.h"
@@ -21,14 +28,17 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 
 // With the English translation installed, no text a user reads in the
 // program's windows, menus, boxes or command line is left in Chinese. The
@@ -173,6 +183,9 @@ QStringList ShownTexts(T &window)
 
 Q_DECLARE_METATYPE(TOpenWindow)
 
+using TMakeWindow = std::function<std::unique_ptr<QWidget>(TMainWindowProgram &)>;
+Q_DECLARE_METATYPE(TMakeWindow)
+
 class TestEnglishTexts : public QObject {
     Q_OBJECT
 private slots:
@@ -185,6 +198,12 @@ private slots:
     void coreMessagesInEnglish();
     void newPageTitleInEnglish_data();
     void newPageTitleInEnglish();
+    void buttonsLeaveRoomForTheirTexts_data();
+    void buttonsLeaveRoomForTheirTexts();
+    void hotKeyNamesInEnglish();
+    void clipboardTitleInEnglish_data();
+    void clipboardTitleInEnglish();
+    void clipboardTitleKeptInSettings();
     void helpTextsInEnglish();
     void commandLineInEnglish_data();
     void commandLineInEnglish();
@@ -374,6 +393,120 @@ void TestEnglishTexts::newPageTitleInEnglish()
     QFETCH(QStringList, taken);
     QFETCH(QString, expected);
     QCOMPARE(PageCommands::NewPageTitle([&taken](const QString &title) { return taken.contains(title); }), expected);
+}
+
+void TestEnglishTexts::buttonsLeaveRoomForTheirTexts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<TMakeWindow>("make");
+    const QList<std::pair<const char *, TMakeWindow>> windows{
+        {"recycle bin",
+         [](TMainWindowProgram &p) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TRecycleForm>(&p.W(), *p.Data, *p.Recycle);
+         }},
+        {"find",
+         [](TMainWindowProgram &p) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFindReplaceForm>(TFindReplaceForm::fkFind, &p.W());
+         }},
+        {"replace",
+         [](TMainWindowProgram &p) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFindReplaceForm>(TFindReplaceForm::fkReplace, &p.W());
+         }},
+        {"long-line page",
+         [](TMainWindowProgram &) -> std::unique_ptr<QWidget> { return std::make_unique<TLongLinePageView>(); }},
+    };
+    for (const char *language : {"en", "zh_CN"})
+        for (const auto &[name, make] : windows)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(language))))
+                << QString::fromLatin1(language) << make;
+}
+
+// Each button's text has room on both sides and above and below, in either
+// language: none touches or crosses the button's edges.
+void TestEnglishTexts::buttonsLeaveRoomForTheirTexts()
+{
+    QFETCH(QString, language);
+    QFETCH(TMakeWindow, make);
+    InstallTranslations(language);
+    TMainWindowProgram p;
+    const std::unique_ptr<QWidget> window = make(p);
+    window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QStringList cramped;
+    const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+    QVERIFY(!buttons.isEmpty());
+    for (const QPushButton *button : buttons) {
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        const int room = ScaledPx(button, ButtonTextRoom) - 1;
+        if (button->width() - text.width() < 2 * room || button->height() - text.height() < 2 * ScaledPx(button, 3))
+            cramped << QStringLiteral("%1: %2 for text %3").arg(button->text()).arg(QStringLiteral("%1x%2").arg(
+                           button->width()).arg(button->height()), QStringLiteral("%1x%2").arg(text.width()).arg(text.height()));
+    }
+    InstallTranslations(QStringLiteral("en"));
+    QVERIFY2(cramped.isEmpty(), qPrintable(cramped.join(QLatin1Char('\n'))));
+}
+
+// The Win modifier is "Super" in English wherever the hotkey is shown; the
+// setting stays the modifier's bit.
+void TestEnglishTexts::hotKeyNamesInEnglish()
+{
+    QCOMPARE(HotKeyText(moControl | moWin, vkZ), QStringLiteral("Ctrl+Super+Z"));
+    QObject owner;
+    TSysHotKey keys(&owner, nullptr);
+    THotKeyItem *item = keys.HotKeys().Add();
+    item->SetModifiers(moAlt | moWin);
+    item->SetVirtualKey(vkF1);
+    QCOMPARE(item->GetDisplayName(), QStringLiteral("AltSuper_F1"));
+
+    TMainWindowProgram p;
+    p.Config->SetHotKeyModifiers(moWin);
+    TConfigForm form(&p.W());
+    QListWidgetItem *super = form.HotKeyModifierList->item(3);
+    QCOMPARE(super->text(), QStringLiteral("Super"));
+    QCOMPARE(super->checkState(), Qt::Checked);
+    form.HotKeyModifierList->item(0)->setCheckState(Qt::Checked);
+    form.StoreSettings();
+    QCOMPARE(int(p.Config->HotKeyModifiers()), int(moControl | moWin));
+}
+
+void TestEnglishTexts::clipboardTitleInEnglish_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the default kept in the settings") << "剪贴板" << "Clipboard";
+    QTest::newRow("blank") << "  " << "Clipboard";
+    QTest::newRow("the user's own") << " Clips " << "Clips";
+    QTest::newRow("the user's own, in Chinese") << "收集" << "收集";
+}
+
+// The clipboard page's default title follows the UI language.
+void TestEnglishTexts::clipboardTitleInEnglish()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, shown);
+    QCOMPARE(ClipStackTitle(configured), shown);
+}
+
+// The settings keep the default title as they always have: the settings
+// window shows it in English and, left as it is, stores it unchanged.
+void TestEnglishTexts::clipboardTitleKeptInSettings()
+{
+    TMainWindowProgram p;
+    {
+        TConfigForm form(&p.W());
+        QCOMPARE(form.ClipStackPageTitleEdit->text(), QStringLiteral("Clipboard"));
+        form.StoreSettings();
+    }
+    QCOMPARE(p.Config->ClipStackPageTitle(), QStringLiteral("剪贴板"));
+    p.Config->Save();
+    QFile file(p.Dir.filePath(QStringLiteral("Config.ini")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(file.readAll()).contains(QStringLiteral("ClipStackPageTitle=剪贴板\r\n")));
+    TConfigForm form(&p.W());
+    form.ClipStackPageTitleEdit->setText(QStringLiteral(" Clips "));
+    form.StoreSettings();
+    QCOMPARE(p.Config->ClipStackPageTitle(), QStringLiteral("Clips"));
 }
 
 // The Help menu opens the English guide, found beside the program as the

@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextBlock>
@@ -712,13 +713,22 @@ void TestMainForm::textCommandsNeedSelection()
     TMainWindowProgram p;
     p.Type(QStringLiteral("abc"));
     QAction *upper = p.Action("TextProcessAction0");
+    // Both menus show the tip that says why a command is greyed out.
+    const QObjectList menus = upper->associatedObjects();
+    QCOMPARE(menus.size(), 2);
+    for (QObject *menu : menus)
+        QVERIFY(qobject_cast<QMenu *>(menu) && qobject_cast<QMenu *>(menu)->toolTipsVisible());
     QVERIFY(!upper->isEnabled());
+    QCOMPARE(upper->toolTip(), QStringLiteral("请先选中要处理的文本。"));
     upper->trigger();
     QCOMPARE(p.Memo()->Text(), QStringLiteral("abc"));
     p.Memo()->SetSel(0, 3);
     QVERIFY(upper->isEnabled());
+    // An available command has no tip of its own (its caption, as for any action).
+    QCOMPARE(upper->toolTip(), QAction(upper->text()).toolTip());
     p.Action("TogglePageReadOnlyAction")->trigger();
     QVERIFY(!upper->isEnabled());
+    QCOMPARE(upper->toolTip(), QStringLiteral("页面是只读的，不能修改。"));
     upper->trigger();
     QCOMPARE(p.Memo()->Text(), QStringLiteral("abc"));
 }

@@ -2,9 +2,19 @@
 
 #include "config/SysUtils.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
+// The default title as the settings keep it, whatever the UI's language.
+const QString StoredDefaultTitle = QStringLiteral("剪贴板");
+const char *const DefaultTitle = QT_TRANSLATE_NOOP("TClipStack", "剪贴板");
+
+QString ShownDefaultTitle()
+{
+    return QCoreApplication::translate("TClipStack", DefaultTitle);
+}
 
 bool isLineBreak(QChar c)
 {
@@ -16,7 +26,13 @@ bool isLineBreak(QChar c)
 QString ClipStackTitle(const QString &configuredTitle)
 {
     const QString title = TrimControls(configuredTitle);
-    return title.isEmpty() ? QStringLiteral("剪贴板") : title;
+    return title.isEmpty() || title == StoredDefaultTitle ? ShownDefaultTitle() : title;
+}
+
+QString ClipStackTitleToStore(const QString &typedTitle)
+{
+    const QString title = TrimControls(typedTitle);
+    return title.isEmpty() || SameTextAscii(title, ShownDefaultTitle()) ? StoredDefaultTitle : title;
 }
 
 bool IsClipEntryHeader(const QString &line)

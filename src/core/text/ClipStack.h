@@ -6,9 +6,15 @@
 // Rules of the clipboard page: copied texts stacked newest first, each as a
 // header line with the date and time, the text and an empty line.
 
-// The page's title: the configured one trimmed, or "剪贴板" when that is
-// empty.
+// The page's title: the configured one trimmed. When that is empty or the
+// built-in "剪贴板" the settings keep by default, it is the default title in
+// the UI's language ("Clipboard" in English).
 QString ClipStackTitle(const QString &configuredTitle);
+
+// The title to keep in the settings for what the user typed: trimmed, and
+// the built-in "剪贴板" when it is empty or the default title in the UI's
+// language, so that a default title goes on following the language.
+QString ClipStackTitleToStore(const QString &typedTitle);
 
 // A header line as the default date-time separator makes it: trimmed longer
 // than 11 characters, "-" at both ends, a ":" inside.

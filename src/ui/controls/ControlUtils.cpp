@@ -1,5 +1,6 @@
 #include "ControlUtils.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QTreeView>
@@ -19,6 +20,14 @@ int ScaledPx(const QWidget *widget, int pixels96)
 {
     const int dpi = widget ? widget->logicalDpiX() : 96;
     return pixels96 * (dpi > 0 ? dpi : 96) / 96;
+}
+
+QSize RoomyButtonSize(const QAbstractButton *button, const QSize &minimum)
+{
+    const QSize hint = button->sizeHint();
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    const QSize roomy(text.width() + 2 * ScaledPx(button, ButtonTextRoom), text.height() + 2 * ScaledPx(button, 4));
+    return hint.expandedTo(roomy).expandedTo(minimum);
 }
 
 // Drops the last character, keeping surrogate pairs whole.

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QFontMetrics;
 class QPalette;
+class QSize;
 class QTreeView;
 class QWidget;
 
@@ -26,6 +28,13 @@ void SetUpReportList(QTreeView *view);
 
 // A length given at 96 DPI, scaled to the widget's current pixel density.
 int ScaledPx(const QWidget *widget, int pixels96);
+
+// Room left and right of a push button's text, at 96 DPI.
+constexpr int ButtonTextRoom = 10;
+// The least size of a push button whose text has room on both sides
+// (ButtonTextRoom) and above and below: the style's own size hint leaves the
+// text touching the frame. At least minimum (in pixels already scaled).
+QSize RoomyButtonSize(const QAbstractButton *button, const QSize &minimum);
 
 // Shortens text until it fits maxWidth: the last character of the text is
 // dropped and suffix appended, one character at a time; a text shorter than

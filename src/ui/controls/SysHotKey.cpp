@@ -62,7 +62,7 @@ QString THotKeyItem::GetDisplayName() const
     if (FModifiers & moAlt)
         name += QStringLiteral("Alt");
     if (FModifiers & moWin)
-        name += QStringLiteral("Win");
+        name += WinModifierName();
     if (!name.isEmpty())
         name += QLatin1Char('_');
     return name + VirtualKeyName(FVirtualKey);

@@ -349,7 +349,7 @@ QWidget *TConfigForm::CreateHotKeyPage()
     // Exactly as tall as its four items (set in AdjustLayout).
     HotKeyModifierList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (const QString &caption : {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"),
-                                   QStringLiteral("Win")}) {
+                                   WinModifierName()}) {
         auto *item = new QListWidgetItem(caption, HotKeyModifierList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -581,7 +581,7 @@ void TConfigForm::LoadSettings()
     HotCornerBottomRightCheckBox->setChecked(c.HotCornerPositions() & hcpBottomRight);
 
     ClipStackTripleCopyCheckBox->setChecked(c.ClipStackTripleCopyEnabled());
-    ClipStackPageTitleEdit->setText(c.ClipStackPageTitle());
+    ClipStackPageTitleEdit->setText(ClipStackTitle(c.ClipStackPageTitle()));
     ClipStackMaxItemsEdit->setText(QString::number(c.ClipStackMaxItems()));
     checkButton(QuickCopyModeGroup, c.QuickCopyMode());
     ReminderDisplayComboBox->setCurrentIndex(c.ReminderDisplay() <= rdPopup ? int(c.ReminderDisplay()) : -1);
@@ -643,7 +643,7 @@ void TConfigForm::StoreSettings()
     c.SetHotCornerPositions(corners);
 
     c.SetClipStackTripleCopyEnabled(ClipStackTripleCopyCheckBox->isChecked());
-    c.SetClipStackPageTitle(ClipStackTitle(ClipStackPageTitleEdit->text()));
+    c.SetClipStackPageTitle(ClipStackTitleToStore(ClipStackPageTitleEdit->text()));
     int maxItems = MaxItemsDefault;
     if (!TryStrToInt(TrimControls(ClipStackMaxItemsEdit->text()), maxItems))
         maxItems = MaxItemsDefault;

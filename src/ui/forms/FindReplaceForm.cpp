@@ -1,5 +1,7 @@
 #include "FindReplaceForm.h"
 
+#include "controls/ControlUtils.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -106,6 +108,15 @@ TFindReplaceForm::TFindReplaceForm(TKind kind, QWidget *owner)
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
+    // The buttons share one width, with room around the widest text.
+    QList<QPushButton *> column{FFindNextButton, FCancelButton};
+    if (FReplaceButton)
+        column << FReplaceButton << FReplaceAllButton;
+    QSize buttonSize(0, 0);
+    for (const QPushButton *button : std::as_const(column))
+        buttonSize = RoomyButtonSize(button, buttonSize);
+    for (QPushButton *button : std::as_const(column))
+        button->setMinimumSize(buttonSize);
     UpdateButtons();
     setFixedSize(sizeHint());
 }

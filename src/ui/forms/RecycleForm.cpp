@@ -126,7 +126,7 @@ void TRecycleForm::AdjustLayout()
     Splitter->setHandleWidth(S(4));
     ListView->setColumnWidth(1, S(TimeColumnWidth));
     for (QPushButton *b : {ClearButton, DeleteButton, RestoreButton, CloseButton})
-        b->setFixedSize(qMax(S(ButtonWidth), b->sizeHint().width()), qMax(S(ButtonHeight), b->sizeHint().height()));
+        b->setFixedSize(RoomyButtonSize(b, QSize(S(ButtonWidth), S(ButtonHeight))));
     auto *buttons = static_cast<QHBoxLayout *>(BottomPanel->layout());
     buttons->setContentsMargins(S(PanelPadding), S(PanelPadding), S(PanelPadding), S(PanelPadding));
     buttons->setSpacing(S(PanelPadding));

@@ -59,7 +59,10 @@ TUpgradeForm::TUpgradeForm(TUpgradeManager &manager, QWidget *owner)
     StatusLabel = new QLabel(this);
     NotesMemo = new QPlainTextEdit(this);
     NotesMemo->setReadOnly(true);
-    NotesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Scrolls vertically; the bar shows only when the notes are longer than
+    // the memo.
+    NotesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    NotesMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     NotesMemo->setFrameShape(QFrame::NoFrame);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setTextVisible(false);

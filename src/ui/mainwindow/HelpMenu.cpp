@@ -3,12 +3,14 @@
 #include "Translation.h"
 #include "config/SysUtils.h"
 #include "forms/MessageForm.h"
+#include "forms/TextMemoForm.h"
 
 #include "platform/SystemHelpers.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 
 THelpMenu::THelpMenu(QString readmeFile, QObject *parent)
@@ -70,6 +72,17 @@ void THelpMenu::ReadmeActionExecute()
     const QString file = !FReadmeFile.isEmpty()
                              ? FReadmeFile
                              : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Readme.txt"));
-    if (!ShellOpenFile(file))
-        ShowCannotOpen(qobject_cast<QWidget *>(parent()), QDir::toNativeSeparators(file));
+    if (ShellOpenFile(file))
+        return;
+    QWidget *owner = qobject_cast<QWidget *>(parent());
+    // No program here opens text files: the guide is shown in a window of
+    // the program's own, like the expression guide.
+    QFile guide(file);
+    if (guide.open(QIODevice::ReadOnly)) {
+        TTextMemoForm form(owner, tr("软件说明"), QSize(640, 480));
+        form.SetText(QString::fromUtf8(guide.readAll()));
+        form.exec();
+        return;
+    }
+    ShowCannotOpen(owner, QDir::toNativeSeparators(file));
 }

@@ -31,8 +31,9 @@ public:
     QAction *WindowAction(THelpWindow window) const { return FWindowActions[window]; }
     QAction *ReadmeAction() const { return FReadmeAction; }
 
-    // Opens the user guide with the desktop's handler for it; when it is
-    // missing or no program opens it, a message names its path.
+    // Opens the user guide with the desktop's handler for it; when no
+    // program opens it, it is shown in a text window of the program's own;
+    // when it is missing or cannot be read, a message names its path.
     void ReadmeActionExecute();
 
 private:

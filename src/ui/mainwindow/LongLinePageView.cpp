@@ -1,5 +1,6 @@
 #include "LongLinePageView.h"
 
+#include "controls/ControlUtils.h"
 #include "controls/PadMemo.h"
 
 #include <QHBoxLayout>
@@ -93,8 +94,10 @@ TLongLinePageView::TLongLinePageView(QWidget *parent)
     FEditAsIsButton = new QPushButton(tr("照原样编辑"), this);
     FEditAsIsButton->setObjectName(QStringLiteral("LongLineEditAsIsButton"));
     FEditAsIsButton->setToolTip(tr("不改动长行，直接编辑；会很慢。"));
-    choices->addWidget(FSplitButton);
-    choices->addWidget(FEditAsIsButton);
+    for (QPushButton *button : {FSplitButton, FEditAsIsButton}) {
+        button->setMinimumSize(RoomyButtonSize(button, QSize(0, 0)));
+        choices->addWidget(button);
+    }
     choices->addStretch(1);
     layout->addLayout(choices);
     FTypingHint = new QLabel(this);

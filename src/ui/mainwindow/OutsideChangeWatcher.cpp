@@ -11,7 +11,10 @@
 
 #include <QDirIterator>
 #include <QScrollBar>
+#include <QStringList>
 #include <QtDebug>
+
+#include <utility>
 
 namespace {
 // Long enough for a tool's write to finish, short enough to show its result
@@ -40,6 +43,72 @@ TOutsideChangeWatcher::TOutsideChangeWatcher(TDataManager &store, TPageViews &pa
     connect(&FSettle, &QTimer::timeout, this, &TOutsideChangeWatcher::Settle);
     connect(&FWatcher, &TFolderWatcher::Changed, this, &TOutsideChangeWatcher::FileEvent);
     WatchPageFiles();
+}
+
+void TOutsideChangeWatcher::SayAddedAndRemovedLater()
+{
+    if (FAddedTitles.isEmpty() && FRemovedTitles.isEmpty())
+        return;
+    if (FNoticeDue)
+        return;
+    FNoticeDue = true;
+    // Once the look (or the save) that changed the pages is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FNoticeDue = false;
+            const QStringList added = std::exchange(FAddedTitles, {});
+            const QStringList removed = std::exchange(FRemovedTitles, {});
+            if (!added.isEmpty() || !removed.isEmpty())
+                emit PagesChangedOutside(added, removed);
+        },
+        Qt::QueuedConnection);
+}
+
+TOutsideChangeWatcher::TPageTitles TOutsideChangeWatcher::PageTitles() const
+{
+    TPageTitles titles;
+    const int count = qMin(FPages.PageCount(), FStore.GetPageCount());
+    titles.reserve(count);
+    for (int i = 0; i < count; ++i)
+        titles.append({FStore.GetPageId(i), FPages.PageTitle(i)});
+    return titles;
+}
+
+void TOutsideChangeWatcher::NoteAddedAndRemoved(const TPageTitles &before)
+{
+    const TPageTitles after = PageTitles();
+    QSet<QString> idsBefore, idsAfter;
+    for (const auto &page : before)
+        idsBefore.insert(page.first);
+    for (const auto &page : after)
+        idsAfter.insert(page.first);
+    for (const auto &page : after)
+        if (!idsBefore.contains(page.first))
+            FAddedTitles << page.second;
+    for (const auto &page : before)
+        if (!idsAfter.contains(page.first))
+            FRemovedTitles << page.second;
+    SayAddedAndRemovedLater();
+}
+
+QString TOutsideChangeWatcher::NoticeTitle()
+{
+    return tr("页面在程序外有变化");
+}
+
+QString TOutsideChangeWatcher::NoticeText(const QStringList &added, const QStringList &removed)
+{
+    QStringList lines;
+    if (added.size() == 1)
+        lines << tr("已添加页面“%1”。").arg(added.first());
+    else if (added.size() > 1)
+        lines << tr("已添加 %n 个页面。", nullptr, int(added.size()));
+    if (removed.size() == 1)
+        lines << tr("已移除页面“%1”。").arg(removed.first());
+    else if (removed.size() > 1)
+        lines << tr("已移除 %n 个页面。", nullptr, int(removed.size()));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TOutsideChangeWatcher::FileEvent()
@@ -79,6 +148,7 @@ void TOutsideChangeWatcher::CheckPages()
     // Only while window and store agree on the pages: otherwise saving has
     // stopped anyway, and indexes would not match.
     if (FPages.PageCount() == FStore.GetPageCount()) {
+        const TPageTitles before = PageTitles();
         CheckFolder();
         for (int i = 0; i < FStore.GetPageCount(); ++i) {
             try {
@@ -90,6 +160,7 @@ void TOutsideChangeWatcher::CheckPages()
                                             + e.Message();
             }
         }
+        NoteAddedAndRemoved(before);
     }
     // A renumbering passed over files someone else was changing: once
     // they have been looked at, the numbers are written.
@@ -199,7 +270,13 @@ void TOutsideChangeWatcher::FinishLeftPages()
 
 bool TOutsideChangeWatcher::BeforeWrite(int pageIndex, bool atEnd)
 {
-    return CheckPage(pageIndex, atEnd);
+    // Here a version someone else left only ever adds a page, at the end.
+    const int countBefore = FPages.PageCount();
+    const bool result = CheckPage(pageIndex, atEnd);
+    for (int i = countBefore; i < FPages.PageCount(); ++i)
+        FAddedTitles << FPages.PageTitle(i);
+    SayAddedAndRemovedLater();
+    return result;
 }
 
 bool TOutsideChangeWatcher::CheckPage(int pageIndex, bool atEnd)

@@ -6,7 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPair>
 #include <QSet>
+#include <QStringList>
 #include <QTimer>
 #include <QVector>
 
@@ -80,12 +82,31 @@ public:
     void SetQuietDelay(int ms) { FQuietMs = ms; }
     void SetClock(const TClock &clock) { FClock = &clock; }
 
+    // The tray's words for pages others added or removed: a title, and one
+    // line for the added pages and one for the removed ones, naming a single
+    // page and counting several.
+    static QString NoticeTitle();
+    static QString NoticeText(const QStringList &added, const QStringList &removed);
+
     // Replaces an editor's text with a newer version of its file, keeping the
     // caret and the scroll position where the text allows; below a megabyte
     // of text the replacement can be undone.
     static void ReloadEditorText(TPadMemo *memo, const QString &text);
 
+signals:
+    // Pages that others' changes brought into the window or took out of it,
+    // by title, in page order: said once for what one look (or one save)
+    // found, never for the program's own writes.
+    void PagesChangedOutside(const QStringList &added, const QStringList &removed);
+
 private:
+    using TPageTitles = QVector<QPair<QString, QString>>;
+    // Each page's id and title, in page order.
+    TPageTitles PageTitles() const;
+    // Notes the pages added and removed since before; said once the look
+    // that made them is over.
+    void NoteAddedAndRemoved(const TPageTitles &before);
+    void SayAddedAndRemovedLater();
     // False when the page's file changed outside and is not quiet yet.
     bool CheckPage(int pageIndex, bool atEnd = false);
     // The file has not changed for the quiet delay; otherwise a look is
@@ -110,4 +131,7 @@ private:
     // Page files found gone at the last look, not taken as gone yet.
     QSet<QString> FGoneAtLastLook;
     bool FRenumberDue = false;
+    QStringList FAddedTitles;
+    QStringList FRemovedTitles;
+    bool FNoticeDue = false;
 };

@@ -351,6 +351,7 @@ void TPageViews::LoadPages()
         QTimer::singleShot(0, this, [this, unreadable] { emit ErrorOccurred(unreadable); });
     // From now on files changed by others come to the views.
     FOutsideChanges = new TOutsideChangeWatcher(FStore, *this);
+    connect(FOutsideChanges, &TOutsideChangeWatcher::PagesChangedOutside, this, &TPageViews::PagesChangedOutside);
 }
 
 void TPageViews::AddPageView(const QString &title, const QString &text, bool readOnly)

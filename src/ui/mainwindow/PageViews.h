@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QEvent;
@@ -184,6 +185,9 @@ signals:
     // filters them again, keeping page keep selected when it matches.
     void FilterStale(int keep);
     void ErrorOccurred(const QString &text);
+    // Pages others added or removed in the page directory, by title: said
+    // once for each look at it.
+    void PagesChangedOutside(const QStringList &added, const QStringList &removed);
     void TabContextMenuRequested(const QPoint &globalPos);
     // A double click on a page's title, or on the free part of the tabs.
     void TitleDoubleClicked();

@@ -20,6 +20,9 @@ TTextProcessing::TTextProcessing(TPadWindow &window, QObject *parent)
 
 void TTextProcessing::BuildMenus(QMenu *mainMenu, QMenu *contextMenu)
 {
+    // A greyed-out command says in its tip why it cannot be used now.
+    mainMenu->setToolTipsVisible(true);
+    contextMenu->setToolTipsVisible(true);
     for (const TTextCommand &command : TextCommands()) {
         auto *action = new QAction(command.Caption, FWindow.Widget());
         action->setObjectName(QStringLiteral("TextProcessAction%1").arg(command.Index));
@@ -36,9 +39,18 @@ void TTextProcessing::BuildMenus(QMenu *mainMenu, QMenu *contextMenu)
 void TTextProcessing::UpdateActions()
 {
     const TPadMemo *memo = FWindow.ActiveMemo();
-    const bool canProcess = FWindow.CanEditActivePage() && memo->SelLength() > 0;
-    for (QAction *action : qAsConst(FActions))
+    const bool canEdit = FWindow.CanEditActivePage();
+    const bool canProcess = canEdit && memo->SelLength() > 0;
+    QString why;
+    if (!canEdit)
+        why = memo && memo->ReadOnly() ? tr("页面是只读的，不能修改。") : tr("没有可以修改的页面。");
+    else if (!canProcess)
+        why = tr("请先选中要处理的文本。");
+    for (QAction *action : qAsConst(FActions)) {
         action->setEnabled(canProcess);
+        // Without a reason the tip is empty and the menu shows none.
+        action->setToolTip(why);
+    }
 }
 
 void TTextProcessing::Execute(int index)

@@ -19,7 +19,7 @@ public:
     // Adds every command to both menus, with the main menu's separators.
     void BuildMenus(QMenu *mainMenu, QMenu *contextMenu);
     // Enables the commands when the active page can be edited and has a
-    // selection.
+    // selection; otherwise their tips say why they are greyed out.
     void UpdateActions();
     void Execute(int index);
 

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -94,6 +95,8 @@ private slots:
 
     void startsChecking();
     void withoutServerNothingIsChecked();
+    void scrollBarOnlyForLongNotes_data();
+    void scrollBarOnlyForLongNotes();
     void checkOutcomes_data();
     void checkOutcomes();
     void downloading();
@@ -193,6 +196,27 @@ void TestUpgradeForm::withoutServerNothingIsChecked()
     form->close();
     QVERIFY(!form->isVisible());
     QVERIFY(text->isEmpty());
+}
+
+void TestUpgradeForm::scrollBarOnlyForLongNotes_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<bool>("scrollBar");
+    QTest::newRow("one line") << "修复若干问题" << false;
+    QTest::newRow("two lines") << "修复若干问题\n更快的启动" << false;
+    QTest::newRow("twelve lines") << QStringLiteral("第一行\n").repeated(12) << true;
+}
+
+// The notes scroll, but a bar shows only for notes longer than the memo.
+void TestUpgradeForm::scrollBarOnlyForLongNotes()
+{
+    QFETCH(QString, notes);
+    QFETCH(bool, scrollBar);
+    auto form = ShowForm();
+    FManager->CheckCallback(ugrUpgradeAvailable, Offered(notes));
+    QCOMPARE(form->NotesMemo->toPlainText(), notes);
+    QTRY_COMPARE(form->NotesMemo->verticalScrollBar()->isVisible(), scrollBar);
+    QVERIFY(!form->NotesMemo->horizontalScrollBar()->isVisible());
 }
 
 void TestUpgradeForm::checkOutcomes_data()

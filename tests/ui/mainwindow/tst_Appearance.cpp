@@ -6,6 +6,7 @@
 #include "controls/PickButton.h"
 #include "controls/VertTabSetListBox.h"
 #include "forms/AboutForm.h"
+#include "forms/TextMemoForm.h"
 #include "mainwindow/Appearance.h"
 #include "mainwindow/HelpMenu.h"
 #include "mainwindow/MenuBarStyle.h"
@@ -19,6 +20,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
 
@@ -141,6 +143,7 @@ private slots:
     void menus();
     void helpMenuHooks();
     void readmeOpensBesideProgram();
+    void readmeShownInsideWhenNoProgramOpensIt();
     void openFailuresAreTold_data();
     void openFailuresAreTold();
     void wordWrapAndLineNumbers();
@@ -235,12 +238,42 @@ void TestAppearance::readmeOpensBesideProgram()
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
+// Where no program opens text files, the guide is read in a window of the
+// program's own instead of a message that it cannot be opened.
+void TestAppearance::readmeShownInsideWhenNoProgramOpensIt()
+{
+    QTemporaryDir dir;
+    const QString readme = dir.filePath("Readme.txt");
+    QVERIFY(WriteBytes(readme, QStringLiteral("使用说明\n第二行").toUtf8()));
+    int asked = 0;
+    SetUrlOpener([&asked](const QUrl &) {
+        ++asked;
+        return false;
+    });
+    QWidget window;
+    QString title, text;
+    bool readOnly = false;
+    auto shown = AnswerModalOf<TTextMemoForm>([&](TTextMemoForm *form) {
+        title = form->windowTitle();
+        text = form->Memo()->toPlainText();
+        readOnly = form->Memo()->isReadOnly();
+        form->reject();
+    });
+    THelpMenu help(readme, &window);
+    help.ReadmeAction()->trigger();
+    SetUrlOpener({});
+    QCOMPARE(asked, 1);
+    QVERIFY(shown->Seen);
+    QCOMPARE(title, QStringLiteral("软件说明"));
+    QCOMPARE(text, QStringLiteral("使用说明\n第二行"));
+    QVERIFY(readOnly);
+}
+
 void TestAppearance::openFailuresAreTold_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("named");  // %1: the guide's path
     QTest::addColumn<int>("opensAsked");
-    QTest::newRow("guide no program opens") << "guide" << "无法打开“%1”。" << 1;
     QTest::newRow("guide missing") << "missing guide" << "无法打开“%1”。" << 0;
     QTest::newRow("web site link") << "web site" << "无法打开“https://jotterly.org/”。" << 1;
     QTest::newRow("e-mail link") << "e-mail" << "无法打开“dev@jotterly.org”。" << 1;

@@ -27,6 +27,7 @@ struct TLive {
     QSignalSpy Added{&P.W().Pages(), &TPageViews::PageAdded};
     QSignalSpy Removed{&P.W().Pages(), &TPageViews::PageRemoved};
     QSignalSpy Moved{&P.W().Pages(), &TPageViews::PageMoved};
+    QSignalSpy Notices{&P.W().Pages(), &TPageViews::PagesChangedOutside};
 
     // Files the tests write are taken at once: none is still being written
     // (the tests that write slowly set the delay and the clock themselves).
@@ -43,6 +44,16 @@ struct TLive {
         return -1;
     }
     QString CurrentTitle() const { return P.W().Pages().PageTitle(P.Current()); }
+    // What the tray was asked to say once the looks are over: for each
+    // notice, the titles added and the titles removed, "|" between them.
+    QStringList Said()
+    {
+        QCoreApplication::processEvents();
+        QStringList said;
+        for (const QList<QVariant> &notice : std::as_const(Notices))
+            said << notice.at(0).toStringList().join(", ") + " | " + notice.at(1).toStringList().join(", ");
+        return said;
+    }
     // Every page's text as the window holds it.
     QStringList Texts() const
     {
@@ -116,6 +127,8 @@ private slots:
     void slowWriterIsWaitedFor();
     void outsideChangeAndWriteAtOnce_data();
     void outsideChangeAndWriteAtOnce();
+    void noticeText_data();
+    void noticeText();
 };
 
 void TestLivePages::initTestCase()
@@ -174,6 +187,8 @@ void TestLivePages::pageArrives()
     // Announced as added (features follow it); the current page stays.
     QCOMPARE(l.Added.size(), 1);
     QCOMPARE(l.CurrentTitle(), QString("二"));
+    // The user is told once, by the page's title.
+    QCOMPARE(l.Said(), QStringList{QString(tab).remove(QRegularExpression("^\\*")) + " | "});
     // The file is not written while it may still be arriving.
     QCOMPARE(ReadBytes(listed), copy ? PageBytes(order, tab, "新的文本", readOnly) : bytes);
     l.Watcher->CheckPages();
@@ -181,6 +196,7 @@ void TestLivePages::pageArrives()
     // Once the folder is quiet the numbers are the positions, and the next
     // start shows the same order.
     l.Watcher->Settle();
+    QCOMPARE(l.Said().size(), 1);
     QCOMPARE(l.OrderLines(), (QStringList{"0", "1", "2", "3"}));
     const QStringList tabs = l.P.Tabs();
     QCOMPARE(l.TabsAfterRestart(), tabs);
@@ -207,6 +223,11 @@ void TestLivePages::manyPagesAtOnce()
     QCOMPARE(l.P.W().Pages().VertTabList()->count(), 102);
     QCOMPARE(l.Added.size(), 100);
     QCOMPARE(l.Removed.size(), 1);
+    // Said once for the whole look.
+    const QStringList said = l.Said();
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(l.Notices.at(0).at(0).toStringList(), titles.mid(2));
+    QCOMPARE(l.Notices.at(0).at(1).toStringList(), QStringList{"一"});
     QCOMPARE(l.CurrentTitle(), QString("三"));
     QCOMPARE(l.P.W().Pages().TabBar()->TabIndex(), 1);
     l.Watcher->Settle();
@@ -248,6 +269,7 @@ void TestLivePages::ownWritesNeverArrive()
     l.Watcher->Settle();
     QCOMPARE(l.P.Tabs(), tabs);
     QVERIFY(l.Added.isEmpty() && l.Removed.isEmpty() && l.Moved.isEmpty());
+    QVERIFY(l.Said().isEmpty());
     QCOMPARE(l.P.Recycle->Count(), 1);
 }
 
@@ -289,6 +311,7 @@ void TestLivePages::pageLeaves()
     QCOMPARE(l.P.Data->GetPageCount(), 2);
     QCOMPARE(l.Removed.size(), 1);
     QCOMPARE(l.Removed.at(0).at(1).toString(), pageId);
+    QCOMPARE(l.Said(), QStringList{" | 二"});
     QCOMPARE(l.P.Recycle->Count(), 0);
     QCOMPARE(l.Watcher->LeftPages().size(), 1);
     // The other machine's bin arrives later.
@@ -615,6 +638,7 @@ void TestLivePages::slowWriterIsWaitedFor()
     if (unsavedEdits) {
         QTRY_COMPARE(l.P.W().Pages().PageCount(), 4);
         QCOMPARE(l.P.Tabs().last(), QString("他们的 (外部修改)"));
+        QCOMPARE(l.Said(), QStringList{"他们的 (外部修改) | "});
         QCOMPARE(l.P.W().Pages().PageText(3), text);
         l.P.W().SaveTimerTimer();
         QCOMPARE(ReadBytes(file), PageBytes(1, "二", "2，我的"));
@@ -623,6 +647,8 @@ void TestLivePages::slowWriterIsWaitedFor()
         QTRY_COMPARE(l.P.W().Pages().PageText(1), text);
         QCOMPARE(l.P.Tabs(), (QStringList{"一", "他们的", "三"}));
         QCOMPARE(ReadBytes(file), full);
+        // A page shown anew is no page added.
+        QVERIFY(l.Said().isEmpty());
     }
 }
 
@@ -682,13 +708,38 @@ void TestLivePages::outsideChangeAndWriteAtOnce()
         QCOMPARE(pages.PageText(3), QString("2，外部追加"));
         QCOMPARE(l.P.DiskText(3), QString("2，外部追加"));
         QVERIFY(l.P.Tabs().last().endsWith(" (外部修改)"));
+        QCOMPARE(l.Said(), QStringList{l.P.Tabs().last() + " | "});
     } else {
         QCOMPARE(l.P.Tabs().size(), 3);
+        QVERIFY(l.Said().isEmpty());
     }
     QCOMPARE(page, write == "move" ? 0 : 1);
     QCOMPARE(pages.PageTitle(page), QString(write == "rename" ? "二改" : "二"));
     QVERIFY(!pages.PageReadOnly(page));
     QCOMPARE(l.OrderLines(), unsavedEdits ? QStringList({"0", "1", "2", "3"}) : QStringList({"0", "1", "2"}));
+}
+
+void TestLivePages::noticeText_data()
+{
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one added") << QStringList{"来了"} << QStringList{} << "已添加页面“来了”。";
+    QTest::newRow("several added") << QStringList{"a", "b", "c"} << QStringList{} << "已添加 3 个页面。";
+    QTest::newRow("one removed") << QStringList{} << QStringList{"二"} << "已移除页面“二”。";
+    QTest::newRow("several removed") << QStringList{} << QStringList{"一", "二"} << "已移除 2 个页面。";
+    QTest::newRow("added and removed") << QStringList{"二 (同步冲突)"} << QStringList{"一", "三"}
+                                       << "已添加页面“二 (同步冲突)”。\n已移除 2 个页面。";
+}
+
+// The tray's words: a single page by its title, several counted.
+void TestLivePages::noticeText()
+{
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, removed);
+    QFETCH(QString, text);
+    QCOMPARE(TOutsideChangeWatcher::NoticeText(added, removed), text);
+    QCOMPARE(TOutsideChangeWatcher::NoticeTitle(), QString("页面在程序外有变化"));
 }
 
 QTEST_MAIN(TestLivePages)
