@@ -233,6 +233,8 @@ const std::vector<TSettingKey> &TAppConfigMgr::SettingKeys()
         StringKey("UpgradePublicKey", &C::FUpgradePublicKey, QString()),
         StringKey("Language", &C::FLanguage, QString()),
         StringKey("DataDirectory", &C::FDataDirectory, QString()),
+        BoolKey("KeepHistory", &C::FKeepHistory, true),
+        IntKey("HistoryDays", &C::FHistoryDays, 90, Clamped(1, 36500)),
     };
     return keys;
 }

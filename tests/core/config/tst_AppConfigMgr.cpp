@@ -23,7 +23,7 @@ static const QStringList AllKeys = [] {
         keys << QStringLiteral("PageHotKey%1").arg(d);
     keys << "ClipStackDoubleCopyEnabled" << "ClipStackPageTitle" << "ClipStackMaxItems" << "QuickCopyMode"
          << "ShowLineNumbers" << "CheckUpgradeInterval" << "LastUpgradeCheckDate" << "UpgradeEndpoint"
-         << "UpgradeCheckSumSalt" << "UpgradePublicKey" << "Language" << "DataDirectory";
+         << "UpgradeCheckSumSalt" << "UpgradePublicKey" << "Language" << "DataDirectory" << "KeepHistory" << "HistoryDays";
     return keys;
 }();
 
@@ -109,7 +109,8 @@ void TestAppConfigMgr::defaultsWithoutFile_data()
         {"ClipStackDoubleCopyEnabled", "False"}, {"ClipStackPageTitle", "剪贴板"}, {"ClipStackMaxItems", "30"},
         {"QuickCopyMode", "0"}, {"ShowLineNumbers", "False"}, {"CheckUpgradeInterval", "2"},
         {"LastUpgradeCheckDate", "0"}, {"UpgradeEndpoint", ""},
-        {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}, {"Language", ""}};
+        {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}, {"Language", ""},
+        {"KeepHistory", "True"}, {"HistoryDays", "90"}};
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromUtf8(row.first) << QString::fromUtf8(row.second);
 }
