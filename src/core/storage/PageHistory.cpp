@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
 
@@ -78,17 +77,44 @@ QString TPageHistory::VersionFileName(const QDateTime &utc, const QString &machi
 
 bool TPageHistory::ParseVersionFileName(const QString &name, QDateTime &utc, QString *machine)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{8}T\\d{9})Z-([0-9a-z]{1,32})\\.txt$"));
-    const QRegularExpressionMatch match = pattern.match(name);
-    if (!match.hasMatch())
+    // "yyyyMMddTHHmmsszzzZ-<tag>.txt", read by hand: a history of a thousand
+    // versions is listed at every version kept.
+    constexpr int TimeLength = 18;  // "yyyyMMddTHHmmsszzz"
+    if (name.size() < TimeLength + 2 + 1 + VersionSuffix.size() || !name.endsWith(VersionSuffix)
+        || name.at(8) != u'T' || name.at(TimeLength) != u'Z' || name.at(TimeLength + 1) != u'-')
         return false;
-    QDateTime time = QDateTime::fromString(match.captured(1), TimeFormat);
-    if (!time.isValid())
+    int digits[17];
+    int n = 0;
+    for (int i = 0; i < TimeLength; ++i) {
+        if (i == 8)
+            continue;
+        const QChar c = name.at(i);
+        if (c < u'0' || c > u'9')
+            return false;
+        digits[n++] = c.unicode() - u'0';
+    }
+    const qsizetype tagEnd = name.size() - VersionSuffix.size();
+    const qsizetype tagLength = tagEnd - (TimeLength + 2);
+    if (tagLength < 1 || tagLength > 32)
         return false;
-    time.setTimeSpec(Qt::UTC);
-    utc = time;
+    for (qsizetype i = TimeLength + 2; i < tagEnd; ++i) {
+        const QChar c = name.at(i);
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    const auto number = [&digits](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i)
+            value = value * 10 + digits[i];
+        return value;
+    };
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    const int hour = number(8, 2), minute = number(10, 2), second = number(12, 2);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return false;
+    utc = QDateTime(date, QTime(hour, minute, second, number(14, 3)), Qt::UTC);
     if (machine)
-        *machine = match.captured(2);
+        *machine = name.mid(TimeLength + 2, tagLength);
     return true;
 }
 
@@ -106,20 +132,27 @@ QString TPageHistory::PageDir(const QString &pageId) const
 
 TPageVersions TPageHistory::Versions(const QString &pageId) const
 {
+    return List(pageId, true);
+}
+
+TPageVersions TPageHistory::List(const QString &pageId, bool sizes) const
+{
     TPageVersions versions;
     if (!ValidPageId(pageId))
         return versions;
     const QDir dir(PageDir(pageId));
     if (!dir.exists())
         return versions;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
-    versions.reserve(entries.size());
-    for (const QFileInfo &entry : entries) {
+    // Without sizes only the directory is read, no file looked at.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    versions.reserve(names.size());
+    for (const QString &name : names) {
         TPageVersion version;
-        if (!ParseVersionFileName(entry.fileName(), version.Time))
+        if (!ParseVersionFileName(name, version.Time))
             continue;
-        version.FileName = entry.fileName();
-        version.Size = entry.size();
+        version.FileName = name;
+        if (sizes)
+            version.Size = QFileInfo(dir.filePath(name)).size();
         versions.append(version);
     }
     std::sort(versions.begin(), versions.end(), NewestFirst);
@@ -168,16 +201,14 @@ bool TPageHistory::Keep(const QString &pageId, const QString &text)
         return false;
     const QString dir = PageDir(pageId);
     const QByteArray bytes = EncodeUtf8WithBom(text);
-    const TPageVersions versions = Versions(pageId);
+    const TPageVersions versions = List(pageId, false);
     // The newest version holds this text already: nothing new to keep.
     // The size tells most differences without reading the file.
-    for (const TPageVersion &newest : versions) {
-        if (newest.Size != bytes.size())
-            break;
+    if (!versions.isEmpty()) {
+        const QString newest = dir + QLatin1Char('/') + versions.first().FileName;
         QByteArray held;
-        if (ReadFileBytes(dir + QLatin1Char('/') + newest.FileName, held) && held == bytes)
+        if (QFileInfo(newest).size() == bytes.size() && ReadFileBytes(newest, held) && held == bytes)
             return false;
-        break;
     }
     ForceDirectories(dir);
     // A killed write leaves its ".tmp" behind; the version itself is whole
@@ -195,7 +226,11 @@ bool TPageHistory::Keep(const QString &pageId, const QString &text)
         fileName = dir + QLatin1Char('/') + VersionFileName(stamp, FMachine);
     }
     WriteFileReplacing(fileName, bytes);
-    Thin(pageId);
+    // The listing just made, with the new version, is what is thinned.
+    TPageVersions listed = versions;
+    listed.append({QFileInfo(fileName).fileName(), stamp, bytes.size()});
+    std::sort(listed.begin(), listed.end(), NewestFirst);
+    ThinListed(pageId, listed);
     const qint64 nowMs = now.toMSecsSinceEpoch();
     if (!FCapChecked || nowMs - FLastCapCheck >= CapCheckIntervalMs || nowMs < FLastCapCheck) {
         FCapChecked = true;
@@ -235,7 +270,11 @@ QVector<bool> TPageHistory::KeptByAge(const TPageVersions &versions, const QDate
 
 void TPageHistory::Thin(const QString &pageId)
 {
-    const TPageVersions versions = Versions(pageId);
+    ThinListed(pageId, List(pageId, false));
+}
+
+void TPageHistory::ThinListed(const QString &pageId, const TPageVersions &versions)
+{
     const QVector<bool> kept = KeptByAge(versions, FClock.Now().toUTC(), FDaysToKeep);
     const QString dir = PageDir(pageId);
     for (int i = 0; i < versions.size(); ++i)

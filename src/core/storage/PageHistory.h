@@ -82,6 +82,10 @@ public:
 
 private:
     QString PageDir(const QString &pageId) const;
+    // The page's versions, newest first; sizes only when asked for.
+    TPageVersions List(const QString &pageId, bool sizes) const;
+    // Thin for the page's versions as just listed, newest first.
+    void ThinListed(const QString &pageId, const TPageVersions &versions);
     static bool ValidPageId(const QString &pageId);
 
     QString FDir;

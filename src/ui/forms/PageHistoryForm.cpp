@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -38,7 +39,19 @@ QStringList SplitLines(const QString &text)
 
 TPageHistoryForm::TPageHistoryForm(QWidget *owner, const QString &pageTitle, const TPageVersions &versions,
                                    const QStringList &texts, const QString &today, bool canRestore)
-    : TBaseForm(owner), FTexts(texts), FToday(today), FCanRestore(canRestore)
+    : TPageHistoryForm(owner, pageTitle, versions.mid(0, texts.size()),
+                       [texts](int index, QString &text) {
+                           text = texts.value(index);
+                           return index < texts.size();
+                       },
+                       today, canRestore)
+{
+}
+
+TPageHistoryForm::TPageHistoryForm(QWidget *owner, const QString &pageTitle, const TPageVersions &versions,
+                                   const TReader &read, const QString &today, bool canRestore)
+    : TBaseForm(owner), FRead(read), FTexts(versions.size()), FState(versions.size(), 0), FToday(today),
+      FCanRestore(canRestore)
 {
     setWindowTitle(tr("历史版本 - %1").arg(pageTitle));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
@@ -86,20 +99,32 @@ TPageHistoryForm::TPageHistoryForm(QWidget *owner, const QString &pageTitle, con
     layout->addWidget(FSplitter, 1);
     layout->addWidget(FBottomPanel);
 
-    // One pass over today's lines; each version is compared with them once.
+    // The time of each version; its size and first changed line once read.
     QList<QTreeWidgetItem *> items;
     items.reserve(versions.size());
-    const QLocale locale;
-    for (int i = 0; i < versions.size() && i < texts.size(); ++i) {
+    for (int i = 0; i < versions.size(); ++i) {
         auto *item = new QTreeWidgetItem;
-        item->setText(0, versions.at(i).Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        item->setText(1, locale.toString(texts.at(i).size()));
+        const QDateTime local = versions.at(i).Time.toLocalTime();
+        const QDate date = local.date();
+        const QTime time = local.time();
+        item->setText(0, QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                                           time.hour(), time.minute(), time.second()));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setText(2, FirstChangedLine(texts.at(i), today).left(200));
         item->setData(0, IndexRole, i);
         items.append(item);
     }
     ListView->addTopLevelItems(items);
+    while (FNextRead < FirstReads && FNextRead < FTexts.size())
+        Load(FNextRead++);
+    if (FNextRead < FTexts.size()) {
+        auto *reader = new QTimer(this);
+        connect(reader, &QTimer::timeout, this, [this, reader] {
+            ReadSome();
+            if (FNextRead >= FTexts.size())
+                reader->stop();
+        });
+        reader->start(0);
+    }
 
     connect(ListView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
         ShowPreview(current ? current->data(0, IndexRole).toInt() : -1);
@@ -115,8 +140,44 @@ TPageHistoryForm::TPageHistoryForm(QWidget *owner, const QString &pageTitle, con
     AdjustLayout();
     resize(S(820), S(460));
     FSplitter->setSizes({S(ListWidth), S(820 - ListWidth)});
-    SelectVersion(versions.isEmpty() ? -1 : 0);
+    // The newest version that can be read.
+    int first = 0;
+    while (first < FTexts.size() && !Load(first))
+        ++first;
+    SelectVersion(first < FTexts.size() ? first : -1);
     ListView->setFocus();
+}
+
+bool TPageHistoryForm::Load(int index)
+{
+    if (index < 0 || index >= FTexts.size())
+        return false;
+    if (FState.at(index) == 0) {
+        QString text;
+        const bool read = FRead && FRead(index, text);
+        FState[index] = read ? 1 : -1;
+        QTreeWidgetItem *item = ListView->topLevelItem(index);
+        if (read) {
+            FTexts[index] = text;
+            item->setText(1, QLocale().toString(text.size()));
+            item->setText(2, FirstChangedLine(text, FToday).left(200));
+        } else {
+            item->setHidden(true);
+        }
+    }
+    return FState.at(index) == 1;
+}
+
+void TPageHistoryForm::ReadSome()
+{
+    for (int n = 0; n < 50 && FNextRead < FTexts.size(); ++n)
+        Load(FNextRead++);
+}
+
+void TPageHistoryForm::ReadAll()
+{
+    while (FNextRead < FTexts.size())
+        Load(FNextRead++);
 }
 
 TPageHistoryForm::~TPageHistoryForm() = default;
@@ -149,7 +210,7 @@ void TPageHistoryForm::SelectVersion(int index)
 
 void TPageHistoryForm::ShowPreview(int index)
 {
-    const bool valid = index >= 0 && index < FTexts.size();
+    const bool valid = Load(index);
     RestoreButton->setEnabled(valid && FCanRestore);
     CopyButton->setEnabled(valid);
     if (!valid) {
@@ -182,7 +243,7 @@ void TPageHistoryForm::ShowPreview(int index)
 void TPageHistoryForm::RestoreSelected()
 {
     const int index = SelectedIndex();
-    if (index < 0 || !FCanRestore)
+    if (!Load(index) || !FCanRestore)
         return;
     FRestoreIndex = index;
     accept();
@@ -191,7 +252,7 @@ void TPageHistoryForm::RestoreSelected()
 void TPageHistoryForm::CopySelected()
 {
     const int index = SelectedIndex();
-    if (index < 0 || index >= FTexts.size())
+    if (!Load(index))
         return;
     QApplication::clipboard()->setText(FTexts.at(index));
 }

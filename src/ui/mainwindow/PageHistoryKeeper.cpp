@@ -162,14 +162,18 @@ void TPageHistoryKeeper::ShowHistory(int pageIndex)
     const QString pageId = FWindow.PageId(pageIndex);
     if (pageId.isEmpty())
         return;
-    TPageVersions versions;
-    QStringList texts;
-    FHistory->ReadableVersions(pageId, versions, texts);
+    // Only the names are listed here; the window reads the texts as it
+    // shows them.
+    const TPageVersions versions = FHistory->Versions(pageId);
+    const TPageHistory &history = *FHistory;
+    const auto read = [&history, pageId, versions](int index, QString &text) {
+        return history.ReadVersion(pageId, versions.at(index), text);
+    };
     // A read-only page is shown, not given an editor for a restore.
     const TPadMemo *memo =
         FWindow.PageReadOnly(pageIndex) ? FWindow.ExistingPageMemo(pageIndex) : FWindow.PageMemo(pageIndex);
     const bool canRestore = memo && !memo->ReadOnly();
-    TPageHistoryForm form(FWindow.Widget(), FWindow.PageTitle(pageIndex), versions, texts,
+    TPageHistoryForm form(FWindow.Widget(), FWindow.PageTitle(pageIndex), versions, read,
                           FWindow.PageText(pageIndex), canRestore);
     const QPointer<QObject> key = FWindow.PageKey(pageIndex);
     if (form.exec() != QDialog::Accepted || form.RestoreIndex() < 0 || !key)
@@ -177,5 +181,5 @@ void TPageHistoryKeeper::ShowHistory(int pageIndex)
     // The page may have moved while the window was open.
     const int page = PageOfKey(key);
     if (page >= 0)
-        Restore(page, texts.at(form.RestoreIndex()));
+        Restore(page, form.RestoreText());
 }

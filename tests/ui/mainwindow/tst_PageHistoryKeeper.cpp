@@ -84,6 +84,7 @@ private slots:
     void firstChangedLine();
     void windowByKeyboard();
     void windowOfAThousandVersions();
+    void unreadableVersionLeavesTheWindow();
 };
 
 void TestPageHistoryKeeper::keepingRulesOnAHandMovedClock()
@@ -276,6 +277,33 @@ void TestPageHistoryKeeper::windowOfAThousandVersions()
     TPageHistoryForm form(nullptr, QStringLiteral("Notes"), versions, texts, s.Window.PageText(0), true);
     QCOMPARE(form.ListView->topLevelItemCount(), 1000);
     QCOMPARE(form.ListView->topLevelItem(0)->text(2), QStringLiteral("line"));
+}
+
+void TestPageHistoryKeeper::unreadableVersionLeavesTheWindow()
+{
+    // The keeper's own history, its second version damaged on disk.
+    TKeeperStand s;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(s.Keeper->History().Keep(QStringLiteral("page1"), QStringLiteral("v%1").arg(i)));
+        s.Clock.Advance(1000);
+    }
+    const TPageVersions versions = s.Keeper->History().Versions(QStringLiteral("page1"));
+    QVERIFY(WriteBytes(s.Keeper->History().Dir() + QStringLiteral("/page1/") + versions.at(1).FileName, "\xFF\xFE"));
+    const TPageHistory &history = s.Keeper->History();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped")));
+    TPageHistoryForm form(nullptr, QStringLiteral("Notes"), versions,
+                          [&history, &versions](int index, QString &text) {
+                              return history.ReadVersion(QStringLiteral("page1"), versions.at(index), text);
+                          },
+                          QStringLiteral("v2"), true);
+    form.ReadAll();
+    QVERIFY(form.ListView->topLevelItem(1)->isHidden());
+    QCOMPARE(form.SelectedIndex(), 0);
+    QTest::keyClick(form.ListView, Qt::Key_Down);
+    QCOMPARE(form.SelectedIndex(), 2);
+    QCOMPARE(form.PreviewMemo->toPlainText(), QStringLiteral("v0"));
+    form.RestoreSelected();
+    QCOMPARE(form.RestoreText(), QStringLiteral("v0"));
 }
 
 QTEST_MAIN(TestPageHistoryKeeper)
