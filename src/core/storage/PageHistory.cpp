@@ -218,8 +218,6 @@ bool TPageHistory::Keep(const QString &pageId, const QString &text)
     QDateTime stamp = now;
     // Two versions within one millisecond on this machine: the later one
     // takes the next free millisecond, so that the names keep their order.
-    if (!versions.isEmpty() && versions.first().Time >= stamp)
-        stamp = versions.first().Time.addMSecs(1);
     QString fileName = dir + QLatin1Char('/') + VersionFileName(stamp, FMachine);
     while (QFileInfo::exists(fileName)) {
         stamp = stamp.addMSecs(1);

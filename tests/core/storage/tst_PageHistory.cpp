@@ -215,14 +215,24 @@ void TestPageHistory::twoMachinesNeverShareAName()
         QVERIFY2(TPageHistory::ParseVersionFileName(name, time, &machine), qPrintable(name));
         machines << machine;
     }
-    QCOMPARE(machines, QStringList({QStringLiteral("laptop1"), QStringLiteral("desk2")}));
-    QCOMPARE(VersionTexts(first, QStringLiteral("p")),
-             QStringList({QStringLiteral("from the desk"), QStringLiteral("from the laptop")}));
+    machines.sort();
+    QCOMPARE(machines, QStringList({QStringLiteral("desk2"), QStringLiteral("laptop1")}));
+    QStringList texts = VersionTexts(first, QStringLiteral("p"));
+    texts.sort();
+    QCOMPARE(texts, QStringList({QStringLiteral("from the desk"), QStringLiteral("from the laptop")}));
     // Within one millisecond on one machine the later version takes the
     // next one, so that names never repeat and keep their order.
     QVERIFY(second.Keep(QStringLiteral("p"), QStringLiteral("again")));
-    QCOMPARE(FileNames(dir.path() + QStringLiteral("/p")).size(), 3);
+    QVERIFY(FileNames(dir.path() + QStringLiteral("/p")).contains(QStringLiteral("20260310T120000001Z-desk2.txt")));
     QCOMPARE(VersionTexts(first, QStringLiteral("p")).first(), QStringLiteral("again"));
+    // A machine whose clock runs a day ahead does not move this one's
+    // names into the future.
+    TManualClock ahead(Start.addDays(1));
+    TPageHistory fast(dir.path(), ahead, QStringLiteral("fast"));
+    QVERIFY(fast.Keep(QStringLiteral("p"), QStringLiteral("from the future")));
+    clock.Advance(1000);
+    QVERIFY(first.Keep(QStringLiteral("p"), QStringLiteral("now here")));
+    QVERIFY(FileNames(dir.path() + QStringLiteral("/p")).contains(QStringLiteral("20260310T120001000Z-laptop1.txt")));
     const QString tag = TPageHistory::MachineTag();
     QCOMPARE(tag, TPageHistory::MachineTag());
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{12}$")).match(tag).hasMatch());
