@@ -107,12 +107,19 @@ void TestPageHistoryLive::versionBeforeAReloadFromOutside()
 {
     TMainWindowProgram p({{QStringLiteral("Notes"), QStringLiteral("mine")}});
     p.W().Pages().SelectPage(0);
+    // Edited and saved a moment ago: only the text as loaded is kept so far.
+    p.Memo()->SetMemoSelText(QStringLiteral("!"), true);
+    p.W().SaveTimerTimer();
+    QCOMPARE(Versions(p), QStringList{QStringLiteral("mine")});
+    // Another program's version is shown in its place: the text it replaces
+    // is kept first.
+    p.Clock.Advance(1000);
     TPageItem item;
     item.PageTitle = QStringLiteral("Notes");
     item.PageText = QStringLiteral("theirs");
     p.W().Pages().ShowPageItem(0, item);
     QCOMPARE(p.Memo()->Text(), QStringLiteral("theirs"));
-    QCOMPARE(Versions(p), QStringList{QStringLiteral("mine")});
+    QCOMPARE(Versions(p), QStringList({QStringLiteral("!mine"), QStringLiteral("mine")}));
 }
 
 void TestPageHistoryLive::versionBeforeATextCommandOverLines()
