@@ -29,6 +29,9 @@ const char *const Usage =
     "  search TEXT                  print title<TAB>line<TAB>text of each line holding\n"
     "                               TEXT, in any case; exit status 1 when none does\n"
     "  show | hide | toggle         show, hide or toggle the window\n"
+    "  history TITLE [N]            list a page's earlier versions (N<TAB>time<TAB>\n"
+    "                               characters<TAB>first line, 1 = newest), or print\n"
+    "                               version N\n"
     "  --help                       show this help\n"
     "  --version                    show the version\n"
     "expressions: + - * / % (remainder), ^ (power), a % at the end of an operand\n"
@@ -71,6 +74,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("calc"), RunCalcCommand},
         {QStringLiteral("text"), RunTextCommand},
         {QStringLiteral("reminders"), RunRemindersCommand},
+        {QStringLiteral("history"), RunHistoryCommand},
     };
     const QStringList pageCommands = {QStringLiteral("add"),  QStringLiteral("new"),  QStringLiteral("cat"),
                                       QStringLiteral("search"), QStringLiteral("show"), QStringLiteral("hide"),

@@ -28,6 +28,7 @@
 #include "mainwindow/LongLinePageView.h"
 #include "mainwindow/OutsideChangeWatcher.h"
 #include "mainwindow/PageFiles.h"
+#include "mainwindow/PageHistoryKeeper.h"
 #include "mainwindow/PageHotKeys.h"
 #include "mainwindow/PageViews.h"
 #include "mainwindow/ReminderController.h"
@@ -177,6 +178,7 @@ void TMainForm::CreateFeatures(const TClock &clock)
             [this] { ShowConfigDialog(TConfigForm::cpInsertText); });
     FClipboardCollector = new TClipboardCollector(*FPadWindow, clock, this);
     FRemoteCommands = new TRemoteCommands(*FPadWindow, this);
+    FPageHistory = new TPageHistoryKeeper(*FPadWindow, FDataManager.DataDir(), clock, this);
 }
 
 // ---- Building the window ----------------------------------------------------
@@ -387,6 +389,7 @@ void TMainForm::CreateEditorContextMenu()
         if (FPages->ActiveMemo())
             TogglePageReadOnlyActionExecute();
     });
+    FEditorContextMenu->addAction(FPageHistory->HistoryAction());
     connect(FEditorContextMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateEditorContextMenu);
 
     // The Insert submenu stands before the text-processing one.
@@ -458,6 +461,7 @@ void TMainForm::CreateMenus()
     page->addAction(FChgPageTitleAction);
     page->addSeparator();
     page->addAction(FTogglePageReadOnlyAction);
+    page->addAction(FPageHistory->HistoryAction());
     page->addSeparator();
     QMenu *move = page->addMenu(tr("移动(&M)"));
     move->addAction(FMoveToFirstPageAction);

@@ -28,6 +28,7 @@ class TTextProcessing;
 class TPadMemo;
 class TUpgradeController;
 class TPageFiles;
+class TPageHistoryKeeper;
 class TPageViews;
 class TPadWindow;
 class TWindowLife;
@@ -87,6 +88,7 @@ public:
     TInsertions *Insertions() const { return FInsertions; }
     TPageHotKeys *PageHotKeys() const { return FPageHotKeys; }
     TPageFiles *PageFiles() const { return FPageFiles; }
+    TPageHistoryKeeper *PageHistory() const { return FPageHistory; }
     TAppearance *Appearance() const { return FAppearance; }
     THelpMenu *HelpMenu() const { return FHelpMenu; }
     TRemoteCommands *RemoteCommands() const { return FRemoteCommands; }
@@ -160,6 +162,7 @@ private:
     THelpMenu *FHelpMenu = nullptr;
     TClipboardCollector *FClipboardCollector = nullptr;
     TRemoteCommands *FRemoteCommands = nullptr;
+    TPageHistoryKeeper *FPageHistory = nullptr;
     QTimer *FSaveTimer = nullptr;
 
     QMenu *FTabContextMenu = nullptr;

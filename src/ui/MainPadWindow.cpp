@@ -13,6 +13,8 @@ TMainPadWindow::TMainPadWindow(TMainForm &form, TPageViews &pages) : TPadWindow(
     connect(&pages, &TPageViews::PageChanged, this, &TPadWindow::PageChanged);
     connect(&pages, &TPageViews::CurrentPageChanged, this, &TPadWindow::CurrentPageChanged);
     connect(&pages, &TPageViews::EditorCreated, this, &TPadWindow::EditorCreated);
+    connect(&pages, &TPageViews::ManyLinesChanging, this, &TPadWindow::ManyLinesChanging);
+    connect(&pages, &TPageViews::PageWritten, this, &TPadWindow::PageWritten);
 }
 
 QWidget *TMainPadWindow::Widget() const { return &FForm; }

@@ -79,7 +79,7 @@ void TestCliCompletion::offers_data()
     QTest::addColumn<QStringList>("offered");
     QTest::newRow("every command") << QStringList{""}
                                    << QStringList{"pages", "eval", "calc", "text", "reminders", "add", "new", "cat",
-                                                  "search", "show", "hide", "toggle", "--help", "--version"};
+                                                  "search", "show", "hide", "toggle", "history", "--help", "--version"};
     QTest::newRow("commands by their start") << QStringList{"t"} << QStringList{"text", "toggle"};
     QTest::newRow("text commands by name") << QStringList{"text", "s"} << QStringList{"sort", "s2t", "sha1", "sha256"};
     QTest::newRow("text command after --locale")
@@ -89,6 +89,7 @@ void TestCliCompletion::offers_data()
     QTest::newRow("a title with a space typed so far")
         << QStringList{"add", "--page", "my\\ "} << QStringList{"my\\ page"};
     QTest::newRow("cat takes a title") << QStringList{"cat", "购"} << QStringList{"购物"};
+    QTest::newRow("history takes a title") << QStringList{"history", "购"} << QStringList{"购物"};
     QTest::newRow("add's option") << QStringList{"add", "--p"} << QStringList{"--page"};
     QTest::newRow("new's option") << QStringList{"new", "--"} << QStringList{"--title"};
     QTest::newRow("eval's option") << QStringList{"eval", "--l"} << QStringList{"--locale"};

@@ -77,7 +77,8 @@ void TestCliUsage::helpListsExpressionForms()
         QVERIFY2(help.contains(QString::fromUtf8(form)), form);
     // The page commands, and which of several pages of one title they take.
     for (const char *form : {"add [--page TITLE] [TEXT... | -]", "new [--title TITLE] [TEXT... | -]", "cat TITLE",
-                             "search TEXT", "show | hide | toggle", "the first of them in page order"})
+                             "search TEXT", "show | hide | toggle", "history TITLE [N]",
+                             "the first of them in page order"})
         QVERIFY2(help.contains(QString::fromUtf8(form)), form);
 }
 

@@ -234,6 +234,8 @@ const std::vector<TSettingKey> &TAppConfigMgr::SettingKeys()
         StringKey("Language", &C::FLanguage, QString()),
         StringKey("DataDirectory", &C::FDataDirectory, QString()),
         OrdinalKey<TReminderDisplay>("ReminderDisplay", &C::FReminderDisplay, rdNotification, Within(rdPopup)),
+        BoolKey("KeepHistory", &C::FKeepHistory, true),
+        IntKey("HistoryDays", &C::FHistoryDays, 90, Clamped(1, 36500)),
     };
     return keys;
 }

@@ -171,6 +171,12 @@ public:
     // Where due reminders are announced.
     TReminderDisplay ReminderDisplay() const { return FReminderDisplay; }
     void SetReminderDisplay(TReminderDisplay v) { FReminderDisplay = v; }
+    // Earlier texts of the pages are kept (TPageHistory), for this many
+    // days at most.
+    bool KeepHistory() const { return FKeepHistory; }
+    void SetKeepHistory(bool v) { FKeepHistory = v; }
+    int HistoryDays() const { return FHistoryDays; }
+    void SetHistoryDays(int v) { FHistoryDays = v; }
     // A move of the pages waiting for the next start: the folder (a root,
     // as DataRootDir gives it) that still holds "Data" and "Data.recycle",
     // which then go to the folder DataDirectory names. Until then the pages
@@ -246,6 +252,8 @@ private:
     QString FUpgradePublicKey;
     QString FLanguage;
     QString FDataDirectory;
+    bool FKeepHistory;
+    int FHistoryDays;
     QString FDataMoveFrom;
     TReminderDisplay FReminderDisplay;
 };

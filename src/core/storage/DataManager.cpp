@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "FileIO.h"
 #include "PageFormat.h"
+#include "PageHistory.h"
 #include "PageOrder.h"
 #include "RecycleManager.h"
 #include "SyncNames.h"
@@ -374,8 +375,12 @@ void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
     }
     FStamps.remove(fileName);
     FContents.remove(fileName);
-    if (!parked.isEmpty())
+    if (!parked.isEmpty()) {
         QFile::remove(parked);
+        // Deleted for good, not into the bin: its earlier texts go too.
+        TPageHistory(TPageHistory::HistoryDirOf(FDataDir), TClock::System(), QStringLiteral("local"))
+            .RemovePage(PageIdOf(fileName));
+    }
 }
 
 bool TDataManager::RestorePageFromRecycle(int recycleIndex, TPageItem &pageItem)

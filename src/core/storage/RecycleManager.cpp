@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "FileIO.h"
+#include "PageHistory.h"
 #include "PageFormat.h"
 #include "SyncNames.h"
 #include "config/IniDocument.h"
@@ -313,6 +314,8 @@ bool TRecycleManager::AddFromPageFile(const QString &sourceFileName, int origina
     item.OriginalIndex = originalIndex;
     if (!RenameFile(sourceFileName, dest))
         return false;
+    // The page's history goes by the name it has in the bin.
+    MoveHistory(QFileInfo(sourceFileName).completeBaseName(), item.RecycleId);
     FItems.insert(FItems.begin(), item);
     SaveIndex();
     return true;
@@ -329,6 +332,7 @@ void TRecycleManager::AddPageText(const QString &pageId, const QString &title, c
     item.PageTitle = title;
     item.DeletedAt = FormatTime(FClock.Now());
     item.OriginalIndex = originalIndex;
+    MoveHistory(pageId, item.RecycleId);
     FItems.insert(FItems.begin(), item);
     SaveIndex();
 }
@@ -352,6 +356,8 @@ bool TRecycleManager::Restore(int index, const QString &dataPath, QString &resto
     }
     if (!RenameFile(source, dest))
         return false;
+    // The page comes back with its history, also under a new name.
+    MoveHistory(QFileInfo(source).completeBaseName(), QFileInfo(dest).completeBaseName());
     restoredFileName = dest;
     FItems.erase(FItems.begin() + index);
     SaveIndex();
@@ -374,6 +380,7 @@ bool TRecycleManager::RevertNewestItem(const QString &originalFileName, int orig
     }
     if (!RenameFile(source, originalFileName))
         return false;
+    MoveHistory(item.RecycleId, QFileInfo(originalFileName).completeBaseName());
     FItems.erase(FItems.begin());
     SaveIndex();
     return true;
@@ -384,9 +391,22 @@ bool TRecycleManager::DeleteItemFile(const TRecycleItem &item) const
     QString path;
     if (!ResolveItemFile(item.FileName, path))
         return false;
-    if (!Exists(path))
-        return true;
-    return QFile::remove(path);
+    if (Exists(path) && !QFile::remove(path))
+        return false;
+    // Deleted for good: its earlier texts go too.
+    History().RemovePage(QFileInfo(path).completeBaseName());
+    return true;
+}
+
+TPageHistory TRecycleManager::History() const
+{
+    return TPageHistory(FAppDir + QStringLiteral("Data.history"), FClock, QStringLiteral("local"));
+}
+
+void TRecycleManager::MoveHistory(const QString &fromId, const QString &toId) const
+{
+    if (fromId != toId)
+        History().MovePage(fromId, toId);
 }
 
 bool TRecycleManager::Delete(int index)

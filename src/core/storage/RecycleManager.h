@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "PageHistory.h"
 #include "PageItem.h"
 #include "config/SysUtils.h"
 
@@ -72,7 +73,12 @@ private:
     // removes the conflict copies that were merged.
     void SaveMerged(const QStringList &mergedCopies);
     bool ScanOrphanFiles();
+    // Removes an item's file, and the page's history with it.
     bool DeleteItemFile(const TRecycleItem &item) const;
+    // The pages' history beside the bin; a page's versions follow its file
+    // when the file takes another name on its way into or out of the bin.
+    TPageHistory History() const;
+    void MoveHistory(const QString &fromId, const QString &toId) const;
 
     QString FAppDir;
     const TClock &FClock;

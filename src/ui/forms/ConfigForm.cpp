@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -228,6 +229,19 @@ QWidget *TConfigForm::CreateGeneralPage()
     reminderRow->addWidget(reminderLabel);
     reminderRow->addWidget(ReminderDisplayComboBox);
     reminderRow->addStretch();
+    KeepHistoryCheckBox = new QCheckBox(tr("保留页面的历史版本"), general);
+    KeepHistoryCheckBox->setObjectName(QStringLiteral("KeepHistoryCheckBox"));
+    auto *historyDaysLabel = new QLabel(tr("保留天数:"), general);
+    HistoryDaysSpinBox = new QSpinBox(general);
+    HistoryDaysSpinBox->setObjectName(QStringLiteral("HistoryDaysSpinBox"));
+    HistoryDaysSpinBox->setRange(1, 36500);
+    historyDaysLabel->setBuddy(HistoryDaysSpinBox);
+    connect(KeepHistoryCheckBox, &QCheckBox::toggled, HistoryDaysSpinBox, &QWidget::setEnabled);
+    auto *historyRow = new QHBoxLayout;
+    historyRow->addWidget(KeepHistoryCheckBox);
+    historyRow->addWidget(historyDaysLabel);
+    historyRow->addWidget(HistoryDaysSpinBox);
+    historyRow->addStretch();
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(RunOnStartupCheckBox);
     generalLayout->addWidget(MinOnCloseCheckBox);
@@ -236,6 +250,7 @@ QWidget *TConfigForm::CreateGeneralPage()
     generalLayout->addLayout(languageRow);
     generalLayout->addLayout(dataDirectoryRow);
     generalLayout->addLayout(reminderRow);
+    generalLayout->addLayout(historyRow);
 
     auto *transparency = new QGroupBox(tr("窗口透明度"), page);
     WindowTransparentCheckBox = new QCheckBox(tr("启用窗口半透明"), transparency);
@@ -552,6 +567,9 @@ void TConfigForm::LoadSettings()
     // A value this version does not know shows as following the system.
     LanguageComboBox->setCurrentIndex(qMax(0, LanguageComboBox->findData(c.Language())));
     DataDirectoryEdit->setText(c.DataDirectory());
+    KeepHistoryCheckBox->setChecked(c.KeepHistory());
+    HistoryDaysSpinBox->setValue(c.HistoryDays());
+    HistoryDaysSpinBox->setEnabled(c.KeepHistory());
     WindowTransparentCheckBox->setChecked(c.WindowTransparent());
     WindowOpacityTrackBar->setValue(c.WindowOpacity());
     checkButton(DblClickTitleActionGroup, c.DblClickTitleActionType());
@@ -600,6 +618,8 @@ void TConfigForm::StoreSettings()
     TAppConfigMgr &c = *AppConfig;
     c.SetRunOnStartup(RunOnStartupCheckBox->isChecked());
     c.SetMinOnClose(MinOnCloseCheckBox->isChecked());
+    c.SetKeepHistory(KeepHistoryCheckBox->isChecked());
+    c.SetHistoryDays(HistoryDaysSpinBox->value());
     c.SetScreenSnap(ScreenSnapCheckBox->isChecked());
     if (ThemeComboBox->currentIndex() >= 0)
         c.SetTheme(ThemeComboBox->currentIndex());

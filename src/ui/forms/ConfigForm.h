@@ -8,6 +8,7 @@ class TAppConfigMgr;
 
 class QButtonGroup;
 class QCheckBox;
+class QSpinBox;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
@@ -73,6 +74,8 @@ public:
     QComboBox *LanguageComboBox = nullptr;  // item data: the "Language" setting
     QLineEdit *DataDirectoryEdit = nullptr;  // empty: the program's own folder
     QPushButton *DataDirectoryBrowseButton = nullptr;
+    QCheckBox *KeepHistoryCheckBox = nullptr;
+    QSpinBox *HistoryDaysSpinBox = nullptr;
     QCheckBox *WindowTransparentCheckBox = nullptr;
     QSlider *WindowOpacityTrackBar = nullptr;
     QLabel *WindowOpacityLabel = nullptr;

@@ -166,6 +166,7 @@ void TFindReplace::ReplaceAll()
         ShowNotFound();
         return;
     }
+    emit FPad.ManyLinesChanging(FPad.CurrentPageIndex());
     ReplaceMemoText(memo, oldText, newText);
 }
 

@@ -95,4 +95,11 @@ signals:
     // The user confirmed the settings window; the features read again what
     // they use. Receivers run in the order they connected.
     void SettingsChanged();
+    // A change of many lines at once is about to be made to the page
+    // (replace all, a text command over several lines, a newer version of
+    // its file shown, its long lines split): its text as it is now may be
+    // kept. Features that make such a change send it themselves.
+    void ManyLinesChanging(int pageIndex);
+    // The page's text was written to its file, as text.
+    void PageWritten(int pageIndex, const QString &text);
 };

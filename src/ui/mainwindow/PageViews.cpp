@@ -545,6 +545,9 @@ void TPageViews::ShowPageItem(int pageIndex, const TPageItem &item)
     TLayer *layer = PageLayer(pageIndex);
     if (!layer)
         return;
+    // The text it had is kept in the page's history first.
+    if (!FLoadingPages && !TUnreadablePageView::Of(layer) && PageText(pageIndex) != item.PageText)
+        emit ManyLinesChanging(pageIndex);
     TPageView &page = FPages[pageIndex];
     // Whether the page may be written is decided as the command line
     // decides it: an unreadable page is shown read-only, one with a line too
@@ -693,10 +696,12 @@ bool TPageViews::WritePage(int pageIndex, bool atEnd)
         if (FOutsideChanges && !FOutsideChanges->BeforeWrite(pageIndex, atEnd))
             return false;
         const TPageView &page = FPages.at(pageIndex);
+        const QString text = UnsavedText(pageIndex);
         // Written only over the version just looked at: one that came in
         // since is looked at in the next round.
-        if (FStore.UpdatePageIfUnchanged(pageIndex, page.Title, UnsavedText(pageIndex), page.ReadOnly)) {
+        if (FStore.UpdatePageIfUnchanged(pageIndex, page.Title, text, page.ReadOnly)) {
             MarkWritten(pageIndex);
+            emit PageWritten(pageIndex, text);
             return true;
         }
     }
@@ -793,6 +798,7 @@ bool TPageViews::OpenLongLinePage(int pageIndex, bool split)
     }
     TPageView &page = FPages[pageIndex];
     if (split) {
+        emit ManyLinesChanging(pageIndex);
         // Line breaks go in from the end of each long line to its start, so
         // that the offsets still to come stay where they were; one edit,
         // which undo takes back whole. The document has no layout yet, so

@@ -176,6 +176,10 @@ signals:
     void PageChanged(int pageIndex);
     void CurrentPageChanged(int pageIndex);
     void EditorCreated(QObject *pageKey, TPadMemo *memo);
+    // Right before a newer version of the page's file replaces its text, or
+    // its long lines are split.
+    void ManyLinesChanging(int pageIndex);
+    void PageWritten(int pageIndex, const QString &text);
     // A page's editor now holds edits not written yet (its modified flag
     // was set); said once until the page is written.
     void PageEdited();

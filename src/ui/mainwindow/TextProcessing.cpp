@@ -77,6 +77,10 @@ void TTextProcessing::Execute(int index)
         return;
     }
     const TTextReplacement replacement = TextReplacementFor(selected, memo->SelStart(), index, result);
+    // A command over several lines may change them all: the text before it
+    // is kept in the page's history.
+    if (selected.contains(QLatin1Char('\n')) && replacement.Text != selected)
+        emit FWindow.ManyLinesChanging(FWindow.CurrentPageIndex());
     memo->SetMemoSelText(replacement.Text, true);
     memo->SetSel(replacement.SelStart, replacement.SelLength);
 }

@@ -23,7 +23,8 @@ static const QStringList AllKeys = [] {
         keys << QStringLiteral("PageHotKey%1").arg(d);
     keys << "ClipStackDoubleCopyEnabled" << "ClipStackPageTitle" << "ClipStackMaxItems" << "QuickCopyMode"
          << "ShowLineNumbers" << "CheckUpgradeInterval" << "LastUpgradeCheckDate" << "UpgradeEndpoint"
-         << "UpgradeCheckSumSalt" << "UpgradePublicKey" << "Language" << "DataDirectory" << "ReminderDisplay";
+         << "UpgradeCheckSumSalt" << "UpgradePublicKey" << "Language" << "DataDirectory" << "ReminderDisplay"
+         << "KeepHistory" << "HistoryDays";
     return keys;
 }();
 
@@ -110,7 +111,7 @@ void TestAppConfigMgr::defaultsWithoutFile_data()
         {"QuickCopyMode", "0"}, {"ShowLineNumbers", "False"}, {"CheckUpgradeInterval", "2"},
         {"LastUpgradeCheckDate", "0"}, {"UpgradeEndpoint", ""},
         {"UpgradeCheckSumSalt", "Jt7qLm2eVx9Rw4Kp"}, {"UpgradePublicKey", ""}, {"Language", ""},
-        {"ReminderDisplay", "0"}};
+        {"ReminderDisplay", "0"}, {"KeepHistory", "True"}, {"HistoryDays", "90"}};
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromUtf8(row.first) << QString::fromUtf8(row.second);
 }

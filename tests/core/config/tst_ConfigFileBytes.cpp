@@ -93,6 +93,8 @@ QString DumpValues(const TAppConfigMgr &cfg)
     add("UpgradeCheckSumSalt", cfg.UpgradeCheckSumSalt());
     add("UpgradePublicKey", cfg.UpgradePublicKey());
     add("Language", cfg.Language());
+    add("KeepHistory", flag(cfg.KeepHistory()));
+    add("HistoryDays", num(cfg.HistoryDays()));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -143,6 +145,8 @@ void ChangeEverySetting(TAppConfigMgr &cfg)
     cfg.SetUpgradeCheckSumSalt(QStringLiteral("salt"));
     cfg.SetUpgradePublicKey(QStringLiteral("q83vASNFZ4mrze8BI0VniavN7wEjRWeJq83vASNFZ4k="));
     cfg.SetLanguage(QStringLiteral("en"));
+    cfg.SetKeepHistory(false);
+    cfg.SetHistoryDays(30);
 }
 
 // Numbers at the ends of their types, and ordinals no enumeration names.
@@ -168,6 +172,7 @@ void ChangeToExtremes(TAppConfigMgr &cfg, bool low)
     cfg.SetQuickCopyMode(static_cast<TQuickCopyMode>(low ? 0 : 200));
     cfg.SetCheckUpgradeInterval(static_cast<TCheckUpgradeInterval>(low ? 0 : 9));
     cfg.SetLastUpgradeCheckDate(edge);
+    cfg.SetHistoryDays(edge);
 }
 
 } // namespace

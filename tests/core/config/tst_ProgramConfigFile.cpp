@@ -154,7 +154,7 @@ void TestProgramConfigFile::oddFileRewrittenOnSigterm()
     std::sort(sorted.begin(), sorted.end(),
               [](const QString &a, const QString &b) { return TPropertyList::CompareNames(a, b) < 0; });
     QCOMPARE(keys, sorted);
-    QCOMPARE(keys.size(), 62 + 2);  // every setting, and the two keys of the user's
+    QCOMPARE(keys.size(), 64 + 2);  // every setting, and the two keys of the user's
     const QList<QPair<const char *, const char *>> expected{
         {"WindowOpacity", "20"}, {"Theme", "2"}, {"ClipStackMaxItems", "200"}, {"VertTabBarWidth", "120"},
         {"QuickCopyMode", "0"}, {"CheckUpgradeInterval", "2"}, {"TabBarDisplayMode", "1"}, {"WordWrap", "True"},
@@ -179,7 +179,7 @@ void TestProgramConfigFile::missingFileWrittenWithDefaults()
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitCode(), 0);
     const TIniDocument doc(dir.filePath("Config.ini"));
-    QCOMPARE(doc.KeyNames("Config").size(), 62);
+    QCOMPARE(doc.KeyNames("Config").size(), 64);
     QCOMPARE(doc.ReadString("Config", "WindowOpacity", ""), QString("60"));
 }
 
