@@ -2,15 +2,18 @@
 // files: 1k, 10k, 20k and 50k pages of about 10 KB each. For each: the CPU
 // time (user + system) from creating the stores to the window shown and
 // painted, in all and per page, and the CPU time `cat` takes to read the same
-// page files (run as child processes; their CPU comes from wait4). Both read
-// a warm page cache: the files were just written, and `cat` reads them once
-// before it is timed. Then the resident memory the pages added, per page,
+// page files (run as child processes; their CPU comes from wait4), with the
+// ratio of the two. Both read a warm page cache: the files were just written,
+// and `cat` reads them once before it is timed. Then the CPU time from the
+// window shown to the program settled (the first reminder check has read the
+// pages), beside the start's. Then the resident memory the pages added, per page,
 // beside the page text it holds, and the CPU time taking the window down.
 // Each case runs in a process of its own.
 // Run by hand: build/bench/ui/bench_Startup [1k|10k|20k|50k]
 // (offscreen unless DISPLAY is set).
 #include "PageText.h"
 #include "WindowBench.h"
+#include "mainwindow/ReminderController.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -97,8 +100,24 @@ void RunCase(int pages)
 
     std::printf("start to the window shown: %.0f ms CPU (%.0f ms wall), %.1f µs CPU per page\n", cpuMs, Ms(wallNs),
                 cpuMs * 1e3 / pages);
-    std::printf("cat of the same files: %.0f ms CPU, %.1f µs per page; start / cat: %.2f\n", catMs,
+    std::printf("cat of the same files: %.0f ms CPU, %.1f µs per page; start / cat: %.2f (goal ≤ 2)\n", catMs,
                 catMs * 1e3 / pages, cpuMs / catMs);
+
+    // What the program does once the window is up, until it is settled: the
+    // event loop runs as in the program until the reminder check, which
+    // comes a few seconds after the start, has read the pages.
+    TReminderController &reminders = *program.Form->Reminders();
+    const double settleBefore = OwnCpuMs();
+    QElapsedTimer settle;
+    settle.start();
+    while (reminders.ScannedPageCount() == 0 && settle.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    if (reminders.ScannedPageCount() == 0)
+        qFatal("no reminder check within 30 s");
+    const double settledMs = OwnCpuMs() - settleBefore;
+    std::printf("shown to settled (first reminder check, %d pages read): %.0f ms CPU; after / start: %.2f "
+                "(goal ≤ 0.1), after / cat: %.2f\n",
+                reminders.ScannedPageCount(), settledMs, settledMs / cpuMs, settledMs / catMs);
     // The page text as the program holds it: UTF-16, as in the file.
     const double textKB = text.size() * 2 / 1024.0;
     const double perPageKB = double(rssAfter - rssBefore) / pages;
