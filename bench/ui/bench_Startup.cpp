@@ -17,6 +17,7 @@
 
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -105,19 +106,42 @@ void RunCase(int pages)
 
     // What the program does once the window is up, until it is settled: the
     // event loop runs as in the program until the reminder check, which
-    // comes a few seconds after the start, has read the pages.
+    // comes a moment after the start, has read the pages. On a slow machine
+    // that check may come before the window shows; its cost is then told by
+    // a check that reads every page again.
     TReminderController &reminders = *program.Form->Reminders();
+    const bool checkedBeforeShown = reminders.ScannedPageCount() > 0;
     const double settleBefore = OwnCpuMs();
-    QElapsedTimer settle;
-    settle.start();
-    while (reminders.ScannedPageCount() == 0 && settle.elapsed() < 30000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    {
+        // Waiting as the program does, in the event loop; a look every 20 ms
+        // tells when the check came.
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (reminders.ScannedPageCount() > 0)
+                loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        look.start(20);
+        if (reminders.ScannedPageCount() == 0)
+            loop.exec();
+    }
     if (reminders.ScannedPageCount() == 0)
         qFatal("no reminder check within 30 s");
-    const double settledMs = OwnCpuMs() - settleBefore;
-    std::printf("shown to settled (first reminder check, %d pages read): %.0f ms CPU; after / start: %.2f "
+    double settledMs = OwnCpuMs() - settleBefore;
+    if (checkedBeforeShown) {
+        const double checkBefore = OwnCpuMs();
+        reminders.RescanReminders(true);
+        settledMs += OwnCpuMs() - checkBefore;
+    }
+    std::printf("shown to settled (the first reminder check reads %d pages%s): %.0f ms CPU; after / start: %.2f "
                 "(goal ≤ 0.1), after / cat: %.2f\n",
-                reminders.ScannedPageCount(), settledMs, settledMs / cpuMs, settledMs / catMs);
+                program.Data->GetPageCount(), checkedBeforeShown ? ", came before the window, timed again" : "",
+                settledMs, settledMs / cpuMs, settledMs / catMs);
+    // The check alone, reading every page again.
+    const double rescanBefore = OwnCpuMs();
+    reminders.RescanReminders(true);
+    std::printf("a reminder check reading every page: %.0f ms CPU\n", OwnCpuMs() - rescanBefore);
     // The page text as the program holds it: UTF-16, as in the file.
     const double textKB = text.size() * 2 / 1024.0;
     const double perPageKB = double(rssAfter - rssBefore) / pages;

@@ -129,11 +129,18 @@ QString ForeignTitle(const QString &fileName)
 // Title, text and flag of a page file's text.
 void ParseFileText(const QString &fileName, const QString &text, TPageItem &pageItem)
 {
-    ReadPageText(text, ForeignTitle(fileName), pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
+    // The file's name is looked at once; the title from it only for a text
+    // without the header.
+    const QString original = TSyncNames::OriginalName(fileName);
+    if (text.isEmpty() || IsPageFormat(text))
+        ParsePageText(text, pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
+    else
+        ReadPageText(text, TDataManager::PageIdOf(original.isEmpty() ? fileName : original), pageItem.PageTitle,
+                     pageItem.PageText, pageItem.ReadOnly);
     // A sync engine's copy of a page that two machines changed at once shows
     // as a page of its own beside the other version, marked so the user can
     // tell the two apart.
-    if (TSyncNames::IsConflictCopy(fileName)) {
+    if (!original.isEmpty()) {
         const QString mark = QCoreApplication::translate("Pages", " (同步冲突)");
         if (!pageItem.PageTitle.endsWith(mark))
             pageItem.PageTitle += mark;

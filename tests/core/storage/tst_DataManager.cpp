@@ -158,6 +158,8 @@ private slots:
     void orderOnlyChange();
     void stampsSeeEveryChange_data();
     void stampsSeeEveryChange();
+    void rewriteWithinOneTickIsSeen_data();
+    void rewriteWithinOneTickIsSeen();
     void folderChanges_data();
     void folderChanges();
     void ownWritesAreNoFolderChange();
@@ -1232,6 +1234,54 @@ void TestDataManager::stampsSeeEveryChange()
     // Seen, the change is no change any more.
     QVERIFY(!d.PageChangedOutside(0));
     QVERIFY(!d.FolderChanges().Any());
+}
+
+void TestDataManager::rewriteWithinOneTickIsSeen_data()
+{
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("scanned for numbers") << false;
+    QTest::newRow("read whole by the scan") << true;
+}
+
+void TestDataManager::rewriteWithinOneTickIsSeen()
+{
+    // A rewrite of the same size, its time of writing put back, that comes
+    // within one tick of the file system's clock after the file's last write
+    // leaves every part of the stamp as it was, the change time too: only
+    // the bytes tell. Tried until the rewrite lands in that tick, the usual
+    // case with ticks of several milliseconds. Kernels that give a change
+    // right after a look at the file a finer time (Linux 6.13 on, for
+    // ext4, XFS, Btrfs and tmpfs) never let it land there: skipped.
+    QFETCH(bool, whole);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        TStore s;
+        const QString a = s.Page("a.txt");
+        s.Put("a.txt", PageBytes(0, "购物", "牛奶"));
+        TDataManager d(nullptr, s.DataDir(), whole ? TDataManager::WholePages : TDataManager::HeadsOnly);
+        TPageItems items;
+        d.GetPageList(items);
+        const TFileStamp known = TFileStamp::Of(a);
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(a).constData(), &before), 0);
+        {
+            QFile f(a);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const QByteArray theirs = PageBytes(0, "购物", "面包");
+            QCOMPARE(f.write(theirs), qint64(theirs.size()));
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(a).constData(), times, 0), 0);
+        if (TFileStamp::Of(a) != known)
+            continue;  // the clock moved on: the stamp tells (stampsSeeEveryChange)
+        QVERIFY(d.PageChangedOutside(0));
+        QVERIFY(!d.TakeOrderOnlyChange(0));
+        TPageItem item;
+        QVERIFY(d.ReloadPage(0, item));
+        QCOMPARE(item.PageText, QString("面包"));
+        QVERIFY(!d.PageChangedOutside(0));
+        return;
+    }
+    QSKIP("no rewrite landed within the tick of the file's last write");
 }
 
 void TestDataManager::folderChanges_data()
