@@ -154,11 +154,12 @@ quint64 Mix(quint64 a, quint64 b)
     return quint64(product) ^ quint64(product >> 64);
 }
 
-// A 64-bit hash of bytes, 32 a step in two
-// independent lanes (a few gigabytes a second). Not a cryptographic digest:
-// it tells apart the versions of a page file that syncing tools and editors
-// write, for which a chance agreement of 1 in 2^64 is no concern, and its
-// seed is drawn anew in every process.
+// A 64-bit hash of bytes, 32 a step in two independent lanes (a few
+// gigabytes a second). Not a cryptographic digest: it tells apart the
+// versions of a page file that syncing tools and editors write, for which a
+// chance agreement of 1 in 2^64 is no concern. Each step keeps its lane's
+// state and mixes the data with it, so that no chosen bytes wipe out what
+// came before; the seed is drawn anew in every process.
 quint64 HashBytes(const void *data, size_t n, quint64 seed)
 {
     constexpr quint64 K0 = 0xA0761D6478BD642FULL;
@@ -173,14 +174,15 @@ quint64 HashBytes(const void *data, size_t n, quint64 seed)
     quint64 a = seed ^ K0, b = seed ^ K1;
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        a = Mix(word(i) ^ K1, word(i + 8) ^ a);
-        b = Mix(word(i + 16) ^ K2, word(i + 24) ^ b);
+        a ^= Mix(word(i) ^ a ^ K1, word(i + 8) ^ K2);
+        b ^= Mix(word(i + 16) ^ b ^ K2, word(i + 24) ^ K1);
     }
     for (; i + 8 <= n; i += 8)
-        a = Mix(word(i) ^ K1, a ^ K2);
+        a ^= Mix(word(i) ^ a ^ K1, K2);
     quint64 tail = 0;
     std::memcpy(&tail, p + i, n - i);
-    return Mix(Mix(tail ^ K2, a ^ n), b ^ K0);
+    a ^= Mix(tail ^ a ^ K2, n ^ K1);
+    return Mix(a ^ K0, b ^ K2) ^ a ^ b;
 }
 
 quint64 TextHash(QStringView s, quint64 seed)
