@@ -122,7 +122,8 @@ struct TBenchProgram {
         QElapsedTimer t;
         t.start();
         Recycle = std::make_unique<TRecycleManager>(dir);
-        Data = std::make_unique<TDataManager>(Recycle.get(), QDir(dir).filePath(QStringLiteral("Data")));
+        Data = std::make_unique<TDataManager>(Recycle.get(), QDir(dir).filePath(QStringLiteral("Data")),
+                                              TDataManager::WholePages);
         Form = std::make_unique<TMainForm>(*Data);
         TFirstPaint firstPaint(t, FirstPaintNs);
         Form->installEventFilter(&firstPaint);

@@ -2,18 +2,22 @@
 // files: 1k, 10k, 20k and 50k pages of about 10 KB each. For each: the CPU
 // time (user + system) from creating the stores to the window shown and
 // painted, in all and per page, and the CPU time `cat` takes to read the same
-// page files (run as child processes; their CPU comes from wait4). Both read
-// a warm page cache: the files were just written, and `cat` reads them once
-// before it is timed. Then the resident memory the pages added, per page,
+// page files (run as child processes; their CPU comes from wait4), with the
+// ratio of the two. Both read a warm page cache: the files were just written,
+// and `cat` reads them once before it is timed. Then the CPU time from the
+// window shown to the program settled (the first reminder check has read the
+// pages), beside the start's. Then the resident memory the pages added, per page,
 // beside the page text it holds, and the CPU time taking the window down.
 // Each case runs in a process of its own.
 // Run by hand: build/bench/ui/bench_Startup [1k|10k|20k|50k]
 // (offscreen unless DISPLAY is set).
 #include "PageText.h"
 #include "WindowBench.h"
+#include "mainwindow/ReminderController.h"
 
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -97,8 +101,47 @@ void RunCase(int pages)
 
     std::printf("start to the window shown: %.0f ms CPU (%.0f ms wall), %.1f µs CPU per page\n", cpuMs, Ms(wallNs),
                 cpuMs * 1e3 / pages);
-    std::printf("cat of the same files: %.0f ms CPU, %.1f µs per page; start / cat: %.2f\n", catMs,
+    std::printf("cat of the same files: %.0f ms CPU, %.1f µs per page; start / cat: %.2f (goal ≤ 2)\n", catMs,
                 catMs * 1e3 / pages, cpuMs / catMs);
+
+    // What the program does once the window is up, until it is settled: the
+    // event loop runs as in the program until the reminder check, which
+    // comes a moment after the start, has read the pages. On a slow machine
+    // that check may come before the window shows; its cost is then told by
+    // a check that reads every page again.
+    TReminderController &reminders = *program.Form->Reminders();
+    const bool checkedBeforeShown = reminders.ScannedPageCount() > 0;
+    const double settleBefore = OwnCpuMs();
+    {
+        // Waiting as the program does, in the event loop; a look every 20 ms
+        // tells when the check came.
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (reminders.ScannedPageCount() > 0)
+                loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        look.start(20);
+        if (reminders.ScannedPageCount() == 0)
+            loop.exec();
+    }
+    if (reminders.ScannedPageCount() == 0)
+        qFatal("no reminder check within 30 s");
+    double settledMs = OwnCpuMs() - settleBefore;
+    if (checkedBeforeShown) {
+        const double checkBefore = OwnCpuMs();
+        reminders.RescanReminders(true);
+        settledMs += OwnCpuMs() - checkBefore;
+    }
+    std::printf("shown to settled (the first reminder check reads %d pages%s): %.0f ms CPU; after / start: %.2f "
+                "(goal ≤ 0.1), after / cat: %.2f\n",
+                program.Data->GetPageCount(), checkedBeforeShown ? ", came before the window, timed again" : "",
+                settledMs, settledMs / cpuMs, settledMs / catMs);
+    // The check alone, reading every page again.
+    const double rescanBefore = OwnCpuMs();
+    reminders.RescanReminders(true);
+    std::printf("a reminder check reading every page: %.0f ms CPU\n", OwnCpuMs() - rescanBefore);
     // The page text as the program holds it: UTF-16, as in the file.
     const double textKB = text.size() * 2 / 1024.0;
     const double perPageKB = double(rssAfter - rssBefore) / pages;

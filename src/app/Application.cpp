@@ -132,7 +132,8 @@ int TApplication::Run(const QStringList &arguments)
     // The pages and the bin live in the data folder the settings named when
     // this copy started; a change of it waits for the next start.
     FRecycleManager = std::make_unique<TRecycleManager>(FDataRoot);
-    FDataManager = std::make_unique<TDataManager>(FRecycleManager.get(), FDataRoot + QStringLiteral("Data"));
+    FDataManager = std::make_unique<TDataManager>(FRecycleManager.get(), FDataRoot + QStringLiteral("Data"),
+                                                  TDataManager::WholePages);
     // Pages the last run could not save as it ended come back first.
     const TPageRescue rescue(FDataManager->DataDir());
     TRescueReport rescued = rescue.Restore(*FDataManager);

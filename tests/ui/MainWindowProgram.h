@@ -373,7 +373,7 @@ private:
     void OpenStores()
     {
         Recycle = std::make_unique<TRecycleManager>(Dir.path());
-        Data = std::make_unique<TDataManager>(Recycle.get(), DataDir());
+        Data = std::make_unique<TDataManager>(Recycle.get(), DataDir(), TDataManager::WholePages);
     }
     void MakeWindow(bool show)
     {

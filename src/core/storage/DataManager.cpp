@@ -9,19 +9,22 @@
 #include "SyncNames.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QUuid>
 #include <QtDebug>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -29,17 +32,15 @@ namespace {
 // file belongs to someone else, and any write would change it.
 bool IsLinkToForeignText(const QString &fileName, const QString &text)
 {
-    return QFileInfo(fileName).isSymLink() && !IsPageFormat(text);
+    // Looked at on disk only for a text without the header, which is rare.
+    return !IsPageFormat(text) && QFileInfo(fileName).isSymLink();
 }
 
 // Reads a page file's text; false when it cannot be read, does not decode
 // without loss, or must not be written (error then says why).
-bool ReadTextFile(const QString &fileName, QString &text, QString *error = nullptr)
+bool DecodePageBytes(const QString &fileName, const QByteArray &bytes, QString &text, QString *error = nullptr)
 {
     text.clear();
-    QByteArray bytes;
-    if (!ReadFileBytes(fileName, bytes, error))
-        return false;
     if (!DecodeTextExact(bytes, text)) {
         if (error)
             *error = QCoreApplication::translate("Pages", "文件内容不是能无损读取的文本，已保持原样 (%1)").arg(fileName);
@@ -52,6 +53,13 @@ bool ReadTextFile(const QString &fileName, QString &text, QString *error = nullp
         return false;
     }
     return true;
+}
+
+bool ReadTextFile(const QString &fileName, QString &text, QString *error = nullptr)
+{
+    text.clear();
+    QByteArray bytes;
+    return ReadFileBytes(fileName, bytes, error) && DecodePageBytes(fileName, bytes, text, error);
 }
 
 bool ReadOrderNumber(const QString &fileName, int &number, bool *decimal = nullptr)
@@ -79,7 +87,10 @@ QString TitleLine(const QString &title)
 // Page files in page order. foreign tells whether some file does not start
 // with an order number as the program writes it (a text put here by hand, or
 // a file that cannot be read): the renumbering pass must look at it.
-void SortedPageFiles(const QString &dataDir, QStringList &files, QVector<int> &keys, bool *foreign = nullptr)
+using TOrderOf = std::function<bool(const QString &fileName, int &number, bool *decimal)>;
+
+void SortedPageFiles(const QString &dataDir, QStringList &files, QVector<int> &keys, bool *foreign = nullptr,
+                     const TOrderOf &orderOf = TOrderOf())
 {
     QStringList listed;
     // A sync engine's transfer or lock file is the engine's: never read,
@@ -91,7 +102,9 @@ void SortedPageFiles(const QString &dataDir, QStringList &files, QVector<int> &k
     for (int i = 0; i < listed.size(); ++i) {
         int number;
         bool decimal;
-        listedKeys[i] = ReadOrderNumber(listed.at(i), number, &decimal) ? number : i;
+        const bool numbered =
+            orderOf ? orderOf(listed.at(i), number, &decimal) : ReadOrderNumber(listed.at(i), number, &decimal);
+        listedKeys[i] = numbered ? number : i;
         anyForeign = anyForeign || !decimal;
     }
     if (foreign)
@@ -117,26 +130,112 @@ QString ForeignTitle(const QString &fileName)
 // Title, text and flag of a page file's text.
 void ParseFileText(const QString &fileName, const QString &text, TPageItem &pageItem)
 {
-    ReadPageText(text, ForeignTitle(fileName), pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
+    // The file's name is looked at once; the title from it only for a text
+    // without the header.
+    const QString original = TSyncNames::OriginalName(fileName);
+    if (text.isEmpty() || IsPageFormat(text))
+        ParsePageText(text, pageItem.PageTitle, pageItem.PageText, pageItem.ReadOnly);
+    else
+        ReadPageText(text, TDataManager::PageIdOf(original.isEmpty() ? fileName : original), pageItem.PageTitle,
+                     pageItem.PageText, pageItem.ReadOnly);
     // A sync engine's copy of a page that two machines changed at once shows
     // as a page of its own beside the other version, marked so the user can
     // tell the two apart.
-    if (TSyncNames::IsConflictCopy(fileName)) {
+    if (!original.isEmpty()) {
         const QString mark = QCoreApplication::translate("Pages", " (同步冲突)");
         if (!pageItem.PageTitle.endsWith(mark))
             pageItem.PageTitle += mark;
     }
 }
 
-// A digest of what a page holds besides its order number.
+// Mixes two 64-bit words into one: the halves of their 128-bit product.
+quint64 Mix(quint64 a, quint64 b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return quint64(product) ^ quint64(product >> 64);
+}
+
+// A 64-bit hash of bytes, 32 a step in two independent lanes (a few
+// gigabytes a second). Not a cryptographic digest: it tells apart the
+// versions of a page file that syncing tools and editors write, for which a
+// chance agreement of 1 in 2^64 is no concern. Each step keeps its lane's
+// state and mixes the data with it, so that no chosen bytes wipe out what
+// came before; the seed is drawn anew in every process.
+quint64 HashBytes(const void *data, size_t n, quint64 seed)
+{
+    constexpr quint64 K0 = 0xA0761D6478BD642FULL;
+    constexpr quint64 K1 = 0xE7037ED1A0B428DBULL;
+    constexpr quint64 K2 = 0x8EBC6AF09C88C6E3ULL;
+    const auto *p = static_cast<const uchar *>(data);
+    const auto word = [p](size_t i) {
+        quint64 w;
+        std::memcpy(&w, p + i, sizeof w);
+        return w;
+    };
+    quint64 a = seed ^ K0, b = seed ^ K1;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        a ^= Mix(word(i) ^ a ^ K1, word(i + 8) ^ K2);
+        b ^= Mix(word(i + 16) ^ b ^ K2, word(i + 24) ^ K1);
+    }
+    for (; i + 8 <= n; i += 8)
+        a ^= Mix(word(i) ^ a ^ K1, K2);
+    quint64 tail = 0;
+    std::memcpy(&tail, p + i, n - i);
+    a ^= Mix(tail ^ a ^ K2, n ^ K1);
+    return Mix(a ^ K0, b ^ K2) ^ a ^ b;
+}
+
+quint64 TextHash(QStringView s, quint64 seed)
+{
+    return HashBytes(s.utf16(), size_t(s.size()) * 2, seed);
+}
+
+// The seed of this process's page digests.
+quint64 DigestSeed()
+{
+    static const quint64 seed = QRandomGenerator::system()->generate64();
+    return seed;
+}
+
+// A digest of what a page holds besides its order number: its flag, title
+// and text (as decoded, so that the same page in another encoding is the
+// same page). Empty for a page that could not be read.
 QByteArray ContentDigest(const TPageItem &item)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(QByteArrayView(item.ReadOnly ? "1" : "0"));
-    hash.addData(QByteArrayView(reinterpret_cast<const char *>(item.PageTitle.utf16()), item.PageTitle.size() * 2));
-    hash.addData(QByteArrayView("\n"));
-    hash.addData(QByteArrayView(reinterpret_cast<const char *>(item.PageText.utf16()), item.PageText.size() * 2));
-    return item.ReadError.isEmpty() ? hash.result() : QByteArray();
+    if (!item.ReadError.isEmpty())
+        return QByteArray();
+    quint64 h = TextHash(item.PageTitle, DigestSeed() ^ (item.ReadOnly ? 1 : 0));
+    h = TextHash(item.PageText, h ^ quint64(item.PageTitle.size()));
+    return QByteArray(reinterpret_cast<const char *>(&h), sizeof h);
+}
+
+// A digest of a file's bytes, all of them.
+QByteArray BytesDigest(const QByteArray &bytes)
+{
+    const quint64 h = HashBytes(bytes.constData(), size_t(bytes.size()), DigestSeed() ^ 0x5A5A5A5A5A5A5A5AULL);
+    return QByteArray(reinterpret_cast<const char *>(&h), sizeof h);
+}
+
+// The file system's time now, as it stamps files (nanoseconds).
+qint64 NowNs()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// How long after a write the file's stamp may still come out the same for
+// another write: file systems take their times from a clock that moves in
+// ticks of up to 10 ms, and two writes within one tick get the same time.
+constexpr qint64 RacyNs = 20 * 1000000;
+
+// A stamp taken at lookedNs (before the file was looked at) of a file last
+// written so shortly before that a write right after the look could leave
+// size, times and inode as they are.
+bool IsRacy(const TFileStamp &stamp, qint64 lookedNs)
+{
+    return stamp.Exists && qMax(stamp.ModifiedNs, stamp.ChangedNs) >= lookedNs - RacyNs;
 }
 
 void ReportRecycleIndexError(const EOSError &e)
@@ -146,10 +245,10 @@ void ReportRecycleIndexError(const EOSError &e)
 
 } // namespace
 
-TDataManager::TDataManager(TRecycleManager *recycle, const QString &dataDir)
+TDataManager::TDataManager(TRecycleManager *recycle, const QString &dataDir, TScan scan)
     : FRecycle(recycle), FDataDir(IncludeTrailingSeparator(dataDir))
 {
-    ScanDataDirectory();
+    ScanDataDirectory(scan);
 }
 
 QStringList TDataManager::ScanPageFiles(const QString &dataDir)
@@ -167,13 +266,37 @@ QString TDataManager::PageIdOf(const QString &fileName)
     return dot < 0 ? name : name.left(dot);
 }
 
-void TDataManager::ScanDataDirectory()
+void TDataManager::ScanDataDirectory(TScan scan)
 {
     FFileNames.clear();
+    FStartReads.clear();
     AdoptConflictCopies();
     QVector<int> keys;
     bool foreign = false;
-    SortedPageFiles(FDataDir, FFileNames, keys, &foreign);
+    // Each file is opened once: what is read for its order number is the
+    // whole page, kept for the first page list. A file that cannot be read
+    // is looked at again then, as it is at that moment.
+    TOrderOf readWhole;
+    if (scan == WholePages)
+        readWhole = [this](const QString &fileName, int &number, bool *decimal) {
+            TStartRead page;
+            QByteArray bytes;
+            const qint64 looked = NowNs();
+            if (!ReadFileBytes(fileName, bytes, page.Stamp))
+                return ReadOrderNumber(fileName, number, decimal);
+            if (IsRacy(page.Stamp, looked))
+                page.RacyBytes = bytes;
+            const bool numbered = OrderNumberFromHead(bytes.left(16), number, decimal);
+            page.Item.FileName = fileName;
+            QString text;
+            if (DecodePageBytes(fileName, bytes, text, &page.Item.ReadError)) {
+                bytes.clear();
+                ParseFileText(fileName, text, page.Item);
+                FStartReads.insert(fileName, page);
+            }
+            return numbered;
+        };
+    SortedPageFiles(FDataDir, FFileNames, keys, &foreign, readWhole);
     if (foreign) {
         RenumberPages();
         return;
@@ -241,9 +364,41 @@ TFileStamp TDataManager::KnownStamp(const QString &fileName) const
     return known != FStamps.cend() ? *known : TFileStamp::Of(fileName);
 }
 
+void TDataManager::Know(const QString &fileName, const TFileStamp &stamp, qint64 lookedNs,
+                        const QByteArray &bytes) const
+{
+    FStartReads.remove(fileName);
+    FStamps.insert(fileName, stamp);
+    if (IsRacy(stamp, lookedNs) && !bytes.isNull())
+        FRacyDigests.insert(fileName, BytesDigest(bytes));
+    else
+        FRacyDigests.remove(fileName);
+}
+
+bool TDataManager::FileChangedSince(const QString &fileName, const TFileStamp &known) const
+{
+    if (known != TFileStamp::Of(fileName))
+        return true;
+    const auto racy = FRacyDigests.constFind(fileName);
+    if (racy == FRacyDigests.cend())
+        return false;
+    // Written within a tick of the store's look: the stamp alone cannot
+    // tell a write right after that look, so the bytes are compared once
+    // the stamp no longer could be the same for a new write.
+    const qint64 looked = NowNs();
+    TFileStamp stamp;
+    QByteArray bytes;
+    if (!ReadFileBytes(fileName, bytes, stamp) || stamp != known || BytesDigest(bytes) != *racy)
+        return true;
+    if (!IsRacy(stamp, looked))
+        FRacyDigests.remove(fileName);
+    return false;
+}
+
 void TDataManager::Remember(const QString &fileName, const QByteArray &bytes) const
 {
-    FStamps.insert(fileName, TFileStamp::Of(fileName));
+    const qint64 looked = NowNs();
+    Know(fileName, TFileStamp::Of(fileName), looked, bytes);
     TPageItem item;
     QString text;
     if (DecodeTextExact(bytes, text))
@@ -256,13 +411,47 @@ void TDataManager::Remember(const QString &fileName, const QByteArray &bytes) co
 bool TDataManager::ReadAndRemember(int pageIndex, TPageItem &pageItem) const
 {
     const QString &fileName = FFileNames.at(pageIndex);
-    // The stamp is taken first: a change made while the file is read shows
-    // as a change afterwards.
-    const TFileStamp stamp = TFileStamp::Of(fileName);
-    const bool read = ReadPageFromFile(fileName, pageIndex, pageItem);
-    FStamps.insert(fileName, stamp);
+    // The stamp is the one of the file read, taken before its first byte:
+    // a change made while the file is read shows as a change afterwards.
+    const qint64 looked = NowNs();
+    TFileStamp stamp;
+    QByteArray bytes;
+    const bool read = ReadPageStamped(fileName, pageIndex, pageItem, stamp, &bytes);
+    Know(fileName, stamp, looked, bytes);
     FContents.insert(fileName, read ? ContentDigest(pageItem) : QByteArray());
     return read;
+}
+
+bool TDataManager::ReadPageStamped(const QString &fileName, int pageIndex, TPageItem &pageItem, TFileStamp &stamp,
+                                   QByteArray *fileBytes)
+{
+    pageItem = TPageItem();
+    QByteArray bytes;
+    if (ReadFileBytes(fileName, bytes, stamp)) {
+        if (fileBytes)
+            *fileBytes = bytes;
+        pageItem.PageIndex = pageIndex;
+        pageItem.FileName = fileName;
+        QString text;
+        if (!DecodePageBytes(fileName, bytes, text, &pageItem.ReadError))
+            return false;
+        ParseFileText(fileName, text, pageItem);
+        return true;
+    }
+    // Missing, no regular file, or unreadable: the stamp first, then the
+    // file looked at again as it is now, the error named when it is a file.
+    if (fileBytes)
+        fileBytes->clear();
+    stamp = TFileStamp::Of(fileName);
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    pageItem.PageIndex = pageIndex;
+    pageItem.FileName = fileName;
+    QString text;
+    if (!ReadTextFile(fileName, text, &pageItem.ReadError))
+        return false;
+    ParseFileText(fileName, text, pageItem);
+    return true;
 }
 
 QString TDataManager::NewPageFileName() const
@@ -276,16 +465,8 @@ QString TDataManager::NewPageFileName() const
 
 bool TDataManager::ReadPageFromFile(const QString &fileName, int pageIndex, TPageItem &pageItem)
 {
-    pageItem = TPageItem();
-    if (!QFileInfo(fileName).isFile())
-        return false;
-    pageItem.PageIndex = pageIndex;
-    pageItem.FileName = fileName;
-    QString text;
-    if (!ReadTextFile(fileName, text, &pageItem.ReadError))
-        return false;
-    ParseFileText(fileName, text, pageItem);
-    return true;
+    TFileStamp stamp;
+    return ReadPageStamped(fileName, pageIndex, pageItem, stamp);
 }
 
 int TDataManager::AddPage(const QString &pageTitle)
@@ -366,7 +547,7 @@ void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
         } else if (!parked.isEmpty()) {
             RenameFile(parked, fileName);
         }
-        FStamps.insert(fileName, TFileStamp::Of(fileName));
+        Know(fileName, TFileStamp::Of(fileName), 0, QByteArray());
         try {
             RenumberPages();
         } catch (...) {
@@ -374,6 +555,7 @@ void TDataManager::RemovePage(int pageIndex, bool removeToRecycle)
         throw;
     }
     FStamps.remove(fileName);
+    FRacyDigests.remove(fileName);
     FContents.remove(fileName);
     if (!parked.isEmpty()) {
         QFile::remove(parked);
@@ -477,8 +659,25 @@ void TDataManager::GetPageList(TPageItems &list) const
 {
     list.clear();
     list.resize(FFileNames.size());
-    for (int i = 0; i < FFileNames.size(); ++i)
-        ReadAndRemember(i, list[i]);
+    // The pages the directory's scan read are taken as read then, with the
+    // stamps of that read: a file changed since shows as changed outside.
+    QHash<QString, TStartRead> reads;
+    reads.swap(FStartReads);
+    for (int i = 0; i < FFileNames.size(); ++i) {
+        const QString &fileName = FFileNames.at(i);
+        const auto read = reads.find(fileName);
+        if (read == reads.end()) {
+            ReadAndRemember(i, list[i]);
+            continue;
+        }
+        list[i] = std::move(read->Item);
+        list[i].PageIndex = i;
+        // Racy then, it is compared at the next look; otherwise the stamp
+        // alone tells.
+        Know(fileName, read->Stamp, read->RacyBytes.isNull() ? std::numeric_limits<qint64>::max() : 0,
+             read->RacyBytes);
+        FContents.insert(fileName, ContentDigest(list[i]));
+    }
 }
 
 bool TDataManager::PageChangedOutside(int pageIndex) const
@@ -487,7 +686,7 @@ bool TDataManager::PageChangedOutside(int pageIndex) const
         return false;
     const QString &fileName = FFileNames.at(pageIndex);
     const auto known = FStamps.constFind(fileName);
-    return known != FStamps.cend() && *known != TFileStamp::Of(fileName);
+    return known != FStamps.cend() && FileChangedSince(fileName, *known);
 }
 
 bool TDataManager::TakeOrderOnlyChange(int pageIndex)
@@ -498,11 +697,13 @@ bool TDataManager::TakeOrderOnlyChange(int pageIndex)
     const auto known = FContents.constFind(fileName);
     if (known == FContents.cend() || known->isEmpty())
         return false;
-    const TFileStamp stamp = TFileStamp::Of(fileName);
+    const qint64 looked = NowNs();
+    TFileStamp stamp;
     TPageItem item;
-    if (!ReadPageFromFile(fileName, pageIndex, item) || ContentDigest(item) != *known)
+    QByteArray bytes;
+    if (!ReadPageStamped(fileName, pageIndex, item, stamp, &bytes) || ContentDigest(item) != *known)
         return false;
-    FStamps.insert(fileName, stamp);
+    Know(fileName, stamp, looked, bytes);
     return true;
 }
 
@@ -520,7 +721,7 @@ int TDataManager::KeepOutsideVersion(int pageIndex, const QString &shownTitle, T
     const QString fileName = FFileNames.at(pageIndex);
     // The page's name is known as free: a file someone else puts there
     // before the page is written again is a change from outside as well.
-    FStamps.insert(fileName, TFileStamp());
+    Know(fileName, TFileStamp(), 0, QByteArray());
     // A link moves as a link, and its file with it.
     if (!QFileInfo(fileName).isFile())
         return -1;
@@ -568,7 +769,7 @@ TFolderChanges TDataManager::FolderChanges() const
     const bool unchanged = listed == QSet<QString>(FFileNames.cbegin(), FFileNames.cend())
                            && std::all_of(FFileNames.cbegin(), FFileNames.cend(), [this](const QString &fileName) {
                                   const auto known = FStamps.constFind(fileName);
-                                  return known != FStamps.cend() && *known == TFileStamp::Of(fileName);
+                                  return known != FStamps.cend() && !FileChangedSince(fileName, *known);
                               });
     if (unchanged) {
         changes.Order = FFileNames;
@@ -607,6 +808,7 @@ void TDataManager::ForgetPage(int pageIndex)
     if (!InRange(pageIndex))
         return;
     FStamps.remove(FFileNames.at(pageIndex));
+    FRacyDigests.remove(FFileNames.at(pageIndex));
     FContents.remove(FFileNames.at(pageIndex));
     FFreedNames.remove(FFileNames.at(pageIndex));
     FFileNames.removeAt(pageIndex);

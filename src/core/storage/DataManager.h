@@ -34,9 +34,15 @@ struct TFolderChanges {
 // (read-only), an empty line, and the page text up to the end of the file.
 class TDataManager {
 public:
+    // How the directory is scanned when the store is made: HeadsOnly opens
+    // each page file for its order number alone (a command that works on a
+    // page or two); WholePages reads each file once, whole, and the first
+    // GetPageList takes the pages from that read (the window's start).
+    enum TScan { HeadsOnly, WholePages };
     // Scans dataDir and renumbers the page files when their order numbers are
     // not 0 … n − 1 (write errors of that pass propagate).
-    explicit TDataManager(TRecycleManager *recycle, const QString &dataDir = AppSubDir(QStringLiteral("Data")));
+    explicit TDataManager(TRecycleManager *recycle, const QString &dataDir = AppSubDir(QStringLiteral("Data")),
+                          TScan scan = HeadsOnly);
 
     // Reads and parses one page file (any path). False when the file is
     // missing, unreadable or does not decode without loss; the item is then
@@ -125,8 +131,27 @@ public:
     int AdoptConflictCopies();
 
 private:
+    // A page the directory's scan read, with the stamp of the file read.
+    struct TStartRead {
+        TPageItem Item;
+        TFileStamp Stamp;
+        // The file's bytes when the stamp was racy (see Know); null else.
+        QByteArray RacyBytes;
+    };
+
     bool InRange(int pageIndex) const { return pageIndex >= 0 && pageIndex < FFileNames.size(); }
-    void ScanDataDirectory();
+    void ScanDataDirectory(TScan scan);
+    // ReadPageFromFile, giving the stamp of the file it read.
+    static bool ReadPageStamped(const QString &fileName, int pageIndex, TPageItem &pageItem, TFileStamp &stamp,
+                                QByteArray *fileBytes = nullptr);
+    // The file looked like stamp at lookedNs (the file system's time taken
+    // before the look) and held bytes. A file written within a clock tick
+    // before the look could be written again without its stamp moving:
+    // a digest of its bytes is kept for the next look to compare.
+    void Know(const QString &fileName, const TFileStamp &stamp, qint64 lookedNs, const QByteArray &bytes) const;
+    // The file is no longer the one the store knew as known: its stamp
+    // moved or, for a racy stamp, its bytes differ.
+    bool FileChangedSince(const QString &fileName, const TFileStamp &known) const;
     void RenumberPages();
     QString NewPageFileName() const;
     void WritePageFile(const QString &fileName, const QByteArray &bytes);
@@ -145,8 +170,14 @@ private:
     mutable QHash<QString, TFileStamp> FStamps;
     // And what its title, flag and text were then (a digest).
     mutable QHash<QString, QByteArray> FContents;
+    // For a file whose stamp was taken within a tick of its last write: a
+    // digest of all its bytes then, until a look shows it unchanged.
+    mutable QHash<QString, QByteArray> FRacyDigests;
     // Page files moved aside by KeepOutsideVersion whose page has not been
     // written to its name again yet: their pages have not left.
     QSet<QString> FFreedNames;
+    // Pages read whole by the scan, until the first GetPageList; a file the
+    // store writes or reads again meanwhile leaves it.
+    mutable QHash<QString, TStartRead> FStartReads;
     bool FNumbersDue = false;
 };

@@ -1,6 +1,7 @@
 #include "FileIO.h"
 
 #include "Exception.h"
+#include "FileStamp.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSysInfo>
 
 #include "config/SysUtils.h"
 
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,7 +165,14 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes, const 
 
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes, QString *error)
 {
+    TFileStamp stamp;
+    return ReadFileBytes(fileName, bytes, stamp, error);
+}
+
+bool ReadFileBytes(const QString &fileName, QByteArray &bytes, TFileStamp &stamp, QString *error)
+{
     bytes.clear();
+    stamp = TFileStamp();
     const auto fail = [&](int code) {
         bytes.clear();
         if (error)
@@ -178,6 +188,7 @@ bool ReadFileBytes(const QString &fileName, QByteArray &bytes, QString *error)
         return fail(errno);
     if (!S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    stamp = TFileStamp::FromStat(st);
     if (st.st_size > 0 && st.st_size < (qint64(1) << 31) - 64)
         bytes.reserve(qsizetype(st.st_size));
     char buffer[65536];
@@ -214,6 +225,28 @@ QByteArray EncodeAnsi(const QString &text)
 }
 
 namespace {
+// Some code unit is in D800 … DFFF.
+bool HasSurrogate(const char16_t *p, qsizetype n)
+{
+    constexpr quint64 High5 = 0xF800F800F800F800ULL;
+    constexpr quint64 Surrogate = 0xD800D800D800D800ULL;
+    constexpr quint64 Ones = 0x0001000100010001ULL;
+    constexpr quint64 Tops = 0x8000800080008000ULL;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 units;
+        std::memcpy(&units, p + i, sizeof units);
+        // A lane is zero where its unit is a surrogate.
+        const quint64 x = (units & High5) ^ Surrogate;
+        if ((x - Ones) & ~x & Tops)
+            return true;
+    }
+    for (; i < n; ++i)
+        if ((p[i] & 0xF800) == 0xD800)
+            return true;
+    return false;
+}
+
 // The mark is taken off by hand; a second one after it is text (a zero-width
 // no-break space) and must not be swallowed as another mark.
 constexpr auto AfterMark = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
@@ -251,11 +284,21 @@ bool DecodeTextExact(const QByteArray &bytes, QString &text)
         const QByteArrayView body = QByteArrayView(bytes).sliced(2);
         if (body.size() % 2 != 0)
             return false;
-        QStringDecoder decoder(encoding, AfterMark);
-        text = decoder.decode(body);
-        // Qt passes unpaired surrogates through; they are no text.
+        if (encoding == QStringConverter::Utf16LE && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            // The page file encoding is the string's own: the code units
+            // are taken as they are, which is what the decoder gives.
+            text = QString(reinterpret_cast<const QChar *>(body.data()), body.size() / 2);
+        } else {
+            QStringDecoder decoder(encoding, AfterMark);
+            text = decoder.decode(body);
+        }
+        // Qt passes unpaired surrogates through; they are no text. Most
+        // texts have no surrogate at all, which is seen four code units at
+        // a time.
         const qsizetype n = text.size();
         const QChar *p = text.constData();
+        if (!HasSurrogate(reinterpret_cast<const char16_t *>(p), n))
+            return true;
         for (qsizetype i = 0; i < n; ++i) {
             if (p[i].isHighSurrogate()) {
                 if (i + 1 >= n || !p[i + 1].isLowSurrogate())

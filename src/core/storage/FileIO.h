@@ -7,6 +7,8 @@
 #include <functional>
 #include <sys/types.h>
 
+struct TFileStamp;
+
 // The one way the program writes a file it owns: the bytes go to
 // "<name>.tmp", which is flushed to disk and renamed over the target, and the
 // directory entry is flushed too. On any failure the ".tmp" file is removed,
@@ -43,6 +45,10 @@ void SyncDirectory(const QString &dir);
 // Reads a whole file; false on any error, which is then described in error
 // (the system's text and the file name) when one is given.
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes, QString *error = nullptr);
+// Reads a whole file as ReadFileBytes does, and gives the stamp of the file
+// it read: taken from the open file before its first byte is read, so that
+// a write that comes in meanwhile shows as a change afterwards.
+bool ReadFileBytes(const QString &fileName, QByteArray &bytes, TFileStamp &stamp, QString *error = nullptr);
 
 // Decodes file bytes by their byte-order mark (UTF-8, UTF-16LE, UTF-16BE);
 // bytes without one are UTF-8 when they are valid UTF-8, else in the ANSI

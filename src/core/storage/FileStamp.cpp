@@ -6,10 +6,15 @@
 
 TFileStamp TFileStamp::Of(const QString &fileName)
 {
-    TFileStamp stamp;
     struct stat st;
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return stamp;
+        return TFileStamp();
+    return FromStat(st);
+}
+
+TFileStamp TFileStamp::FromStat(const struct stat &st)
+{
+    TFileStamp stamp;
     stamp.Exists = true;
     stamp.Device = st.st_dev;
     stamp.Inode = st.st_ino;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct stat;
+
 // How a file looked at one moment: which file it was and when and how it
 // was last written. Two stamps of a path differ when anything wrote, replaced,
 // removed or re-permitted the file in between.
@@ -14,6 +16,8 @@ struct TFileStamp {
     qint64 ChangedNs = 0;  // also moves on a change of permissions
 
     static TFileStamp Of(const QString &fileName);
+    // The stamp of what stat or fstat returned.
+    static TFileStamp FromStat(const struct stat &st);
 
     bool operator==(const TFileStamp &other) const
     {

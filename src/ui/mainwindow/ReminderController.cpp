@@ -76,7 +76,9 @@ void TReminderController::WatchPageMemo(QObject *pageKey, TPadMemo *memo)
     const auto it = FPageScans.find(pageKey);
     if (it == FPageScans.end() || it->Page != pageKey || it->Dirty || it->Document)
         return;
-    if (memo->document()->blockCount() == it->LineBreaks + 1) {
+    // No reminder line in the loaded text: none in the editor made of it,
+    // however it divides the text into lines.
+    if (it->LineBreaks == AnyLineCount || memo->document()->blockCount() == it->LineBreaks + 1) {
         FollowDocument(*it, pageKey, memo->document());
     } else {
         it->Dirty = true;
@@ -157,7 +159,15 @@ void TReminderController::ReadPage(TPageScan &scan, QObject *page, int pageIndex
         scan.LineBreaks = -1;
         FollowDocument(scan, page, memo->document());
     } else {
-        scan.Lines = TReminderManager::ScanText(FWindow.PageLoadedText(pageIndex), &scan.LineBreaks);
+        const QString text = FWindow.PageLoadedText(pageIndex);
+        // Every reminder line holds an "@": a text without one (most pages)
+        // is passed over in one quick search, its lines left uncounted.
+        if (text.contains(QLatin1Char('@'))) {
+            scan.Lines = TReminderManager::ScanText(text, &scan.LineBreaks);
+        } else {
+            scan.Lines.clear();
+            scan.LineBreaks = AnyLineCount;
+        }
         FollowDocument(scan, page, nullptr);
     }
     ++FScannedPageCount;
@@ -178,7 +188,8 @@ void TReminderController::RescanReminders(bool force)
         // page: the pointer to the old one reads null.
         if (force || scan.Dirty || scan.Page != page || scan.Document != (memo ? memo->document() : nullptr))
             ReadPage(scan, page, i);
-        FReminderManager.AddScannedLines(i, FWindow.PageId(i), scan.Lines);
+        if (!scan.Lines.empty())
+            FReminderManager.AddScannedLines(i, FWindow.PageId(i), scan.Lines);
         scans.insert(page, std::move(scan));
     }
     for (const TPageScan &gone : qAsConst(FPageScans))

@@ -79,10 +79,14 @@ private:
         QPointer<QTextDocument> Document;
         QMetaObject::Connection Follow;
         int BlockCount = 0;
-        int LineBreaks = 0;                 // of the loaded text
+        int LineBreaks = 0;                 // of the loaded text, or AnyLineCount
         bool Dirty = true;                  // read the whole text again
         TReminderLines Lines;               // in line order
     };
+
+    // The loaded text holds no reminder line, whatever its lines are: its
+    // line breaks were not counted.
+    static constexpr int AnyLineCount = -2;
 
     void ReadPage(TPageScan &scan, QObject *page, int pageIndex);
     // Reminders may have come or changed: the check runs within a second.

@@ -7,11 +7,16 @@
 #include "storage/RecycleManager.h"
 #include "storage/SyncNames.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -151,6 +156,10 @@ private slots:
     void writesLoseNoRacingChange();
     void orderOnlyChange_data();
     void orderOnlyChange();
+    void stampsSeeEveryChange_data();
+    void stampsSeeEveryChange();
+    void rewriteWithinOneTickIsSeen_data();
+    void rewriteWithinOneTickIsSeen();
     void folderChanges_data();
     void folderChanges();
     void ownWritesAreNoFolderChange();
@@ -1118,6 +1127,161 @@ void TestDataManager::orderOnlyChange()
     QCOMPARE(d.TakeOrderOnlyChange(0), orderOnly);
     // Taken, the change is seen; otherwise it is still there to look at.
     QCOMPARE(d.PageChangedOutside(0), !orderOnly);
+}
+
+void TestDataManager::stampsSeeEveryChange_data()
+{
+    // Pages a (number 0, 购物, 牛奶) and b (number 1) on disk; the store is
+    // opened, scanning the files for their numbers or reading them whole
+    // for the window; then a's file is changed by someone else, after the
+    // page list or between the scan and the page list. Every change keeps
+    // the file's size and its time of writing: only the content differs.
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("beforeList");
+    // Wait, before the store looks, until the files' last change is well in
+    // the past: the store then tells a change by the stamp alone.
+    QTest::addColumn<bool>("oldFiles");
+    QTest::addColumn<QString>("change");     // none, in place, replaced, number
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("orderOnly");
+    QTest::addColumn<QString>("listed");     // a's text in the page list
+    for (const bool old : {false, true}) {
+        const char *age = old ? ", old files" : "";
+        QTest::addRow("whole, nothing changed%s", age) << true << false << old << "none" << false << false << "牛奶";
+        QTest::addRow("whole, rewritten in place%s", age) << true << false << old << "in place" << true << false << "牛奶";
+        QTest::addRow("whole, replaced%s", age) << true << false << old << "replaced" << true << false << "牛奶";
+        QTest::addRow("whole, only the number%s", age) << true << false << old << "number" << true << true << "牛奶";
+        QTest::addRow("heads, rewritten in place%s", age) << false << false << old << "in place" << true << false << "牛奶";
+        QTest::addRow("heads, only the number%s", age) << false << false << old << "number" << true << true << "牛奶";
+        // The page list gives what the scan read, with the stamp of that read.
+        QTest::addRow("whole, nothing changed before the list%s", age)
+            << true << true << old << "none" << false << false << "牛奶";
+        QTest::addRow("whole, rewritten in place before the list%s", age)
+            << true << true << old << "in place" << true << false << "牛奶";
+        QTest::addRow("whole, only the number before the list%s", age)
+            << true << true << old << "number" << true << true << "牛奶";
+        // Read then: what the list shows is the new text, unchanged since.
+        QTest::addRow("heads, rewritten in place before the list%s", age)
+            << false << true << old << "in place" << false << false << "面包";
+    }
+}
+
+void TestDataManager::stampsSeeEveryChange()
+{
+    QFETCH(bool, whole);
+    QFETCH(bool, beforeList);
+    QFETCH(bool, oldFiles);
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+    QFETCH(bool, orderOnly);
+    QFETCH(QString, listed);
+    TStore s;
+    const QString a = s.Page("a.txt");
+    s.Put("a.txt", PageBytes(0, "购物", "牛奶"));
+    s.Put("b.txt", PageBytes(1, "B", "b"));
+    if (oldFiles) {
+        // Well past the tick of a file system's clock (at most 10 ms).
+        const qint64 written = TFileStamp::Of(a).ChangedNs / 1000000;
+        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > written + 100);
+    }
+    s.Recycle = std::make_unique<TRecycleManager>(s.Dir.path(), s.Clock);
+    s.Data = std::make_unique<TDataManager>(s.Recycle.get(), s.DataDir(),
+                                            whole ? TDataManager::WholePages : TDataManager::HeadsOnly);
+    TDataManager &d = *s.Data;
+    TPageItems items;
+    if (!beforeList)
+        d.GetPageList(items);
+
+    // Same size, same time of writing.
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(a).constData(), &before), 0);
+    const QByteArray theirs = change == "number" ? PageBytes(7, "购物", "牛奶") : PageBytes(0, "购物", "面包");
+    if (change == "in place" || change == "number") {
+        QFile f(a);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(theirs), qint64(theirs.size()));
+        f.close();
+    } else if (change == "replaced") {
+        QVERIFY(WriteBytes(a + ".new", theirs));
+        QVERIFY(::rename(QFile::encodeName(a + ".new").constData(), QFile::encodeName(a).constData()) == 0);
+    }
+    if (change != "none") {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(a).constData(), times, 0), 0);
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(a).constData(), &after), 0);
+        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    }
+    if (beforeList)
+        d.GetPageList(items);
+    QCOMPARE(items.size(), size_t(2));
+    QCOMPARE(items[0].PageText, listed);
+
+    QCOMPARE(d.PageChangedOutside(0), changed);
+    QVERIFY(!d.PageChangedOutside(1));
+    // The folder's look sees the order number that moved.
+    QCOMPARE(d.FolderChanges().OrderChanged, changed && orderOnly);
+    if (!changed)
+        return;
+    QCOMPARE(d.TakeOrderOnlyChange(0), orderOnly);
+    TPageItem item;
+    if (!orderOnly) {
+        QVERIFY(d.ReloadPage(0, item));
+        QCOMPARE(item.PageText, QString("面包"));
+    }
+    // Seen, the change is no change any more.
+    QVERIFY(!d.PageChangedOutside(0));
+    QVERIFY(!d.FolderChanges().Any());
+}
+
+void TestDataManager::rewriteWithinOneTickIsSeen_data()
+{
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("scanned for numbers") << false;
+    QTest::newRow("read whole by the scan") << true;
+}
+
+void TestDataManager::rewriteWithinOneTickIsSeen()
+{
+    // A rewrite of the same size, its time of writing put back, that comes
+    // within one tick of the file system's clock after the file's last write
+    // leaves every part of the stamp as it was, the change time too: only
+    // the bytes tell. Tried until the rewrite lands in that tick, the usual
+    // case with ticks of several milliseconds. Kernels that give a change
+    // right after a look at the file a finer time (Linux 6.13 on, for
+    // ext4, XFS, Btrfs and tmpfs) never let it land there: skipped.
+    QFETCH(bool, whole);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        TStore s;
+        const QString a = s.Page("a.txt");
+        s.Put("a.txt", PageBytes(0, "购物", "牛奶"));
+        TDataManager d(nullptr, s.DataDir(), whole ? TDataManager::WholePages : TDataManager::HeadsOnly);
+        TPageItems items;
+        d.GetPageList(items);
+        const TFileStamp known = TFileStamp::Of(a);
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(a).constData(), &before), 0);
+        {
+            QFile f(a);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const QByteArray theirs = PageBytes(0, "购物", "面包");
+            QCOMPARE(f.write(theirs), qint64(theirs.size()));
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(a).constData(), times, 0), 0);
+        if (TFileStamp::Of(a) != known)
+            continue;  // the clock moved on: the stamp tells (stampsSeeEveryChange)
+        QVERIFY(d.PageChangedOutside(0));
+        QVERIFY(!d.TakeOrderOnlyChange(0));
+        TPageItem item;
+        QVERIFY(d.ReloadPage(0, item));
+        QCOMPARE(item.PageText, QString("面包"));
+        QVERIFY(!d.PageChangedOutside(0));
+        return;
+    }
+    QSKIP("no rewrite landed within the tick of the file's last write");
 }
 
 void TestDataManager::folderChanges_data()

@@ -333,6 +333,15 @@ void TestFileIO::decodeExactRefusesLoss_data()
     QTest::newRow("utf-8 mark, encoded surrogate") << QByteArray("\xEF\xBB\xBF\xED\xA0\x80");
     QTest::newRow("no mark, invalid gb18030") << QByteArray("ok\x80\xFF");
     QTest::newRow("no mark, cut gb18030 pair") << QByteArray("\xB9\xBA\xCE");
+    // Longer texts are looked at several code units at a time: a lone
+    // surrogate in any place of such a step, or in the rest after the last.
+    for (int at = 0; at < 9; ++at)
+        for (const char16_t unit : {u'\xD83D', u'\xDE00'}) {
+            QString units(9, QLatin1Char('a'));
+            units[at] = QChar(unit);
+            QTest::addRow("utf-16le, %s surrogate alone at unit %d of 9", unit < 0xDC00 ? "high" : "low", at)
+                << EncodeUtf16LEWithBom(units);
+        }
 }
 
 void TestFileIO::decodeExactRefusesLoss()
@@ -354,6 +363,12 @@ void TestFileIO::decodeExactKeepsPairsAndReplacementCharacters()
     QCOMPARE(text, s);
     QVERIFY(DecodeTextExact(EncodeAnsi(s), text));
     QCOMPARE(text, s);
+    // A pair in any place of a step, or across two.
+    for (int at = 0; at < 8; ++at) {
+        const QString paired = QString(at, QLatin1Char('a')) + QString::fromUtf8("😀") + QString(7 - at, QLatin1Char('b'));
+        QVERIFY(DecodeTextExact(EncodeUtf16LEWithBom(paired), text));
+        QCOMPARE(text, paired);
+    }
 }
 
 void TestFileIO::readErrorNamesFileAndReason()

@@ -73,6 +73,7 @@ private slots:
     void pageChanges();
     void quietTicksReadNoText();
     void editorFilledAfterARescan();
+    void pageWithoutReminderLines();
     void locateReminder_data();
     void locateReminder();
     void deleteReminderLine_data();
@@ -177,6 +178,26 @@ void TestReminderControllerUnit::quietTicksReadNoText()
     QCOMPARE(s.Window.TextReads, textReads);
     QVERIFY(s.Reminders->ReminderTimer()->isActive());  // the tick starts it again
     QCOMPARE(s.Items(), Initial);
+}
+
+void TestReminderControllerUnit::pageWithoutReminderLines()
+{
+    // A loaded text without any "@" is passed over without counting its
+    // lines. The editor made from it is followed as it is, though its lines
+    // differ (a U+2029 breaks a line only there), and a reminder typed into
+    // it is found on its line without reading the page again.
+    TReminderStand s;
+    QCOMPARE(s.ReadsOfRescan(), 3);
+    const int page = s.Window.AddPage(QStringLiteral("D"), "x\r\ny" + QString(QChar(QChar::ParagraphSeparator)) + "z\r\n");
+    QCOMPARE(s.ReadsOfRescan(), 1);
+    s.Window.SelectPage(page);
+    QVERIFY(!s.Reminders->RemindersDirty());
+    TPadMemo *memo = s.Window.ActiveMemo();
+    QCOMPARE(memo->document()->blockCount(), 4);
+    memo->SetSel(memo->GetTextLen(), 0);
+    memo->SetMemoSelText(Remind + "d", true);
+    QCOMPARE(s.ReadsOfRescan(), 0);
+    QCOMPARE(s.Items(), Initial + QStringList{"3 page4 3 d"});
 }
 
 void TestReminderControllerUnit::editorFilledAfterARescan()
