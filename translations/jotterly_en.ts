@@ -296,6 +296,13 @@ The pages are still in the old data folder, and the data folder setting has been
     </message>
 </context>
 <context>
+    <name>TClipStack</name>
+    <message>
+        <source>剪贴板</source>
+        <translation>Clipboard</translation>
+    </message>
+</context>
+<context>
     <name>TClipboardCollector</name>
     <message>
         <source>打开剪贴板页(&amp;C)</source>
@@ -636,6 +643,14 @@ The move takes place the next time Jotterly starts; whatever you write before th
         <source>弹出窗口</source>
         <translation>Pop-up window</translation>
     </message>
+    <message>
+        <source>保留页面的历史版本</source>
+        <translation>Keep earlier versions of pages</translation>
+    </message>
+    <message>
+        <source>保留天数:</source>
+        <translation>Days to keep:</translation>
+    </message>
 </context>
 <context>
     <name>TDataDirLock</name>
@@ -750,12 +765,23 @@ The move takes place the next time Jotterly starts; whatever you write before th
         <source>关于(&amp;A)</source>
         <translation>&amp;About Jotterly</translation>
     </message>
+    <message>
+        <source>软件说明</source>
+        <translation>Read Me</translation>
+    </message>
 </context>
 <context>
     <name>THotKeyEdit</name>
     <message>
         <source>无</source>
         <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>THotKeyText</name>
+    <message>
+        <source>Win</source>
+        <translation>Super</translation>
     </message>
 </context>
 <context>
@@ -1128,6 +1154,35 @@ The move takes place the next time Jotterly starts; whatever you write before th
     </message>
 </context>
 <context>
+    <name>TOutsideChangeWatcher</name>
+    <message>
+        <source>页面在程序外有变化</source>
+        <translation>Pages changed outside Jotterly</translation>
+    </message>
+    <message>
+        <source>已添加页面“%1”。</source>
+        <translation>Page “%1” was added.</translation>
+    </message>
+    <message numerus="yes">
+        <source>已添加 %n 个页面。</source>
+        <translation>
+            <numerusform>%n page was added.</numerusform>
+            <numerusform>%n pages were added.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>已移除页面“%1”。</source>
+        <translation>Page “%1” was removed.</translation>
+    </message>
+    <message numerus="yes">
+        <source>已移除 %n 个页面。</source>
+        <translation>
+            <numerusform>%n page was removed.</numerusform>
+            <numerusform>%n pages were removed.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TPadMemo</name>
     <message>
         <source>正在打开页面…</source>
@@ -1206,6 +1261,60 @@ The move takes place the next time Jotterly starts; whatever you write before th
     <message>
         <source>已导出 %1 个页面。</source>
         <translation>Exported %1 pages.</translation>
+    </message>
+</context>
+<context>
+    <name>TPageHistoryForm</name>
+    <message>
+        <source>历史版本 - %1</source>
+        <translation>History - %1</translation>
+    </message>
+    <message>
+        <source>历史版本</source>
+        <translation>Versions</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>字符数</source>
+        <translation>Characters</translation>
+    </message>
+    <message>
+        <source>第一处改动</source>
+        <translation>First change</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>%1 行与现在的文本不同</source>
+        <translation>%1 line(s) differ from the current text</translation>
+    </message>
+</context>
+<context>
+    <name>TPageHistoryKeeper</name>
+    <message>
+        <source>历史版本(&amp;H)...</source>
+        <translation>Page &amp;History...</translation>
+    </message>
+    <message>
+        <source>无法保留页面现在的文本，未恢复：</source>
+        <translation>Could not keep the page&apos;s current text; nothing was restored: </translation>
     </message>
 </context>
 <context>
@@ -1619,6 +1728,18 @@ The move takes place the next time Jotterly starts; whatever you write before th
         <source>文本处理失败：</source>
         <translation>Text processing failed: </translation>
     </message>
+    <message>
+        <source>页面是只读的，不能修改。</source>
+        <translation>The page is read-only.</translation>
+    </message>
+    <message>
+        <source>没有可以修改的页面。</source>
+        <translation>There is no page to change.</translation>
+    </message>
+    <message>
+        <source>请先选中要处理的文本。</source>
+        <translation>Select the text to process first.</translation>
+    </message>
 </context>
 <context>
     <name>TUnreadablePageView</name>
@@ -1960,6 +2081,10 @@ The move takes place the next time Jotterly starts; whatever you write before th
     <message>
         <source>未知的文本命令“%1”。</source>
         <translation>Unknown text command “%1”.</translation>
+    </message>
+    <message>
+        <source>页面“%1”没有第 %2 个历史版本。</source>
+        <translation>Page “%1” has no version %2.</translation>
     </message>
 </context>
 </TS>

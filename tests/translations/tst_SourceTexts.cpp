@@ -125,7 +125,8 @@ void TestSourceTexts::englishTranslationHasNoChinese()
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("translation")) {
             ++translations;
-            const QString text = xml.readElementText();
+            // Plural forms stand in child elements of their own.
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             if (HasCjk(text))
                 chinese << text;
         }
