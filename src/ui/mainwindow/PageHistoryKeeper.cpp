@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDir>
 #include <QPointer>
+#include <QTextDocument>
 #include <QtDebug>
 
 TPageHistoryKeeper::TPageHistoryKeeper(TPadWindow &window, const QString &dataDir, const TClock &clock,
@@ -71,6 +72,36 @@ void TPageHistoryKeeper::WatchEditor(QObject *pageKey, TPadMemo *memo)
         if (modified && key)
             FirstChange(key);
     });
+    // A selection of the whole text, or a large one, typed over or deleted:
+    // the text as last saved is kept before it goes, however recently the
+    // last version was kept.
+    const QPointer<QTextDocument> document = memo->document();
+    connect(document, &QTextDocument::contentsChange, this, [this, key, document](int, int removed, int added) {
+        if (!key || !document || removed < 2 || !FEnabled)
+            return;
+        const int before = document->characterCount() - 1 - added + removed;
+        if (removed >= LargeRemovalChars || removed >= before)
+            KeepSavedText(key);
+    });
+}
+
+void TPageHistoryKeeper::KeepSavedText(QObject *pageKey)
+{
+    const int pageIndex = PageOfKey(pageKey);
+    const QString pageId = FWindow.PageId(pageIndex);
+    if (pageId.isEmpty())
+        return;
+    // A version kept just now (before a replace all, a restore, a reload)
+    // holds the text before this change already, and newer than the file's.
+    const auto last = FLastKept.constFind(pageId);
+    if (last != FLastKept.cend() && NowMs() - *last < JustKeptMs && NowMs() >= *last)
+        return;
+    // Within a second of typing the file may lag behind the editor by that
+    // second's keys: what it holds is what a restart would have shown.
+    TPageItem item;
+    if (TDataManager::ReadPageFromFile(FDataDir + QLatin1Char('/') + pageId + QStringLiteral(".txt"), pageIndex, item)
+        && !item.PageText.isEmpty())
+        KeepVersion(pageId, item.PageText);
 }
 
 bool TPageHistoryKeeper::KeepVersion(const QString &pageId, const QString &text)

@@ -20,7 +20,9 @@ class TPageHistory;
 // - while the page is edited, at a save when the last version is
 //   KeepIntervalMs old or older: the text as saved;
 // - just before a change of many lines at once (the window says so), and
-//   before a version is restored.
+//   before a version is restored;
+// - before all of the text, or LargeRemovalChars of it, is typed over or
+//   deleted at once: the text as saved.
 // Nothing of the history is read before a page is changed or the history
 // window is opened. A version that cannot be written is said on stderr;
 // the page is never held up by it.
@@ -28,6 +30,11 @@ class TPageHistoryKeeper : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 KeepIntervalMs = 5 * 60 * 1000;
+    // Removing this many characters at once (a selection typed over or
+    // deleted) keeps the text as saved first, as removing all of it does.
+    static constexpr int LargeRemovalChars = 80;
+    // A version kept this recently already holds the text before a change.
+    static constexpr qint64 JustKeptMs = 2000;
 
     // dataDir: the page directory, whose "<id>.txt" files hold the pages as
     // last written; the history lies beside it.
@@ -53,6 +60,7 @@ public:
 private:
     void WatchEditor(QObject *pageKey, TPadMemo *memo);
     void FirstChange(QObject *pageKey);
+    void KeepSavedText(QObject *pageKey);
     void PageWritten(int pageIndex, const QString &text);
     void ManyLinesChanging(int pageIndex);
     // Keeps a version, saying on stderr when it cannot; true when the page's

@@ -78,6 +78,8 @@ private slots:
     void firstChangeKeepsNothingTheNewestHolds();
     void nothingKeptWithHistoryOff();
     void versionBeforeReplaceAll();
+    void versionBeforeTheTextIsTypedOver_data();
+    void versionBeforeTheTextIsTypedOver();
     void restoreIsOneUndoStep();
     void restoreRefusedOnReadOnlyPage();
     void firstChangedLine_data();
@@ -169,6 +171,37 @@ void TestPageHistoryKeeper::versionBeforeReplaceAll()
     // the last one is only a minute old.
     QCOMPARE(s.Versions().first(), QStringLiteral("a1\r\na2\r\na3\r\na4"));
     dialog->close();
+}
+
+void TestPageHistoryKeeper::versionBeforeTheTextIsTypedOver_data()
+{
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<int>("from");  // the selection typed over, to the end
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("all of a one-line page") << "as loaded 1" << 0 << true;
+    QTest::newRow("a long part") << QString(100, QLatin1Char('w')) << 10 << true;
+    QTest::newRow("a word") << "as loaded 1" << 7 << false;
+}
+
+void TestPageHistoryKeeper::versionBeforeTheTextIsTypedOver()
+{
+    // Select all and a key, a minute after the last version: what was saved
+    // is kept first, or it is gone once the program restarts.
+    QFETCH(QString, saved);
+    QFETCH(int, from);
+    QFETCH(bool, kept);
+    TKeeperStand s;
+    s.Memo()->setPlainText(saved);
+    s.Save();
+    s.Clock.Advance(Minute);
+    const QStringList before = s.Versions();
+    QTextCursor cursor = s.Memo()->textCursor();
+    cursor.setPosition(from);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    s.Memo()->setTextCursor(cursor);
+    QTest::keyClicks(s.Memo(), QStringLiteral("x"));
+    QCOMPARE(s.Versions().contains(saved), kept);
+    QCOMPARE(s.Versions().size(), before.size() + (kept ? 1 : 0));
 }
 
 void TestPageHistoryKeeper::restoreIsOneUndoStep()
