@@ -93,8 +93,8 @@ void TPageHistoryKeeper::KeepSavedText(QObject *pageKey)
         return;
     // A version kept just now (before a replace all, a restore, a reload)
     // holds the text before this change already, and newer than the file's.
-    const auto last = FLastKept.constFind(pageId);
-    if (last != FLastKept.cend() && NowMs() - *last < JustKeptMs && NowMs() >= *last)
+    const auto kept = FKeptAt.constFind(pageId);
+    if (kept != FKeptAt.cend() && NowMs() - *kept < JustKeptMs && NowMs() >= *kept)
         return;
     // Within a second of typing the file may lag behind the editor by that
     // second's keys: what it holds is what a restart would have shown.
@@ -109,6 +109,7 @@ bool TPageHistoryKeeper::KeepVersion(const QString &pageId, const QString &text)
     try {
         FHistory->Keep(pageId, text);
         FLastKept.insert(pageId, NowMs());
+        FKeptAt.insert(pageId, NowMs());
         return true;
     } catch (const EJotterlyException &e) {
         // The page itself is written all the same; only its history misses
@@ -179,6 +180,7 @@ bool TPageHistoryKeeper::Restore(int pageIndex, const QString &text)
     try {
         FHistory->Keep(pageId, today);
         FLastKept.insert(pageId, NowMs());
+        FKeptAt.insert(pageId, NowMs());
     } catch (const EJotterlyException &e) {
         FWindow.ShowError(tr("无法保留页面现在的文本，未恢复：") + e.Message());
         return false;

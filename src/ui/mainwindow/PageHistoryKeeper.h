@@ -79,4 +79,6 @@ private:
     QSet<QString> FChanged;
     // When each page's last version was kept (or found kept), in ms.
     QHash<QString, qint64> FLastKept;
+    // When a version of each page was last actually written.
+    QHash<QString, qint64> FKeptAt;
 };

@@ -80,6 +80,7 @@ private slots:
     void versionBeforeReplaceAll();
     void versionBeforeTheTextIsTypedOver_data();
     void versionBeforeTheTextIsTypedOver();
+    void newPageTypedOverAtOnce();
     void restoreIsOneUndoStep();
     void restoreRefusedOnReadOnlyPage();
     void firstChangedLine_data();
@@ -202,6 +203,19 @@ void TestPageHistoryKeeper::versionBeforeTheTextIsTypedOver()
     QTest::keyClicks(s.Memo(), QStringLiteral("x"));
     QCOMPARE(s.Versions().contains(saved), kept);
     QCOMPARE(s.Versions().size(), before.size() + (kept ? 1 : 0));
+}
+
+void TestPageHistoryKeeper::newPageTypedOverAtOnce()
+{
+    // A new page has nothing loaded to keep; its first words, just saved,
+    // are kept when they are typed over at once.
+    TKeeperStand s(QString{});
+    s.Type(QStringLiteral("my first words"));
+    s.Save();
+    QVERIFY(s.Versions().isEmpty());
+    s.Memo()->selectAll();
+    QTest::keyClicks(s.Memo(), QStringLiteral("x"));
+    QCOMPARE(s.Versions(), QStringList{QStringLiteral("my first words")});
 }
 
 void TestPageHistoryKeeper::restoreIsOneUndoStep()
