@@ -4,6 +4,7 @@
 // XWayland), and as a native client of a real compositor (weston), which
 // places its windows and shows the pointer to nobody.
 
+#include "common/NotificationBus.h"
 #include "common/ProgramRunner.h"
 #include "common/ShortcutsPortalBus.h"
 #include "common/TestFiles.h"
@@ -85,6 +86,7 @@ private slots:
     void portalShortcutTogglesTheWindow();
     void nativeWindowIsTheCompositors();
     void xwaylandPreferredOnWaylandDesktop();
+    void noShortcutsPortalIsTold();
 };
 
 void TestWaylandDesktop::portalShortcutTogglesTheWindow()
@@ -188,6 +190,45 @@ void TestWaylandDesktop::xwaylandPreferredOnWaylandDesktop()
     QTRY_VERIFY_WITH_TIMEOUT(TProgramRunner::WindowId(p.processId()) != 0, 15000);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     QVERIFY(p.waitForFinished(10000));
+}
+
+void TestWaylandDesktop::noShortcutsPortalIsTold()
+{
+    // A native Wayland window with no tray and no shortcuts portal: the
+    // desktop's notification list says once how to summon the window.
+    if (!TWeston::Available())
+        JOTTERLY_REQUIRE_X_SETUP(false, "weston and qt6-wayland");
+    if (!TNotificationBus::Available())
+        QSKIP("needs dbus-daemon and python3-dbus");
+    TWeston weston;
+    QVERIFY(weston.Start());
+    TNotificationBus bus;
+    bus.Start();
+    bus.StartServer();
+    TProgramRunner run;
+    QProcessEnvironment env = run.Environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), weston.Socket);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), weston.RuntimeDir());
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+    env.remove(QStringLiteral("DISPLAY"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(run.FilePath(QStringLiteral("jotterly")), {});
+    QVERIFY(p.waitForStarted());
+    const auto told = [&bus] {
+        int count = 0;
+        for (const QJsonObject &n : bus.Notified())
+            count += n.value(QStringLiteral("body")).toString().contains(QStringLiteral("jotterly /toggle"));
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(told(), 1, 15000);
+    QTest::qWait(500);
+    QCOMPARE(told(), 1);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(10000));
+    bus.Stop();
 }
 
 QTEST_MAIN(TestWaylandDesktop)
