@@ -31,7 +31,7 @@ struct TPageCommand {
     // given (never from standard input).
     QStringList Args() const;
     // Show, hide or toggle.
-    bool IsWindowCommand() const { return Kind >= pcShow; }
+    bool IsWindowCommand() const { return Kind == pcShow || Kind == pcHide || Kind == pcToggle; }
     bool ChangesPages() const { return Kind == pcAdd || Kind == pcNew; }
 };
 
