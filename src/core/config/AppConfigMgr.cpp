@@ -171,7 +171,8 @@ const std::vector<TSettingKey> &TAppConfigMgr::SettingKeys()
         BoolKey("WordWrap", &C::FWordWrap, true),
         BoolKey("StayOnTop", &C::FStayOnTop, false),
         BoolKey("WindowTransparent", &C::FWindowTransparent, false),
-        IntKey("WindowOpacity", &C::FWindowOpacity, 60, Clamped(20, 100)),
+        IntKey("WindowOpacity", &C::FWindowOpacity, C::WindowOpacityRange.Default,
+               Clamped(C::WindowOpacityRange.Min, C::WindowOpacityRange.Max)),
         StringKey("FontName", [](C &cfg) -> QString & { return cfg.FTextFont.Name; }, DefaultFontName),
         IntKey("FontSize", [](C &cfg) -> int & { return cfg.FTextFont.Size; }, 12),
         OrdinalKey<TFontStyles>("FontStyle", [](C &cfg) -> TFontStyles & { return cfg.FTextFont.Style; }, 0,
@@ -222,7 +223,8 @@ const std::vector<TSettingKey> &TAppConfigMgr::SettingKeys()
         BoolKey("ClipStackDoubleCopyEnabled", &C::FClipStackTripleCopyEnabled, false),
         StringKey("ClipStackPageTitle", &C::FClipStackPageTitle, DefaultClipStackPageTitle,
                   TStringRule::BlankGivesDefault),
-        IntKey("ClipStackMaxItems", &C::FClipStackMaxItems, 30, Clamped(1, 200)),
+        IntKey("ClipStackMaxItems", &C::FClipStackMaxItems, C::ClipStackMaxItemsRange.Default,
+               Clamped(C::ClipStackMaxItemsRange.Min, C::ClipStackMaxItemsRange.Max)),
         OrdinalKey<TQuickCopyMode>("QuickCopyMode", &C::FQuickCopyMode, qcmDisabled, Within(qcmAll)),
         BoolKey("ShowLineNumbers", &C::FShowLineNumbers, false),
         OrdinalKey<TCheckUpgradeInterval>("CheckUpgradeInterval", &C::FCheckUpgradeInterval, cuiEveryWeek,
@@ -235,7 +237,8 @@ const std::vector<TSettingKey> &TAppConfigMgr::SettingKeys()
         StringKey("DataDirectory", &C::FDataDirectory, QString()),
         OrdinalKey<TReminderDisplay>("ReminderDisplay", &C::FReminderDisplay, rdNotification, Within(rdPopup)),
         BoolKey("KeepHistory", &C::FKeepHistory, true),
-        IntKey("HistoryDays", &C::FHistoryDays, 90, Clamped(1, 36500)),
+        IntKey("HistoryDays", &C::FHistoryDays, C::HistoryDaysRange.Default,
+               Clamped(C::HistoryDaysRange.Min, C::HistoryDaysRange.Max)),
     };
     return keys;
 }

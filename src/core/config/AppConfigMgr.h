@@ -15,6 +15,17 @@ struct TSettingKey;
 // are kept once for the light and once for the dark colour theme.
 class TAppConfigMgr : public TBaseConfigMgr {
 public:
+    // A number setting's range and default, declared once: the settings
+    // file's reading clamps to it and the settings window offers it.
+    struct TIntSetting {
+        int Min;
+        int Max;
+        int Default;
+    };
+    static constexpr TIntSetting WindowOpacityRange{20, 100, 60};
+    static constexpr TIntSetting ClipStackMaxItemsRange{1, 200, 30};
+    static constexpr TIntSetting HistoryDaysRange{1, 36500, 90};
+
     // Loads the file at once; a missing or unreadable file leaves the
     // defaults.
     explicit TAppConfigMgr(QString configFileName = DefaultConfigFileName());

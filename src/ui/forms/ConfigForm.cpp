@@ -43,7 +43,6 @@ namespace {
 constexpr int BaseClientWidth = 420;
 // Height of a snippet row at 96 DPI (taller when the font needs it).
 constexpr int SnippetRowHeight = 15;
-constexpr int MaxItemsDefault = 30;
 
 const std::array<THotKeyModifier, 4> ModifierItems = {moControl, moAlt, moShift, moWin};
 
@@ -234,7 +233,7 @@ QWidget *TConfigForm::CreateGeneralPage()
     auto *historyDaysLabel = new QLabel(tr("保留天数:"), general);
     HistoryDaysSpinBox = new QSpinBox(general);
     HistoryDaysSpinBox->setObjectName(QStringLiteral("HistoryDaysSpinBox"));
-    HistoryDaysSpinBox->setRange(1, 36500);
+    HistoryDaysSpinBox->setRange(TAppConfigMgr::HistoryDaysRange.Min, TAppConfigMgr::HistoryDaysRange.Max);
     historyDaysLabel->setBuddy(HistoryDaysSpinBox);
     connect(KeepHistoryCheckBox, &QCheckBox::toggled, HistoryDaysSpinBox, &QWidget::setEnabled);
     auto *historyRow = new QHBoxLayout;
@@ -255,7 +254,7 @@ QWidget *TConfigForm::CreateGeneralPage()
     auto *transparency = new QGroupBox(tr("窗口透明度"), page);
     WindowTransparentCheckBox = new QCheckBox(tr("启用窗口半透明"), transparency);
     WindowOpacityTrackBar = new QSlider(Qt::Horizontal, transparency);
-    WindowOpacityTrackBar->setRange(20, 100);
+    WindowOpacityTrackBar->setRange(TAppConfigMgr::WindowOpacityRange.Min, TAppConfigMgr::WindowOpacityRange.Max);
     WindowOpacityTrackBar->setTickInterval(10);
     WindowOpacityTrackBar->setTickPosition(QSlider::TicksBothSides);
     WindowOpacityTrackBar->setPageStep(10);
@@ -664,10 +663,11 @@ void TConfigForm::StoreSettings()
 
     c.SetClipStackTripleCopyEnabled(ClipStackTripleCopyCheckBox->isChecked());
     c.SetClipStackPageTitle(ClipStackTitleToStore(ClipStackPageTitleEdit->text()));
-    int maxItems = MaxItemsDefault;
+    int maxItems = TAppConfigMgr::ClipStackMaxItemsRange.Default;
     if (!TryStrToInt(TrimControls(ClipStackMaxItemsEdit->text()), maxItems))
-        maxItems = MaxItemsDefault;
-    c.SetClipStackMaxItems(qBound(1, maxItems, 200));
+        maxItems = TAppConfigMgr::ClipStackMaxItemsRange.Default;
+    c.SetClipStackMaxItems(
+        qBound(TAppConfigMgr::ClipStackMaxItemsRange.Min, maxItems, TAppConfigMgr::ClipStackMaxItemsRange.Max));
     if (QuickCopyModeGroup->checkedId() >= 0)
         c.SetQuickCopyMode(static_cast<TQuickCopyMode>(QuickCopyModeGroup->checkedId()));
     if (CheckUpgradeIntervalComboBox->currentIndex() >= 0)
