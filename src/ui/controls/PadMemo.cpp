@@ -272,6 +272,30 @@ std::unique_ptr<QTextDocument> TPadMemo::BuildDocument(const QString &text, cons
     return doc;
 }
 
+void TPadMemo::ReloadText(const QString &text)
+{
+    // Above this many characters the document is replaced at once, several
+    // times faster than an edit that can be undone.
+    constexpr qsizetype UndoableReloadLimit = 1 << 20;
+    const int selStart = SelStart();
+    const int selLength = SelLength();
+    const int scroll = verticalScrollBar()->value();
+    const int hscroll = horizontalScrollBar()->value();
+    if (text.size() <= UndoableReloadLimit) {
+        // One undoable step: Ctrl+Z brings back what the page showed before.
+        selectAll();
+        SetMemoSelText(text, true);
+    } else {
+        SetText(text);
+    }
+    const int length = GetTextLen();
+    const int start = qMin(selStart, length);
+    SetSel(start, qMin(selLength, length - start));
+    verticalScrollBar()->setValue(scroll);
+    horizontalScrollBar()->setValue(hscroll);
+    SetModified(false);
+}
+
 void TPadMemo::SetText(const QString &text)
 {
     AdoptDocument(BuildDocument(text, font()));

@@ -36,6 +36,10 @@ public:
     // Replaces the whole text. CR LF, a lone CR and a lone LF each make one
     // line break. The undo history is cleared and the modified flag reset.
     void SetText(const QString &text);
+    // Replaces the text with a newer version of its file, keeping the caret
+    // and the scroll position where the text allows; below a megabyte of
+    // text the replacement can be undone. Leaves the text unmodified.
+    void ReloadText(const QString &text);
     // SetText in two halves, for loading many pages: the document is built
     // on any thread (moved to target when given) and adopted on the UI
     // thread, which takes a small part of the time.

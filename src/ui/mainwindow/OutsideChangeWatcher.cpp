@@ -22,9 +22,6 @@ namespace {
 constexpr int CheckDelayMs = 300;
 // The longest a quiet folder is waited for.
 constexpr qint64 MaxSettleMs = 30000;
-// Above this many characters a reload replaces the document at once, which is
-// several times faster than an edit that can be undone.
-constexpr qsizetype UndoableReloadLimit = 1 << 20;
 // A file last changed this far in the future was stamped before the clock
 // was set back: it is quiet.
 constexpr qint64 MaxClockStepBackMs = 60000;
@@ -318,25 +315,4 @@ bool TOutsideChangeWatcher::FileQuiet(const QString &fileName)
     if (!FQuietLook.isActive() || FQuietLook.remainingTime() > wait)
         FQuietLook.start(wait);
     return false;
-}
-
-void TOutsideChangeWatcher::ReloadEditorText(TPadMemo *memo, const QString &text)
-{
-    const int selStart = memo->SelStart();
-    const int selLength = memo->SelLength();
-    const int scroll = memo->verticalScrollBar()->value();
-    const int hscroll = memo->horizontalScrollBar()->value();
-    if (text.size() <= UndoableReloadLimit) {
-        // One undoable step: Ctrl+Z brings back what the page showed before.
-        memo->selectAll();
-        memo->SetMemoSelText(text, true);
-    } else {
-        memo->SetText(text);
-    }
-    const int length = memo->GetTextLen();
-    const int start = qMin(selStart, length);
-    memo->SetSel(start, qMin(selLength, length - start));
-    memo->verticalScrollBar()->setValue(scroll);
-    memo->horizontalScrollBar()->setValue(hscroll);
-    memo->SetModified(false);
 }

@@ -88,10 +88,6 @@ public:
     static QString NoticeTitle();
     static QString NoticeText(const QStringList &added, const QStringList &removed);
 
-    // Replaces an editor's text with a newer version of its file, keeping the
-    // caret and the scroll position where the text allows; below a megabyte
-    // of text the replacement can be undone.
-    static void ReloadEditorText(TPadMemo *memo, const QString &text);
 
 signals:
     // Pages that others' changes brought into the window or took out of it,

@@ -575,7 +575,7 @@ void TPageViews::ShowPageItem(int pageIndex, const TPageItem &item)
         ViewLayout(layer)->addWidget(view);
         view->show();
     } else if (memo) {
-        TOutsideChangeWatcher::ReloadEditorText(memo, item.PageText);
+        memo->ReloadText(item.PageText);
         memo->SetReadOnly(readOnly);
         NameEditor(memo, title);
         UpdateMemoColor(memo);
