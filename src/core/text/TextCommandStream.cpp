@@ -63,17 +63,6 @@ QString DecodeBlock(QByteArray &held, bool &first, bool final)
     return text;
 }
 
-int HexValue(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 bool IsBase64Char(QChar c)
 {
     const char16_t u = c.unicode();
@@ -475,8 +464,8 @@ void TTextCommandStream::UrlDecode(bool final)
         const QChar c = FText.at(i);
         if (c == u'%' && i + 2 >= size && !final)
             break;
-        if (c == u'%' && i + 2 < size && HexValue(FText.at(i + 1)) >= 0 && HexValue(FText.at(i + 2)) >= 0) {
-            FPendingBytes.append(char(HexValue(FText.at(i + 1)) * 16 + HexValue(FText.at(i + 2))));
+        if (c == u'%' && i + 2 < size && HexDigitValue(FText.at(i + 1)) >= 0 && HexDigitValue(FText.at(i + 2)) >= 0) {
+            FPendingBytes.append(char(HexDigitValue(FText.at(i + 1)) * 16 + HexDigitValue(FText.at(i + 2))));
             i += 2;
         } else if (c == u'+') {
             FPendingBytes.append(' ');

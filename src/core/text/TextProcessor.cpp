@@ -35,17 +35,6 @@ bool IsAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-int HexValue(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 void AppendCollapsedSpaces(QStringView line, QString &out)
 {
     const qsizetype size = line.size();
@@ -453,8 +442,8 @@ QString UrlDecode(const QString &text)
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text[i];
-        if (c == u'%' && i + 2 < size && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            pending.append(char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        if (c == u'%' && i + 2 < size && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            pending.append(char(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
             i += 2;
         } else if (c == u'+') {
             pending.append(' ');
@@ -517,6 +506,17 @@ QByteArray TTextDigest::HexResult()
     if (Crypto().Final(FContext, digest, &size) != 1)
         DigestFailed();
     return QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex();
+}
+
+int HexDigitValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
 }
 
 bool IsByteTextCommand(int index)

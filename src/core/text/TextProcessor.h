@@ -63,6 +63,8 @@ QString Base64Decode(const QString &text);
 // The commands that only read the text's UTF-8 bytes and write ASCII: URL
 // and Base64 encoding and the digests.
 bool IsByteTextCommand(int index);
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int HexDigitValue(QChar c);
 // Runs such a command on bytes that are already the text's UTF-8 form
 // (valid UTF-8 without a byte order mark), sparing the conversion; the
 // result is ProcessText's, as ASCII bytes handed to `write` piece by piece.

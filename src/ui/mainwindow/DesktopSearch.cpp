@@ -77,21 +77,7 @@ void TDesktopSearch::Activate(const QString &id)
     FWindow.ShowWindow();
     if (page < 0)
         return;
-    FWindow.SelectPage(page);
-    if (line < 0)
-        return;
-    TPadMemo *memo = FWindow.PageMemo(page);
-    if (!memo)
-        return;
-    // The line as the editor holds it now; past the end (lines removed
-    // meanwhile), the end of the text.
-    const QTextBlock block = memo->document()->findBlockByNumber(line);
-    if (block.isValid())
-        memo->SetSel(memo->PositionToOffset(block.position()), block.length() - 1);
-    else
-        memo->SetSel(memo->GetTextLen(), 0);
-    memo->ScrollCaret();
-    memo->setFocus();
+    FWindow.SelectPageLine(page, line);
 }
 
 void TDesktopSearch::ShowSearch(const QString &query)

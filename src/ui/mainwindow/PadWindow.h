@@ -30,6 +30,10 @@ public:
     // The first page whose id equals pageId, ASCII letters in any case; -1
     // for none and for an empty id.
     int FindPageById(const QString &pageId) const;
+    // Selects the page and, for a line index of 0 or more, that whole line in
+    // its editor as it holds it now (the end of the text past its last
+    // line), scrolled into view and focused.
+    void SelectPageLine(int pageIndex, int lineIndex);
     // The current page, or -1 when none is shown.
     virtual int CurrentPageIndex() const = 0;
     // The object that stands for the page's view as long as it exists.

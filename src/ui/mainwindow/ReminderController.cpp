@@ -319,19 +319,7 @@ void TReminderController::LocateReminder(const QString &pageId, int pageIndex, i
     }
     FWindow.CloseSearch();
     FWindow.ShowWindow();
-    FWindow.SelectPage(page);
-    if (lineIndex < 0)
-        return;
-    TPadMemo *memo = FWindow.PageMemo(page);
-    if (!memo)
-        return;
-    const QTextBlock block = memo->document()->findBlockByNumber(lineIndex);
-    if (block.isValid())
-        memo->SetSel(memo->PositionToOffset(block.position()), block.length() - 1);
-    else
-        memo->SetSel(memo->GetTextLen(), 0);
-    memo->ScrollCaret();
-    memo->setFocus();
+    FWindow.SelectPageLine(page, lineIndex);
 }
 
 bool TReminderController::DeleteReminderLine(const QString &pageId, int lineIndex, const QString &sourceLine)
